@@ -1,0 +1,48 @@
+# The two commands of the README:
+#   make run   installs what is missing, builds, and opens the price list on the sample catalogue
+#   make test  installs what is missing, builds, and runs every test
+# Further targets: make test-sanitize (AddressSanitizer + UndefinedBehaviorSanitizer build),
+# make bench (Release build, benchmarks on a generated large catalogue), make format.
+
+BUILD ?= build
+BUILD_TYPE ?= Debug
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+PACKAGES = cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libsqlite3-dev libssl-dev \
+           mdbtools-dev libglib2.0-dev clang-14 libclang-rt-14-dev fonts-dejavu-core
+SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+
+.PHONY: deps build run test test-sanitize bench format clean
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing: $$missing"; \
+	  $(SUDO) apt-get update -qq && $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ] && [ -z "$$QT_QPA_PLATFORM" ]; then \
+	  echo "make run: no display (DISPLAY is not set); start it under a desktop session or xvfb-run."; exit 1; fi
+	$(BUILD)/bin/zelt-pricelist TestData
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-sanitize:
+	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DZELT_SANITIZE=ON $(CMAKE_FLAGS)"
+
+bench: deps
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-release -j $(JOBS)
+	cmake --build build-release --target bench
+
+format:
+	cmake --build $(BUILD) --target format
+
+clean:
+	rm -rf build build-sanitize build-release

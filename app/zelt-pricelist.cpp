@@ -1,0 +1,2 @@
+// The desktop program: placeholder until start-up lands.
+int main() { return 0; }

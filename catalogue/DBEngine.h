@@ -1,0 +1,123 @@
+#pragma once
+
+#include "catalogue/EngineError.h"
+#include "catalogue/Variant.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+
+namespace catalogue {
+
+enum RecordsetType { dbOpenDynaset = 2, dbOpenSnapshot = 4 };
+
+// The rows of one query with a current row. Rows arrive in the query's ORDER BY order and are
+// walked in that order. Both recordset types are read-only here; the program never writes.
+class Recordset final {
+public:
+    Recordset(QStringList columnNames, std::vector<std::vector<Variant>> rows);
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    bool EOF_() const;  // past the last row (also true for an empty result)
+    bool BOF() const;   // before the first row
+    void MoveFirst();   // 3021 on an empty result
+    void MoveLast();    // 3021 on an empty result
+    void MoveNext();    // 3021 when already at EOF
+    void MovePrevious();  // 3021 when already at BOF
+    long RecordCount() const;
+
+    // Field of the current row by column name or alias, letter case ignored.
+    // 3021 without a current row, 3265 for an unknown name.
+    const Variant& Fields(const QString& name) const;
+    bool HasField(const QString& name) const;
+    const QStringList& ColumnNames() const { return columns_; }
+
+    // Find a row satisfying criteria such as "SWRec = 12" or "Switch = 3 And Typ = 'ZZZ' ".
+    // FindFirst searches from the first row, FindNext from the row after the current one.
+    // Without a match NoMatch() is true and the current row stays where it was.
+    // A criteria text that cannot be read raises 3077.
+    void FindFirst(const QString& criteria);
+    void FindNext(const QString& criteria);
+    bool NoMatch() const { return noMatch_; }
+
+    void Close();  // later use raises 3420 ("Object invalid or no longer set.")
+
+    // Position for callers that need to remember and restore the cursor: -1 is BOF,
+    // RowCount() is EOF.
+    long AbsolutePosition() const { return pos_; }
+    long RowCount() const { return static_cast<long>(rows_.size()); }
+
+private:
+    int ColumnIndex(const QString& name) const;
+    void CheckOpen() const;
+    void Find(const QString& criteria, long from);
+
+    QStringList columns_;
+    std::vector<std::vector<Variant>> rows_;
+    long pos_ = 0;
+    bool noMatch_ = false;
+    bool closed_ = false;
+};
+
+// The open catalogue file (read-only).
+class Database final {
+public:
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Runs a query written in the old engine's dialect (translated for SQLite). Values typed by
+    // the user or taken from the catalogue are never joined into the text: the text carries `?`
+    // where a value goes and the values are bound in order. A parameter inside a Like pattern is
+    // written `Like '*' & ? & '*'`, and it is found literally, letter case ignored.
+    std::unique_ptr<Recordset> OpenRecordset(const QString& sql, int type = dbOpenDynaset,
+                                             const QStringList& parameters = {});
+    const QString& Name() const { return path_; }
+
+private:
+    friend class Workspace;
+    Database(sqlite3* db, QString path);
+    sqlite3* db_;
+    QString path_;
+};
+
+// A logged-on session of the engine.
+class Workspace final {
+public:
+    const QString& Name() const { return name_; }
+    const QString& UserName() const { return userName_; }
+    // Opens the catalogue read-only; 3024 missing, 3343 not a catalogue, 3045 locked.
+    std::shared_ptr<Database> OpenDatabase(const QString& path);
+
+private:
+    friend class DBEngine;
+    Workspace(QString name, QString userName) : name_(std::move(name)), userName_(std::move(userName)) {}
+    QString name_;
+    QString userName_;
+};
+
+// The single engine object.
+class DBEngine final {
+public:
+    static DBEngine& Instance();
+
+    QString SystemDB;  // path of the workgroup file; set before the first workspace
+
+    // Verifies the account against the workgroup file SystemDB: 3028 when the file is missing,
+    // unreadable or holds no accounts, 3029 when name or password is refused.
+    std::shared_ptr<Workspace> CreateWorkspace(const QString& name, const QString& userName,
+                                               const QString& password);
+    std::vector<std::shared_ptr<Workspace>> Workspaces;
+    // Looks a workspace up by name (letter case ignored); 3265 when there is none.
+    std::shared_ptr<Workspace> WorkspaceNamed(const QString& name) const;
+
+private:
+    DBEngine() = default;
+};
+
+}  // namespace catalogue

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace catalogue {
+
+// The workgroup file: a small SQLite database of accounts (name, salt, iterations and a
+// PBKDF2-SHA256 hash). The password is never stored.
+void WriteWorkgroupFile(const QString& path, const QString& userName, const QString& password);
+
+// Throws EngineError 3028 (missing, unreadable, no accounts) or 3029 (account refused).
+void VerifyWorkgroupAccount(const QString& path, const QString& userName, const QString& password);
+
+// The account the program logs on with: ZELT_WORKGROUP_USER / ZELT_WORKGROUP_PASSWORD, else the
+// settings file zelt.ini beside the program ([workgroup] user=, password=).
+struct Account {
+    QString userName;
+    QString password;
+};
+Account SettingsAccount();
+
+}  // namespace catalogue

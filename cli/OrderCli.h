@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ui/ScriptedServices.h"
+
+#include <QString>
+#include <QStringList>
+
+// Shared by the zelt-order commands. Exit status of every command.
+namespace cli {
+
+constexpr int kExitDone = 0;
+constexpr int kExitRefused = 1;   // refused, not composed, codes differ
+constexpr int kExitUsage = 2;     // bad command line, unknown --choose record
+constexpr int kExitCatalogue = 3; // catalogue or log-on error
+constexpr int kExitUnknownPart = 4;
+
+// Thrown by a command for a usage error; main prints the message and exits 2.
+struct UsageError {
+    QString message;
+};
+
+// Services of a command run: message boxes are printed on standard error as their title and
+// text and answered OK (Yes for yes/no, Cancel for retry/cancel); option dialogs are answered
+// with the skip choice; other modal forms are closed.
+ui::ScriptedServices& Services();
+
+// Prints one line on standard output (UTF-8, newline ended); a CR LF or CR inside becomes a newline.
+void PrintLine(const QString& line);
+// Prints a text on standard error, newline ended.
+void PrintError(const QString& text);
+
+// Commands; args are the words after the command name. The catalogue is already open.
+int RunSearch(const QStringList& args);
+int RunGuide(const QStringList& args);
+int RunDetail(const QStringList& args);
+int RunBuild(const QStringList& args);
+int RunDecode(const QStringList& args);
+
+}  // namespace cli

@@ -1,0 +1,49 @@
+// zelt-catalogue: tools for the people who prepare and maintain catalogue folders.
+#include "cli/CatalogueCli.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+namespace {
+
+const char* const kUsage =
+    "Usage: zelt-catalogue COMMAND ...\n"
+    "\n"
+    "Commands:\n"
+    "  build OUT_DIR FILE.sql... [--force]\n"
+    "      Makes a data folder: ZELT2019-1.mdb from the schema and the SQL data files, and\n"
+    "      System.mdw with the workgroup account of the settings. Existing files are kept\n"
+    "      unless --force is given.\n"
+    "  check DIR [--json]\n"
+    "      Lists every fault the order wizard would meet at run time, one line per fault.\n"
+    "  import OLD.mdb OUT_DIR\n"
+    "      Converts a catalogue in the old Access (Jet) format into a data folder.\n"
+    "  generate OUT_DIR --parts N [--seed S]\n"
+    "      Writes a large, plausible catalogue folder for benchmarks.\n"
+    "\n"
+    "Exit status: 0 done (clean), 1 faults found or refused, 2 usage, 3 catalogue error.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    if (args.isEmpty()) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("--help") || command == QLatin1String("help") ||
+        args.contains(QLatin1String("--help"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (command == QLatin1String("build")) return cli::RunCatalogueBuild(args);
+    if (command == QLatin1String("check")) return cli::RunCatalogueCheck(args);
+    if (command == QLatin1String("import")) return cli::RunCatalogueImport(args);
+    if (command == QLatin1String("generate")) return cli::RunCatalogueGenerate(args);
+    std::fprintf(stderr, "zelt-catalogue: unknown command %s\n\n%s", qPrintable(command), kUsage);
+    return 2;
+}

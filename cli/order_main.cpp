@@ -1,0 +1,137 @@
+// zelt-order: the price list's finder, wizard and decipherer on the command line.
+#include "cli/OrderCli.h"
+
+#include "catalogue/EngineError.h"
+#include "startup/modsqg.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+const char* const kUsage =
+    "Usage: zelt-order [--data DIR | --test-data] COMMAND ...\n"
+    "\n"
+    "The catalogue folder is DIR, the sample catalogue with --test-data, else ZELT_DATA_FOLDER,\n"
+    "else /opt/zelt/qsg. The workgroup account comes from ZELT_WORKGROUP_USER and\n"
+    "ZELT_WORKGROUP_PASSWORD, else from zelt.ini beside the program.\n"
+    "\n"
+    "Commands:\n"
+    "  search TEXT\n"
+    "      The rows of the text search for TEXT, one per line, as the list holds them.\n"
+    "  guide [--types CODES] [INPUT [FUNCTION [OUTPUT]]]\n"
+    "      The rows of the quick selection guide's list at that step: the inputs; the functions\n"
+    "      of an input; the outputs; the products. INPUT, FUNCTION and OUTPUT are the group\n"
+    "      numbers after a row's tab. CODES are product type codes separated by commas\n"
+    "      (default 1,2).\n"
+    "  detail PART\n"
+    "      What the order button appends to the output pane for PART.\n"
+    "  build PART [--choose SWREC]... [--type-in SWREC=N]... [--detail SWREC=A[|B[|C]]]... [--json]\n"
+    "      Runs the order wizard from the first page, choosing the records named, and prints the\n"
+    "      result lines as Copy puts them on the clipboard (or one JSON object).\n"
+    "  decode PART SUFFIX [--choose SWREC]... [--json]\n"
+    "  decode --batch FILE|-\n"
+    "      Deciphers an order code suffix: the rebuilt order's lines and, when the codes differ,\n"
+    "      the comparison message (or JSON; one object per line with --batch).\n"
+    "\n"
+    "Exit status: 0 done, 1 refused / not composed / codes differ, 2 usage,\n"
+    "3 catalogue or log-on error, 4 unknown part or no wizard records.\n";
+
+}  // namespace
+
+namespace cli {
+
+ui::ScriptedServices& Services() {
+    static ui::ScriptedServices services;
+    return services;
+}
+
+void PrintLine(const QString& line) {
+    QString text = line;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+}
+
+void PrintError(const QString& text) {
+    const QByteArray bytes = text.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+}
+
+}  // namespace cli
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+
+    QString dataFolder;
+    bool dataChosen = false;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString option = args.takeFirst();
+        if (option == QLatin1String("--help")) {
+            std::fputs(kUsage, stdout);
+            return cli::kExitDone;
+        } else if (option == QLatin1String("--test-data")) {
+            dataFolder = modsqg::ChooseDataFolder(QStringLiteral("TestData"));
+            dataChosen = true;
+        } else if (option == QLatin1String("--data") && !args.isEmpty()) {
+            dataFolder = args.takeFirst();
+            dataChosen = true;
+        } else {
+            cli::PrintError(QStringLiteral("zelt-order: unknown option %1\n").arg(option) +
+                            QString::fromLatin1(kUsage));
+            return cli::kExitUsage;
+        }
+    }
+    if (args.isEmpty()) {
+        std::fputs(kUsage, stderr);
+        return cli::kExitUsage;
+    }
+    const QString command = args.takeFirst();
+    if (args.contains(QLatin1String("--help"))) {
+        std::fputs(kUsage, stdout);
+        return cli::kExitDone;
+    }
+    using Runner = int (*)(const QStringList&);
+    Runner run = nullptr;
+    if (command == QLatin1String("search")) run = cli::RunSearch;
+    else if (command == QLatin1String("guide")) run = cli::RunGuide;
+    else if (command == QLatin1String("detail")) run = cli::RunDetail;
+    else if (command == QLatin1String("build")) run = cli::RunBuild;
+    else if (command == QLatin1String("decode")) run = cli::RunDecode;
+    if (!run) {
+        cli::PrintError(QStringLiteral("zelt-order: unknown command %1\n").arg(command) +
+                        QString::fromLatin1(kUsage));
+        return cli::kExitUsage;
+    }
+    if (!dataChosen) dataFolder = modsqg::ChooseDataFolder(QString());
+
+    ui::ScriptedServices& services = cli::Services();
+    ui::SetToolkit(&services);
+    services.onMessageBox = [](const ui::ScriptedServices::MessageBoxCall& call) {
+        const QString title = call.title.isEmpty() ? QString::fromLatin1(ui::kAppTitle) : call.title;
+        QString prompt = call.prompt;
+        prompt.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        cli::PrintError(title + QStringLiteral(": ") + prompt);
+    };
+
+    try {
+        modsqg::OpenCatalogue(dataFolder);
+    } catch (const catalogue::EngineError& e) {
+        cli::PrintError(QStringLiteral("zelt-order: error %1: %2").arg(e.Number()).arg(e.Description()));
+        return cli::kExitCatalogue;
+    }
+    try {
+        return run(args);
+    } catch (const cli::UsageError& e) {
+        cli::PrintError(QStringLiteral("zelt-order %1: %2").arg(command, e.message));
+        return cli::kExitUsage;
+    } catch (const catalogue::EngineError& e) {
+        cli::PrintError(QStringLiteral("zelt-order: error %1: %2").arg(e.Number()).arg(e.Description()));
+        return cli::kExitCatalogue;
+    }
+}

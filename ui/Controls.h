@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// Plain state of the controls a window's logic owns. The Qt views show this state after each
+// operation and feed clicks and typing back as calls; the logic never sees a widget.
+namespace ui {
+
+struct Control {
+    bool Visible = true;
+    bool Enabled = true;
+    bool TabStop = true;
+    QString Tag;
+};
+
+struct Label : Control {
+    QString Caption;
+    uint32_t BackColor = 0xFFFFFF;  // 0xBBGGRR as the old platform wrote colours
+};
+
+struct CommandButton : Control {
+    QString Caption;
+};
+
+struct OptionButton : Control {
+    QString Caption;
+    bool Value = false;
+};
+
+struct CheckBox : Control {
+    QString Caption;
+    int Value = 0;  // 0 unticked, 1 ticked, 2 greyed
+};
+
+struct Frame : Control {
+    QString Caption;
+    int Top = 0, Height = 0;  // twips
+};
+
+struct TextBox : Control {
+    QString Text;
+    int MaxLength = 0;  // 0 = no limit
+    int SelStart = 0, SelLength = 0;
+};
+
+struct ListBox : Control {
+    QStringList Items;
+    int ListIndex = -1;       // selected row, -1 none
+    int TabStopChars = 0;     // single tab stop in average character widths, 0 = default
+    void AddItem(const QString& item) { Items.append(item); }
+    void Clear() { Items.clear(); ListIndex = -1; }
+    int ListCount() const { return static_cast<int>(Items.size()); }
+    QString Text() const { return ListIndex >= 0 && ListIndex < ListCount() ? Items[ListIndex] : QString(); }
+};
+
+// Mouse pointer values of the old platform.
+constexpr int vbDefault = 0;
+constexpr int vbHourglass = 11;
+
+// Message box button codes and results.
+constexpr int vbOKOnly = 0;
+constexpr int vbOKCancel = 1;
+constexpr int vbRetryCancel = 5;
+constexpr int vbYesNo = 4;
+constexpr int vbCritical = 16;
+constexpr int vbQuestion = 32;
+constexpr int vbExclamation = 48;
+constexpr int vbOK = 1, vbCancel = 2, vbRetry = 4, vbYes = 6, vbNo = 7;
+
+}  // namespace ui

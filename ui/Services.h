@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+namespace ui {
+
+class Form;
+
+// The services of the window toolkit that the program stands on: message boxes, beep,
+// clipboard, mouse pointer, pending events and modal forms. One Qt implementation and one
+// scripted implementation (tests and the command line) stand behind this interface.
+class Services {
+public:
+    virtual ~Services() = default;
+
+    // A message box with the old button codes (0 OK, 16 critical, 21 retry/cancel critical,
+    // 36 yes/no question, 48 exclamation); returns the button pressed (vbOK, vbYes ...).
+    // An empty title means the application's title.
+    virtual int MsgBox(const QString& prompt, int buttons = 0, const QString& title = QString()) = 0;
+    virtual void Beep() = 0;
+    // Clears the clipboard and puts the text on it as plain text.
+    virtual void ClipboardSetText(const QString& text) = 0;
+    virtual void SetMousePointer(int pointer) = 0;
+    virtual int MousePointer() const = 0;
+    // Lets pending window events run.
+    virtual void DoEvents() = 0;
+    // Shows the form modally; returns when the form is hidden.
+    virtual void ShowModal(Form& form) = 0;
+};
+
+// The services in use; set once by the program (or a test) before any window exists.
+Services& Toolkit();
+void SetToolkit(Services* services);
+
+constexpr const char* kAppTitle = "ZELT Price List";
+
+}  // namespace ui
