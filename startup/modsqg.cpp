@@ -1,0 +1,201 @@
+#include "startup/modsqg.h"
+
+#include "catalogue/EngineError.h"
+#include "catalogue/Workgroup.h"
+#include "startup/VbText.h"
+#include "ui/Services.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <exception>
+
+#ifndef ZELT_TESTDATA_DIR
+#define ZELT_TESTDATA_DIR "TestData"
+#endif
+
+namespace modsqg {
+
+QString DataFolder;
+QString DatabasePath;
+std::shared_ptr<catalogue::Workspace> CatalogueWorkspace;
+std::shared_ptr<catalogue::Database> CatalogueDatabase;
+
+namespace {
+
+constexpr const char* kDefaultDataFolder = "/opt/zelt/qsg";
+constexpr const char* kWorkspaceName = "ZELT";
+
+// InStr(start, text, find) of the old platform: 1-based, 0 when not found; an empty find text
+// is found at start as long as start lies within the text.
+int InStr(int start, const QString& text, const QString& find, Qt::CaseSensitivity cs) {
+    if (start > text.size())
+        return 0;
+    if (find.isEmpty())
+        return start;
+    return static_cast<int>(text.indexOf(find, start - 1, cs)) + 1;
+}
+
+QString WithoutTrailingSlash(QString folder) {
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+
+}  // namespace
+
+QString ChooseDataFolder(const QString& commandLine) {
+    if (commandLine == QLatin1String("TestData"))
+        return QStringLiteral(ZELT_TESTDATA_DIR);
+    const QString configured = qEnvironmentVariable("ZELT_DATA_FOLDER");
+    if (!configured.isEmpty())
+        return WithoutTrailingSlash(configured);
+    return QString::fromLatin1(kDefaultDataFolder);
+}
+
+void OpenCatalogue(const QString& dataFolder) {
+    DataFolder = WithoutTrailingSlash(dataFolder);
+    auto& engine = catalogue::DBEngine::Instance();
+    // The engine reads the workgroup file when the first workspace is created.
+    engine.SystemDB = DataFolder + QStringLiteral("/System.mdw");
+    const catalogue::Account account = catalogue::SettingsAccount();
+    auto workspace = engine.CreateWorkspace(QString::fromLatin1(kWorkspaceName), account.userName,
+                                            account.password);
+    CatalogueWorkspace = workspace;
+    // A second start-up in the same process (tests) replaces the earlier log-on rather than
+    // leaving it in front of the new one in the lookup by name.
+    std::erase_if(engine.Workspaces, [](const std::shared_ptr<catalogue::Workspace>& ws) {
+        return ws && ws->Name().compare(QLatin1String(kWorkspaceName), Qt::CaseInsensitive) == 0;
+    });
+    engine.Workspaces.push_back(workspace);
+    DatabasePath = DataFolder + QStringLiteral("/ZELT2019-1.mdb");
+    CatalogueDatabase =
+        engine.WorkspaceNamed(QString::fromLatin1(kWorkspaceName))->OpenDatabase(DatabasePath);
+}
+
+QString ProductTypeName(const catalogue::Variant& value) {
+    static const QString notDefined = QStringLiteral("Product Type not defined");
+    if (!value.IsNumber() || value.kind() == catalogue::Variant::Kind::Bool)
+        return notDefined;
+    double code = 0;
+    try {
+        code = value.ToDouble();
+    } catch (const std::exception&) {
+        return notDefined;
+    }
+    if (code == 1)
+        return QStringLiteral("Premier");
+    if (code == 2)
+        return QStringLiteral("Standard");
+    if (code == 3)
+        return QStringLiteral("Niche");
+    if (code == 4)
+        return QStringLiteral("Traditional");
+    if (code == 5)
+        return QStringLiteral("Phase-out");
+    if (code == 20)
+        return QStringLiteral("Preferred Accessory");
+    if (code == 21)
+        return QStringLiteral("Standard Accessory");
+    if (code == 22)
+        return QStringLiteral("Phase Out Accessory");
+    if (code == 25)
+        return QStringLiteral("Discontinued Accessory");
+    if (code == 99)
+        return QStringLiteral("Discontinued");
+    return notDefined;
+}
+
+void SetListTabStop(ui::ListBox& list, int16_t characters) {
+    list.TabStopChars = characters;
+}
+
+QString GetDelimitedPart(const QString& text, const QString& delimiter, bool before) {
+    const QString trimmed = vb::Trim(text);
+    if (trimmed.isEmpty())
+        return QString();
+    const int p = InStr(1, trimmed, delimiter, Qt::CaseInsensitive);
+    if (p == 0)
+        return trimmed;
+    if (before)
+        return vb::Left(trimmed, p - 1);
+    return vb::Right(trimmed,
+                     static_cast<int>(trimmed.size()) - p - static_cast<int>(delimiter.size()) + 1);
+}
+
+QString GetFieldAfter(const QString& text, const QString& delimiter, int16_t n,
+                      const QString& endDelimiter) {
+    const QString trimmed = vb::Trim(text);
+    if (trimmed.isEmpty() || n < 1)
+        return QString();
+    int count = 0;
+    int last = 0;
+    int start = 1;
+    while (count < n) {
+        const int p = InStr(start, trimmed, delimiter, Qt::CaseSensitive);
+        if (p == 0)
+            break;
+        ++count;
+        last = p;
+        start = p + 1;
+    }
+    if (count != n)
+        return QString();
+    return GetDelimitedPart(vb::Mid(trimmed, last + 1), endDelimiter, true);
+}
+
+QString GetWordAfter(const QString& text, const QString& delimiter, int16_t n) {
+    return GetFieldAfter(text, delimiter, n, QStringLiteral(" "));
+}
+
+QString FieldToText(const catalogue::Variant& value) {
+    using Kind = catalogue::Variant::Kind;
+    try {
+        switch (value.kind()) {
+            case Kind::Empty:
+            case Kind::Null:
+                return QString();
+            case Kind::Int16:
+            case Kind::Int32:
+            case Kind::Double:
+                return vb::Trim(vb::NumberText(value.ToDouble()));
+            case Kind::Currency:
+                return vb::FormatCurrency(value);
+            case Kind::Date:
+            case Kind::Text:
+                return value.ToText();
+            case Kind::Bool:
+                return value.BoolValue() ? QStringLiteral("Yes") : QStringLiteral("No");
+        }
+    } catch (const std::exception&) {
+        // A value that cannot be shown is shown as nothing.
+    }
+    return QString();
+}
+
+bool OpenCatalogueRecordset(std::unique_ptr<catalogue::Recordset>& recordset, QString& sql,
+                            bool moveFirst, bool moveLast, bool quiet,
+                            const QStringList& parameters) {
+    try {
+        if (!CatalogueDatabase) {
+            throw catalogue::EngineError(
+                91, QStringLiteral("Object variable or With block variable not set"));
+        }
+        recordset = CatalogueDatabase->OpenRecordset(sql, catalogue::dbOpenDynaset, parameters);
+        if (moveFirst)
+            recordset->MoveFirst();
+        if (moveLast)
+            recordset->MoveLast();
+        return true;
+    } catch (const catalogue::EngineError& error) {
+        if (quiet) {
+            sql = error.Description();
+        } else {
+            ui::Toolkit().MsgBox(error.Description() + QStringLiteral("\r\n\r\n") + sql,
+                                 ui::vbCritical, QString());
+        }
+        return false;
+    }
+}
+
+}  // namespace modsqg

@@ -1,0 +1,73 @@
+#include "ui/ScriptedServices.h"
+
+#include "ui/Controls.h"
+#include "ui/Form.h"
+
+namespace ui {
+
+namespace {
+
+// The answer a user who accepts every suggestion gives: OK, Yes, and Cancel where the only
+// other choice is to try the failed step again.
+int DefaultAnswer(int buttons) {
+    switch (buttons & 7) {
+        case vbYesNo:
+            return vbYes;
+        case vbRetryCancel:
+            return vbCancel;
+        default:
+            return vbOK;
+    }
+}
+
+}  // namespace
+
+int ScriptedServices::MsgBox(const QString& prompt, int buttons, const QString& title) {
+    int answer = DefaultAnswer(buttons);
+    if (!msgBoxAnswers.empty()) {
+        answer = msgBoxAnswers.front();
+        msgBoxAnswers.pop_front();
+    }
+    messageBoxes.push_back({prompt, buttons, title, answer});
+    if (onMessageBox)
+        onMessageBox(messageBoxes.back());
+    return answer;
+}
+
+void ScriptedServices::DoEvents() {
+    ++doEvents;
+    // A handler that itself pumps events must not recurse into itself.
+    static thread_local bool running = false;
+    if (!onDoEvents || running)
+        return;
+    running = true;
+    try {
+        onDoEvents();
+    } catch (...) {
+        running = false;
+        throw;
+    }
+    running = false;
+}
+
+void ScriptedServices::ShowModal(Form& form) {
+    modalShown.push_back(form.FormName());
+    form.Show();
+    if (!modalHandlers.empty()) {
+        auto handler = std::move(modalHandlers.front());
+        modalHandlers.pop_front();
+        handler(form);
+    } else if (defaultModal) {
+        defaultModal(form);
+    } else {
+        form.CloseFromTitleBar();
+    }
+    // The caller waits until the form is hidden; a script that left it open closes it as the
+    // user would, and a form that refuses even that is hidden so the call returns.
+    if (form.Visible())
+        form.CloseFromTitleBar();
+    if (form.Visible())
+        form.Hide();
+}
+
+}  // namespace ui
