@@ -22,24 +22,28 @@ public:
     static bool FldOne(const QString& msg, QString& defaul, const QString& field, int16_t fldLen,
                        const QString& fldCap, const QString& pasChar);
     // Several entry fields; the number is fldLen.size(). On OK fieldText receives the texts.
-    static bool FldsEdit(const QString& msg, QStringList& fieldText, const QStringList& fieldCaption,
-                         const std::vector<int16_t>& fldLen, const QString& fldCap,
-                         const QString& pasChar);
+    static bool FldsEdit(const QString& msg, QStringList& fieldText,
+                         const QStringList& fieldCaption, const std::vector<int16_t>& fldLen,
+                         const QString& fldCap, const QString& pasChar);
 
     // State shown by the view (twips).
     QString Caption = QStringLiteral("Field Input");
     ui::TextBox Message;
-    std::vector<ui::Label> GenLab;      // Caption, Top/Height in the geometry vectors below
+    std::vector<ui::Label> GenLab;  // Caption, Top/Height in the geometry vectors below
     std::vector<ui::TextBox> GenImp;
-    struct Geometry { int Left, Top, Width, Height; };
+    struct Geometry {
+        int Left, Top, Width, Height;
+    };
     Geometry MessageGeom{120, 120, 6615, 1410};
     std::vector<Geometry> GenLabGeom;
     std::vector<Geometry> GenImpGeom;
     Geometry OKGeom{6825, 105, 1200, 795};
     Geometry CmdCancelGeom{6825, 945, 1200, 795};
+    ui::TextBox TxtMultiline;  // a memo box both operations hide and disable
+    Geometry TxtMultilineGeom{105, 1785, 7935, 2805};
     int ClientWidth = 8175;
-    int OuterHeight = 0;         // dialog's outer height in twips
-    int FrameAllowance = 0;      // outer minus client height, twips
+    int OuterHeight = 0;     // dialog's outer height in twips
+    int FrameAllowance = 0;  // outer minus client height, twips
     QString PasswordChar;
 
     // Handlers the view (or a script) calls.

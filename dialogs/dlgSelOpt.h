@@ -25,8 +25,19 @@ public:
     QString Caption = QStringLiteral("FrmSelectOption");
     ui::TextBox TxtMsg;
     std::vector<ui::OptionButton> OneOfTheFollowing;
-    struct Geometry { int Left, Top, Width; double Height; };
+    struct Geometry {
+        int Left;
+        double Top;
+        int Width;
+        double Height;
+    };
     std::vector<Geometry> OptionGeom;  // twips (tops of later options are fractional)
+    struct Box {
+        int Left, Top, Width, Height;
+    };
+    Box TxtMsgGeom{210, 210, 5790, 1695};
+    Box OKGeom{6090, 210, 1200, 795};
+    Box CmdCancelGeom{6090, 1050, 1200, 795};
     int ClientWidth = 7470;
     double OuterHeight = 0;
     int FrameAllowance = 0;
