@@ -1,20 +1,158 @@
+// zelt-order search, guide and detail: the finder window's logic run without a screen.
 #include "cli/OrderCli.h"
+
+#include "finder/qsg.h"
+#include "startup/modsqg.h"
+
+#include <QRegularExpression>
+
+#include <cstdio>
 
 namespace cli {
 
-int RunSearch(const QStringList&) {
-    PrintError(QStringLiteral("not built yet"));
-    return kExitUsage;
+namespace {
+
+const QString kTab = QStringLiteral("\t");
+
+// Writes text on standard output as it stands, CR LF as newline, adding nothing.
+void PrintText(const QString& text) {
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const QByteArray bytes = out.toUtf8();
+    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
 }
 
-int RunGuide(const QStringList&) {
-    PrintError(QStringLiteral("not built yet"));
-    return kExitUsage;
+void PrintRows(const ui::ListBox& list) {
+    for (const QString& row : list.Items)
+        PrintLine(row);
 }
 
-int RunDetail(const QStringList&) {
-    PrintError(QStringLiteral("not built yet"));
-    return kExitUsage;
+// An empty list says why on standard error: the status line the window would show.
+void ExplainEmpty(const finder::qsg& form, const ui::ListBox& list) {
+    if (list.ListCount() == 0 && !form.ReportStatus.Caption.isEmpty())
+        PrintError(form.ReportStatus.Caption);
+}
+
+// Clicks the row of a guide list whose key (the text after its tab) is key; without such a row
+// the handler runs for a row carrying only the key, as the window would for it.
+void ClickKey(finder::qsg& form, int index, const QString& key) {
+    ui::ListBox& list = form.lstQSG[index];
+    int found = -1;
+    for (int i = 0; i < list.ListCount() && found < 0; ++i) {
+        if (modsqg::GetDelimitedPart(list.Items[i], kTab, false) == key)
+            found = i;
+    }
+    if (found < 0) {
+        list.AddItem(kTab + key);
+        found = list.ListCount() - 1;
+    }
+    list.ListIndex = found;
+    form.lstQSG_Click(index);
+}
+
+}  // namespace
+
+std::function<bool(const QString& part, QString& orderCode, QString& details)>& DetailTreeRun() {
+    static std::function<bool(const QString&, QString&, QString&)> treeRun;
+    return treeRun;
+}
+
+int RunSearch(const QStringList& args) {
+    if (args.size() != 1)
+        throw UsageError{QStringLiteral("expects one search text")};
+    finder::qsg form;
+    form.Form_Load();
+    // The command line types straight into the text panel; no guide is started first.
+    form.FirstActivation = false;
+    form.optSearchType_Click(1);
+    form.Filter.Text = args.first();
+    form.Filter_Change();
+    PrintRows(form.List1);
+    ExplainEmpty(form, form.List1);
+    return kExitDone;
+}
+
+int RunGuide(const QStringList& args) {
+    QStringList keys;
+    QString types = QStringLiteral("1,2");
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--types")) {
+            if (i + 1 >= args.size())
+                throw UsageError{QStringLiteral("--types needs CODES")};
+            types = args[++i];
+        } else {
+            keys.append(args[i]);
+        }
+    }
+    if (keys.size() > 3)
+        throw UsageError{QStringLiteral("expects at most INPUT FUNCTION OUTPUT")};
+    static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]+$"));
+    for (const QString& key : keys) {
+        if (!wholeNumber.match(key).hasMatch())
+            throw UsageError{QStringLiteral("%1 is not a group number").arg(key)};
+    }
+
+    finder::qsg form;
+    for (ui::CheckBox& box : form.chkProdTypes)
+        box.Value = 0;
+    if (!types.trimmed().isEmpty()) {
+        for (const QString& code : types.split(QLatin1Char(','))) {
+            bool known = false;
+            for (ui::CheckBox& box : form.chkProdTypes) {
+                if (box.Tag == code.trimmed()) {
+                    box.Value = 1;
+                    known = true;
+                }
+            }
+            if (!known) {
+                throw UsageError{QStringLiteral("no product type box carries the code %1 "
+                                                "(codes: 1,2,3,4,5,20,21,22)")
+                                     .arg(code)};
+            }
+        }
+    }
+    form.Form_Load();
+    form.Form_Activate();
+    for (int step = 0; step < keys.size(); ++step)
+        ClickKey(form, step, keys[step]);
+
+    const ui::ListBox& shown = form.lstQSG[keys.size()];
+    PrintRows(shown);
+    ExplainEmpty(form, shown);
+    return kExitDone;
+}
+
+int RunDetail(const QStringList& args) {
+    if (args.size() != 1)
+        throw UsageError{QStringLiteral("expects one part number")};
+    const QString part = args.first();
+    finder::qsg form;
+    form.Form_Load();
+    form.TreeRun = DetailTreeRun();
+    form.SelectedItem = part;
+    form.cmdOrder_Click();
+    switch (form.LastOrder) {
+        case finder::OrderResult::NotFound:
+        case finder::OrderResult::None:
+            PrintError(QStringLiteral("zelt-order detail: no part %1 in the catalogue").arg(part));
+            return kExitUnknownPart;
+        case finder::OrderResult::WizardMissing:
+            PrintError(QStringLiteral("zelt-order detail: %1 has wizard records; run "
+                                      "\"zelt-order build %1\" for its order code")
+                           .arg(part));
+            return kExitUnknownPart;
+        case finder::OrderResult::WizardCancelled:
+            PrintText(form.WizardResults.Text);
+            PrintError(
+                QStringLiteral("zelt-order detail: the wizard gave no result for %1").arg(part));
+            return kExitRefused;
+        case finder::OrderResult::Discontinued:
+        case finder::OrderResult::Priced:
+        case finder::OrderResult::Wizard:
+            break;
+    }
+    PrintText(form.WizardResults.Text);
+    return kExitDone;
 }
 
 }  // namespace cli

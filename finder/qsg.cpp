@@ -1,0 +1,717 @@
+#include "finder/qsg.h"
+
+#include "catalogue/EngineError.h"
+#include "startup/VbText.h"
+#include "startup/modsqg.h"
+#include "ui/Services.h"
+
+namespace finder {
+
+namespace {
+
+const QString kTab = QStringLiteral("\t");
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The output pane keeps its length bounded: past this many characters the oldest text goes.
+constexpr int kResultsLimit = 21000;
+constexpr int kResultsKeepFrom = 2000;  // 1-based: the text from this character on remains
+
+const char* const kTypeCaptions[8] = {"Premier",
+                                      "Standard",
+                                      "Niche",
+                                      "Traditional",
+                                      "Phase Out",
+                                      "Preferred Accessory",
+                                      "Standard Accessory",
+                                      "Phase Out Accessory"};
+const char* const kTypeTags[8] = {"1", "2", "3", "4", "5", "20", "21", "22"};
+
+// A field compared with a number as the old code did: numbers numerically, number texts by
+// their value, Null and other texts never equal.
+bool FieldEquals(const catalogue::Variant& value, double number) {
+    if (value.IsNumber())
+        return value.ToDouble() == number;
+    if (value.kind() == catalogue::Variant::Kind::Text && vb::IsNumeric(value.ToText()))
+        return vb::Val(value.ToText()) == number;
+    return false;
+}
+
+}  // namespace
+
+QString PadDescription(const QString& description) {
+    return description.leftJustified(60, QLatin1Char(' '), true);
+}
+
+qsg::qsg() {
+    Caption = QStringLiteral("ZELT Price List 2019 Issue 1");
+
+    labCont[0].Caption = QStringLiteral("Production Selection");
+    labCont[1].Caption = QStringLiteral("Forward Navigation");
+    optSearchType[0].Caption = QStringLiteral("Selection Guide");
+    optSearchType[0].Tag = QStringLiteral("qsgb");
+    optSearchType[0].Value = true;
+    optSearchType[1].Caption = QStringLiteral("Text Search");
+    optSearchType[1].Tag = QStringLiteral("tsb");
+    optClick[0].Caption = QStringLiteral("&One click forward");
+    optClick[0].Tag = QStringLiteral("1click");
+    optClick[0].Value = true;
+    optClick[1].Caption = QStringLiteral("&Double click forward");
+    optClick[1].Tag = QStringLiteral("2click");
+
+    picQSG[0].Tag = QStringLiteral("qsgf");
+    picQSG[1].Tag = QStringLiteral("tsbf");
+    picQSG[1].Visible = false;
+    picQSG[1].Enabled = false;
+
+    optSelect[0].Caption = QStringLiteral("(1) Input");
+    optSelect[0].Value = true;
+    optSelect[1].Caption = QStringLiteral("(2) Function");
+    optSelect[2].Caption = QStringLiteral("(3) Output");
+    labQSGtitle[0].Caption = QStringLiteral("Input:");
+    labQSGtitle[1].Caption = QStringLiteral("Function:");
+    labQSGtitle[2].Caption = QStringLiteral("Output:");
+    for (int i = 0; i < 8; ++i) {
+        chkProdTypes[i].Caption = QString::fromLatin1(kTypeCaptions[i]);
+        chkProdTypes[i].Tag = QString::fromLatin1(kTypeTags[i]);
+    }
+    chkProdTypes[0].Value = 1;
+    chkProdTypes[1].Value = 1;
+    const char* const listTags[4] = {"input", "function", "output", "prodlist"};
+    for (int i = 0; i < 4; ++i)
+        lstQSG[i].Tag = QString::fromLatin1(listTags[i]);
+    lstQSG[1].Visible = false;
+    lstQSG[2].Visible = false;
+    lstQSG[3].Visible = false;
+    Label1.Caption = QStringLiteral("Include Product Types");
+    Label3[0].Caption = QStringLiteral("Quick Selection Guide");
+    Label3[0].Tag = QStringLiteral("qsgf");
+    Label3[1].Caption = QStringLiteral("Text Search");
+    Label3[1].Tag = QStringLiteral("tsbf");
+
+    FldLab.Caption = QStringLiteral("Enter description or part number");
+    List1.Tag = QStringLiteral("prodlist");
+
+    Picture1.Tag = QStringLiteral("wizres");
+    Label2.Caption = QStringLiteral("Output Window");
+    Label2.Tag = QStringLiteral("wizres");
+    WizardResults.Tag = QStringLiteral("wizres");
+    cmdOrder.Caption = QStringLiteral("Ordering &Wizard");
+    cmdOrder.Tag = QStringLiteral("owb");
+    cmdOrder.Enabled = false;
+    ReportStatus.Caption = QStringLiteral("ReportStatus");
+    Helper.Caption = QStringLiteral("Helper");
+    Helper.Tag = QStringLiteral("helper");
+}
+
+qsg::~qsg() = default;
+
+void qsg::CloseFromTitleBar() {
+    if (!Form_QueryUnload())
+        Hide();
+}
+
+int qsg::ListGeneration(const ui::ListBox& list) const {
+    if (&list == &List1)
+        return generations_[4];
+    for (int i = 0; i < 4; ++i) {
+        if (&list == &lstQSG[i])
+            return generations_[i];
+    }
+    return 0;
+}
+
+void qsg::ClearList(ui::ListBox& list) {
+    list.Clear();
+    if (&list == &List1) {
+        ++generations_[4];
+        return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (&list == &lstQSG[i])
+            ++generations_[i];
+    }
+}
+
+void qsg::SetStatus(const QString& text) {
+    if (ReportStatus.Caption == text)
+        return;
+    ReportStatus.Caption = text;
+    ReportStatus_Change();
+}
+
+void qsg::ReportStatus_Change() {
+    // The view repaints the status line at once, so progress texts show during long queries.
+    Changed();
+}
+
+void qsg::PumpEvents() {
+    Changed();
+    ui::Toolkit().DoEvents();
+}
+
+bool qsg::EnablePrintIcon() {
+    return false;
+}
+
+// ---- start, modes, help, closing ------------------------------------------------------------
+
+void qsg::Form_Load() {
+    FirstActivation = true;
+}
+
+void qsg::Form_Activate() {
+    if (!FirstActivation)
+        return;
+    FirstActivation = false;
+    StartQSG();
+}
+
+bool qsg::Form_QueryUnload() {
+    const int answer =
+        ui::Toolkit().MsgBox(QStringLiteral("Do you wish to close the ZELT price list"),
+                             ui::vbYesNo + ui::vbQuestion, QString());
+    return answer == ui::vbNo;
+}
+
+void qsg::optSearchType_Click(int Index) {
+    for (int i = 0; i < 2; ++i)
+        optSearchType[i].Value = i == Index;
+    if (Index == 0) {
+        StartQSG();
+        return;
+    }
+    picQSG[0].Visible = false;
+    picQSG[0].Enabled = false;
+    picQSG[1].Visible = true;
+    picQSG[1].Enabled = true;
+    FocusRequest = QStringLiteral("Filter");
+    Changed();
+}
+
+void qsg::ShowHelper(const QString& HelpCode) {
+    if (HelpCode == LastHelpKey)
+        return;
+    LastHelpKey = HelpCode;
+    Helper.Caption = HelpText(HelpCode);
+    // A short flash draws the eye to the new text.
+    Helper.BackColor = 0x80FFFF;
+    Changed();
+    Helper.BackColor = 0xFFFFFF;
+    Changed();
+}
+
+void qsg::Timer1_Timer() {
+    if (ListBusy)
+        return;
+    Timer1.Enabled = false;
+    SearchPending = false;
+    RunTextSearch();
+}
+
+// ---- quick selection guide ------------------------------------------------------------------
+
+QString qsg::AndCatProductType() const {
+    QString c;
+    for (int i = 0; i < 8; ++i) {
+        if (chkProdTypes[i].Value != 1)
+            continue;
+        if (c.isEmpty())
+            c = QStringLiteral(" AND (");
+        else
+            c += QStringLiteral(" OR");
+        c += QStringLiteral(" (ObPartsCat.ProdType = ") + chkProdTypes[i].Tag + QStringLiteral(")");
+    }
+    if (!c.isEmpty())
+        c += QStringLiteral(")");
+    return c;
+}
+
+void qsg::chkProdTypes_Click(int) {
+    StartQSG();
+}
+
+void qsg::StartQSG() {
+    picQSG[0].Visible = true;
+    picQSG[0].Enabled = true;
+    ui::Toolkit().SetMousePointer(ui::vbHourglass);
+    ListBusy = true;
+    SetStatus(QStringLiteral("Starting QSG . . . "));
+
+    QString sql = QStringLiteral(
+        "SELECT "
+        "CatProdSearchTilles.Title, "
+        "CatProdSearchTilles.FunGrp, "
+        "CatIn.FunGrp AS InFG, CatIn.Title AS Input, "
+        "CatFun.FunGrp AS InFF, CatFun.Title AS InFun, "
+        "CatOut.FunGrp AS OutFF, CatOut.Title AS OutFun, "
+        "ObParts.Item, ObParts.Description AS [Desc], "
+        "ObPartsCat.ProdType as PT  "
+        "FROM ((((ObParts "
+        "INNER JOIN ObPartsCat ON ObParts.ItemBase = ObPartsCat.ItemBase) "
+        "INNER JOIN CatFun ON ObParts.Item = CatFun.Item) "
+        "INNER JOIN CatIn ON ObParts.Item = CatIn.Item) "
+        "INNER JOIN CatOut ON ObParts.Item = CatOut.Item) "
+        "INNER JOIN CatProdSearchTilles ON CatIn.FunGrp = CatProdSearchTilles.FunGrp "
+        "WHERE CatProdSearchTilles.Typ = 'I'");
+    const QString types = AndCatProductType();
+    if (types.isEmpty()) {
+        SetStatus(QStringLiteral("Must select at least one Include"));
+        cmdOrder.Enabled = false;
+        ClearList(lstQSG[0]);
+        ui::Toolkit().SetMousePointer(ui::vbDefault);
+        ListBusy = false;
+        Changed();
+        return;
+    }
+    sql += types + QStringLiteral(" ORDER BY CatProdSearchTilles.Title;");
+    cmdOrder.Enabled = false;
+    ClearList(lstQSG[0]);
+    lstQSG[0].Visible = true;
+
+    if (FillList(lstQSG[0], sql, 26, RowKind::Input, QStringLiteral("Start QSG Error.")))
+        SetStatus(QString());
+
+    picQSG[0].Visible = true;
+    picQSG[0].Enabled = true;
+    picQSG[1].Visible = false;
+    picQSG[1].Enabled = false;
+    ui::Toolkit().SetMousePointer(ui::vbDefault);
+    FocusRequest = QStringLiteral("lstQSG_0");
+    ListBusy = false;
+    Changed();
+}
+
+QString qsg::QueryBase() const {
+    return QStringLiteral(
+        "SELECT CatIn.FunGrp AS InFG, CatIn.Title AS Input, "
+        "CatFun.FunGrp AS InFF, CatFun.Title AS InFun, "
+        "CatOut.FunGrp AS OutFF, CatOut.Title AS OutFun, "
+        "ObParts.Item, ObParts.Description AS [Desc], "
+        "ObPartsCat.ProdType as PT  "
+        "FROM (((ObParts "
+        "INNER JOIN ObPartsCat "
+        "ON ObParts.ItemBase = ObPartsCat.ItemBase) "
+        "INNER JOIN CatFun ON ObParts.Item = CatFun.Item) "
+        "INNER JOIN CatIn ON ObParts.Item = CatIn.Item) "
+        "INNER JOIN CatOut ON ObParts.Item = CatOut.Item ");
+}
+
+bool qsg::FillList(ui::ListBox& list, QString sql, int16_t tabStop, RowKind kind,
+                   const QString& errorPrefix) {
+    if (!modsqg::OpenCatalogueRecordset(CurrentList, sql, true, false, true)) {
+        SetStatus(errorPrefix + sql);
+        return false;
+    }
+    // Pending events may start a newer query (a type box, the search mode): that query owns
+    // CurrentList from then on, and this fill stops where it is.
+    const catalogue::Recordset* const mine = CurrentList.get();
+    try {
+        PumpEvents();
+        if (CurrentList.get() != mine)
+            return false;
+        CurrentList->MoveFirst();
+        modsqg::SetListTabStop(list, tabStop);
+        QString last;
+        while (!CurrentList->EOF_()) {
+            const catalogue::Recordset& rs = *CurrentList;
+            switch (kind) {
+                case RowKind::Input: {
+                    const QString t = ConvertHTMLtoText(modsqg::FieldToText(rs.Fields("Title")));
+                    if (t != last) {
+                        list.AddItem(vb::Trim(t) + kTab + modsqg::FieldToText(rs.Fields("FunGrp")));
+                        last = t;
+                    }
+                    break;
+                }
+                case RowKind::Function:
+                case RowKind::Output: {
+                    const bool function = kind == RowKind::Function;
+                    const QString key = modsqg::FieldToText(
+                        rs.Fields(function ? QStringLiteral("InFF") : QStringLiteral("OutFF")));
+                    if (key != last) {
+                        const QString title = ConvertHTMLtoText(modsqg::FieldToText(rs.Fields(
+                            function ? QStringLiteral("InFun") : QStringLiteral("OutFun"))));
+                        list.AddItem(title + kTab + key);
+                        last = key;
+                    }
+                    break;
+                }
+                case RowKind::Product: {
+                    const QString item = modsqg::FieldToText(rs.Fields("ITEM"));
+                    if (item != last) {
+                        list.AddItem(item + kTab +
+                                     PadDescription(modsqg::FieldToText(rs.Fields("Desc"))) + kTab +
+                                     modsqg::FieldToText(rs.Fields("PT")) + kTab);
+                        last = item;
+                    }
+                    break;
+                }
+            }
+            // A message box of the entity decoder runs events too; its query may have replaced
+            // ours.
+            if (CurrentList.get() != mine)
+                return false;
+            CurrentList->MoveNext();
+            PumpEvents();
+            if (CurrentList.get() != mine)
+                return false;
+        }
+    } catch (const catalogue::EngineError& e) {
+        SetStatus(errorPrefix + e.Description());
+        return false;
+    }
+    return true;
+}
+
+void qsg::EndListWork() {
+    ui::Toolkit().SetMousePointer(ui::vbDefault);
+    ListBusy = false;
+    Changed();
+}
+
+void qsg::SelectStep(int Index) {
+    for (int i = 0; i < 3; ++i)
+        optSelect[i].Value = i == Index;
+    optSelect_Click(Index);
+}
+
+void qsg::lstQSG_Click(int Index) {
+    if (ListBusy)
+        return;
+    if (Index < 0 || Index > 3)
+        return;
+    ui::Toolkit().SetMousePointer(ui::vbHourglass);
+    ListBusy = true;
+
+    const QString row = lstQSG[Index].Text();
+    const QString orderBy = QStringLiteral(
+        " ORDER BY CatIn.Title, CatFun.Title, "
+        "CatOut.Title, ObPartsCat.ProdType, "
+        "ObParts.BoxStock, ObParts.ProdGrp, "
+        "ObPartsCat.Sort;");
+    QString key;
+    QString base;
+    if (Index <= 2) {
+        key = modsqg::GetDelimitedPart(row, kTab, false);
+        optSelect[Index].Caption = modsqg::GetDelimitedPart(row, kTab, true);
+        base = QueryBase();
+    }
+
+    switch (Index) {
+        case 0:
+            optSelect[1].Enabled = false;
+            optSelect[2].Enabled = false;
+            optSelect[1].Caption = QStringLiteral("none");
+            optSelect[2].Caption = QStringLiteral("none");
+            cmdOrder.Enabled = false;
+            lstQSG[3].Visible = false;
+            if (vb::IsNumeric(key)) {
+                SetStatus(QStringLiteral("Select Functions . . . "));
+                SelectedInput = key;
+                const QString sql = base + QStringLiteral("WHERE CatIn.FunGrp = ") + SelectedInput +
+                                    AndCatProductType() + orderBy;
+                ClearList(lstQSG[1]);
+                if (!FillList(lstQSG[1], sql, 26, RowKind::Function,
+                              QStringLiteral("Select Functions Error."))) {
+                    EndListWork();
+                    return;
+                }
+                optSelect[1].Enabled = true;
+                if (optClick[0].Value)
+                    SelectStep(1);
+                SetStatus(QString());
+            }
+            break;
+        case 1:
+            optSelect[2].Enabled = false;
+            optSelect[2].Caption = QStringLiteral("none");
+            cmdOrder.Enabled = false;
+            lstQSG[3].Visible = false;
+            if (vb::IsNumeric(key)) {
+                SetStatus(QStringLiteral("Select Outputs . . . "));
+                SelectedFunction = key;
+                const QString sql = base + QStringLiteral("Where (((CatIn.FunGrp) = ") +
+                                    SelectedInput + QStringLiteral(") ") + AndCatProductType() +
+                                    QStringLiteral("AND ((CatFun.FunGrp) = ") + SelectedFunction +
+                                    QStringLiteral("))") + orderBy;
+                ClearList(lstQSG[2]);
+                if (!FillList(lstQSG[2], sql, 26, RowKind::Output,
+                              QStringLiteral("Select Outputs Error."))) {
+                    EndListWork();
+                    return;
+                }
+                optSelect[2].Enabled = true;
+                if (optClick[0].Value)
+                    SelectStep(2);
+            }
+            SetStatus(QString());
+            break;
+        case 2:
+            if (vb::IsNumeric(key)) {
+                SetStatus(QStringLiteral("Select Products . . . "));
+                cmdOrder.Enabled = false;
+                SelectedOutput = key;
+                lstQSG[3].Visible = true;
+                const QString sql = base + QStringLiteral("Where ((CatIn.FunGrp = ") +
+                                    SelectedInput + QStringLiteral(") ") + AndCatProductType() +
+                                    QStringLiteral("AND (CatFun.FunGrp = ") + SelectedFunction +
+                                    QStringLiteral(") ") + QStringLiteral("AND (CatOut.FunGrp = ") +
+                                    SelectedOutput + QStringLiteral(")) ") +
+                                    QStringLiteral(
+                                        "ORDER BY CatIn.Title, CatFun.Title,"
+                                        " CatOut.Title, ObPartsCat.ProdType,"
+                                        " ObParts.BoxStock, ObParts.ProdGrp,"
+                                        " ObPartsCat.Sort;");
+                ClearList(lstQSG[3]);
+                if (!FillList(lstQSG[3], sql, 3, RowKind::Product,
+                              QStringLiteral("Select Outputs Error."))) {
+                    EndListWork();
+                    return;
+                }
+            }
+            break;
+        case 3:
+            SelectedItem = modsqg::GetDelimitedPart(row, kTab, true);
+            DisplayPartDetail(row);
+            break;
+    }
+    EndListWork();
+}
+
+void qsg::lstQSG_DblClick(int Index) {
+    if (ListBusy)
+        return;
+    if (!optClick[1].Value)
+        return;
+    switch (Index) {
+        case 0:
+            if (optSelect[1].Enabled)
+                SelectStep(1);
+            break;
+        case 1:
+            if (optSelect[2].Enabled)
+                SelectStep(2);
+            break;
+        case 3:
+            if (cmdOrder.Enabled)
+                cmdOrder_Click();
+            break;
+        default:
+            break;
+    }
+}
+
+void qsg::optSelect_Click(int Index) {
+    if (Index < 0 || Index > 2)
+        return;
+    for (int i = 0; i < 3; ++i)
+        optSelect[i].Value = i == Index;
+    for (int i = 0; i < 4; ++i)
+        lstQSG[i].Visible = i == Index;
+    Changed();
+}
+
+// ---- text search ----------------------------------------------------------------------------
+
+void qsg::Filter_Change() {
+    if (FirstActivation)
+        return;
+    if (Filter.Text.size() > 1)
+        RequestTextSearch();
+}
+
+void qsg::RequestTextSearch() {
+    SearchPending = true;
+    if (ListBusy) {
+        Timer1.Enabled = true;
+        Changed();
+        return;
+    }
+    SearchPending = false;
+    RunTextSearch();
+}
+
+void qsg::RunTextSearch() {
+    cmdOrder.Enabled = false;
+    const QString f = vb::Trim(Filter.Text);
+    if (f.size() < 2) {
+        Changed();
+        return;
+    }
+    ui::Toolkit().SetMousePointer(ui::vbHourglass);
+    SetStatus(QStringLiteral("Searching fields....."));
+    ListBusy = true;
+
+    // The typed text is bound twice and found literally, quotes and wildcards included.
+    QString sql = QStringLiteral(
+        "SELECT ObParts.Item, ObParts.Description AS PartDes, ObPartsCat.ProdType as PT "
+        "FROM ObParts INNER JOIN ObPartsCat ON ObParts.ItemBase = ObPartsCat.ItemBase "
+        "Where (ObParts.Sq = True And ObPartsCat.ProdType <> 99 And ObPartsCat.Cat = True)"
+        "AND (ObParts.Item Like '*' & ? & '*' OR ObParts.Description Like '*' & ? & '*') "
+        "ORDER BY ObPartsCat.ProdType, ObParts.Description;");
+    ClearList(List1);
+    if (!modsqg::OpenCatalogueRecordset(CurrentList, sql, true, false, true, {f, f})) {
+        ListBusy = false;
+        SetStatus(QStringLiteral("Error.") + sql);
+        ui::Toolkit().SetMousePointer(ui::vbDefault);
+        Changed();
+        return;
+    }
+    const catalogue::Recordset* const mine = CurrentList.get();
+    try {
+        PumpEvents();
+        // Newer typing (or a newer query) overtook this search; the deferred one follows.
+        if (SearchPending || CurrentList.get() != mine) {
+            ListBusy = false;
+            Changed();
+            return;
+        }
+        CurrentList->MoveFirst();
+        modsqg::SetListTabStop(List1, 5);
+        while (!CurrentList->EOF_()) {
+            const catalogue::Recordset& rs = *CurrentList;
+            List1.AddItem(modsqg::FieldToText(rs.Fields("ITEM")) + kTab +
+                          PadDescription(modsqg::FieldToText(rs.Fields("PartDes"))) + kTab +
+                          modsqg::FieldToText(rs.Fields("PT")) + kTab);
+            CurrentList->MoveNext();
+            PumpEvents();
+            if (SearchPending || CurrentList.get() != mine) {
+                ListBusy = false;
+                Changed();
+                return;
+            }
+        }
+    } catch (const catalogue::EngineError& e) {
+        ListBusy = false;
+        SetStatus(QStringLiteral("Error.") + e.Description());
+        ui::Toolkit().SetMousePointer(ui::vbDefault);
+        Changed();
+        return;
+    }
+    SetStatus(QString());
+    ui::Toolkit().SetMousePointer(ui::vbDefault);
+    ListBusy = false;
+    Changed();
+}
+
+void qsg::List1_Click() {
+    const QString row = List1.Text();
+    SelectedItem = modsqg::GetDelimitedPart(row, kTab, true);
+    DisplayPartDetail(row);
+}
+
+void qsg::List1_DblClick() {
+    if (optClick[1].Value && cmdOrder.Enabled)
+        cmdOrder_Click();
+}
+
+// ---- part detail and order step -------------------------------------------------------------
+
+void qsg::DisplayPartDetail(const QString& SelItem) {
+    const QString t = modsqg::GetFieldAfter(SelItem, kTab, 2, kTab);
+    if (SelectedItem.isEmpty() || !vb::IsNumeric(t)) {
+        cmdOrder.Enabled = false;
+        Changed();
+        return;
+    }
+    SetStatus(SelectedItem + QStringLiteral(" is a ") +
+              modsqg::ProductTypeName(catalogue::Variant::Double(vb::Val(t))) +
+              QStringLiteral(" product"));
+    cmdOrder.Enabled = true;
+    Changed();
+    if (optClick[0].Value)
+        cmdOrder_Click();
+}
+
+void qsg::cmdOrder_Click() {
+    LastOrder = OrderResult::NotFound;
+    QString sql = QStringLiteral(
+        "SELECT ObParts.Item, ObParts.Description, ObParts.P_Sell, ObPartsExtention.SWCode, "
+        "ObPartsCat.ProdType AS PT "
+        "FROM (ObParts LEFT JOIN ObPartsExtention ON ObParts.Item = ObPartsExtention.Item) "
+        "INNER JOIN ObPartsCat ON ObParts.ItemBase = ObPartsCat.ItemBase "
+        "WHERE ObParts.Item=?;");
+    std::unique_ptr<catalogue::Recordset> rs;
+    if (!modsqg::OpenCatalogueRecordset(rs, sql, false, true, true, {SelectedItem}))
+        return;
+
+    const QString part = SelectedItem;  // the wizard's message loop may change the selection
+    try {
+        const catalogue::Variant pt = rs->Fields("PT");
+        if (FieldEquals(pt, 20)) {
+            AddToResults(QStringLiteral("Warning Part Number: ") + part +
+                         QStringLiteral(" is a Accessory"));
+        }
+        if (FieldEquals(pt, 99)) {
+            AddToResults(modsqg::FieldToText(rs->Fields("Description")) + kCrLf +
+                         QStringLiteral("Part Number: ") + part + kCrLf +
+                         QStringLiteral(" is discontinued use alternate or call for quote") +
+                         kCrLf);
+            LastOrder = OrderResult::Discontinued;
+            return;
+        }
+        if (rs->RecordCount() == 1) {
+            AddToResults(modsqg::FieldToText(rs->Fields("Description")) + kCrLf +
+                         QStringLiteral("Part Number: ") + part + kCrLf +
+                         QStringLiteral(" Price: ") + vb::FormatCurrency(rs->Fields("P_Sell")) +
+                         kCrLf);
+            LastOrder = OrderResult::Priced;
+            return;
+        }
+    } catch (const catalogue::EngineError&) {
+        // Unreadable part data: the click has no further effect, as for a failed query.
+        return;
+    }
+    rs.reset();
+    if (!TreeRun) {
+        LastOrder = OrderResult::WizardMissing;
+        return;
+    }
+    QString orderCode;
+    QString details;
+    if (TreeRun(part, orderCode, details)) {
+        AddToResults(details);
+        LastOrder = OrderResult::Wizard;
+    } else {
+        LastOrder = OrderResult::WizardCancelled;
+    }
+}
+
+void qsg::AddToResults(const QString& text) {
+    if (WizardResults.Text.size() > kResultsLimit)
+        WizardResults.Text = WizardResults.Text.mid(kResultsKeepFrom - 1);
+    WizardResults.Text += text + kCrLf;
+    WizardResults.SelStart = static_cast<int>(WizardResults.Text.size());
+    WizardResults.SelLength = 0;
+    PumpEvents();
+}
+
+QString qsg::ConvertHTMLtoText(const QString& InputHTML) {
+    QString out;
+    qsizetype pos = 0;
+    const qsizetype length = InputHTML.size();
+    while (true) {
+        const qsizetype amp = InputHTML.indexOf(QLatin1Char('&'), pos);
+        if (amp < 0) {
+            out += InputHTML.mid(pos);
+            break;
+        }
+        out += InputHTML.mid(pos, amp - pos);
+        const qsizetype semi = InputHTML.indexOf(QLatin1Char(';'), amp + 1);
+        if (semi < 0) {
+            ui::Toolkit().MsgBox(QStringLiteral("Start of code with no end"), ui::vbOKOnly);
+            break;
+        }
+        const QString name = InputHTML.mid(amp + 1, semi - amp - 1);
+        if (name == QLatin1String("gt"))
+            out += QLatin1Char('>');
+        else
+            ui::Toolkit().MsgBox(QStringLiteral("unknown code: ") + name, ui::vbOKOnly);
+        pos = semi + 1;
+        if (pos >= length)
+            break;
+    }
+    return out;
+}
+
+}  // namespace finder

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "catalogue/DBEngine.h"
+#include "ui/Controls.h"
+#include "ui/Form.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace finder {
+
+// The timer that defers a text search while a list fills; the view runs a real timer of
+// Interval milliseconds while Enabled is set and calls qsg::Timer1_Timer on each tick.
+struct Timer {
+    bool Enabled = false;
+    int Interval = 100;
+};
+
+// What the last press of the order button did (read by the command line).
+enum class OrderResult {
+    None,          // not pressed yet
+    NotFound,      // the part query found nothing or failed: nothing shown
+    Discontinued,  // the discontinued notice
+    Priced,        // the price block
+    Wizard,        // the wizard ran and its result was added
+    WizardCancelled,
+    WizardMissing  // a part with wizard records, but no wizard hand-over is wired
+};
+
+// The finder window's logic: the quick selection guide, the text search, the part detail with
+// its price, the output pane and the hover help. The controls are plain state; the view shows
+// them after every call and after Changed(), and feeds clicks and typing back as the handlers.
+class qsg final : public ui::Form {
+public:
+    qsg();
+    qsg(const qsg&) = delete;
+    qsg& operator=(const qsg&) = delete;
+    ~qsg() override;
+
+    QString FormName() const override { return QStringLiteral("qsg"); }
+    // The title bar's close asks the closing question first.
+    void CloseFromTitleBar() override;
+
+    QString Caption;
+
+    ui::Frame picCont[2];
+    ui::Label labCont[2];
+    ui::OptionButton optSearchType[2];
+    ui::OptionButton optClick[2];
+    ui::Frame picQSG[2];
+    ui::OptionButton optSelect[3];
+    ui::Label labQSGtitle[3];
+    ui::CheckBox chkProdTypes[8];
+    ui::ListBox lstQSG[4];
+    ui::Label Label1;
+    ui::Label Label3[2];
+    ui::TextBox Filter;
+    ui::ListBox List1;
+    ui::Label FldLab;
+    ui::Frame Picture1;
+    ui::Label Label2;
+    ui::TextBox WizardResults;
+    ui::CommandButton cmdOrder;
+    ui::Label ReportStatus;
+    ui::Label Helper;
+    Timer Timer1;
+
+    // The hand-over to the order wizard: runs it modally for a part, returns false when the
+    // user cancelled, and fills details with the result text. Empty until the wizard is wired;
+    // then a part with wizard records produces nothing.
+    std::function<bool(const QString& partToOrder, QString& orderCode, QString& details)> TreeRun;
+
+    // Form-level state; the view and the tests read it, only the handlers change it.
+    bool FirstActivation = false;
+    bool ListBusy = false;
+    bool SearchPending = false;
+    std::unique_ptr<catalogue::Recordset> CurrentList;
+    QString SelectedInput;
+    QString SelectedFunction;
+    QString SelectedOutput;
+    QString SelectedItem;
+    QString LastHelpKey;
+    OrderResult LastOrder = OrderResult::None;
+
+    // The control that should take the keyboard focus ("Filter", "lstQSG_0"); the view moves
+    // the focus and empties it.
+    QString FocusRequest;
+    // Counts the clearings of a list, so that a view can tell a refilled list from a longer one.
+    int ListGeneration(const ui::ListBox& list) const;
+
+    // Public operations of the window.
+    QString AndCatProductType() const;
+    QString ConvertHTMLtoText(const QString& InputHTML);
+    void DisplayPartDetail(const QString& SelItem);
+    void StartQSG();
+    bool EnablePrintIcon();
+    void ShowHelper(const QString& HelpCode);
+
+    // Window events.
+    void Form_Load();
+    void Form_Activate();
+    // True when the close is cancelled (the user answered No).
+    bool Form_QueryUnload();
+    void optSearchType_Click(int Index);
+    void ReportStatus_Change();
+    void Timer1_Timer();
+
+    // Quick selection guide.
+    void lstQSG_Click(int Index);
+    void lstQSG_DblClick(int Index);
+    void optSelect_Click(int Index);
+    void chkProdTypes_Click(int Index);
+
+    // Text search.
+    void Filter_Change();
+    void RequestTextSearch();
+    void RunTextSearch();
+    void List1_Click();
+    void List1_DblClick();
+
+    // Order step.
+    void cmdOrder_Click();
+
+    // Every mouse-move handler: the hover help for the control's Tag.
+    void MouseMove(const QString& tag) { ShowHelper(tag); }
+
+private:
+    enum class RowKind { Input, Function, Output, Product };
+
+    void SetStatus(const QString& text);
+    void ClearList(ui::ListBox& list);
+    void PumpEvents();
+    // Opens sql into CurrentList and fills list from it. False when the query failed (the
+    // status then shows errorPrefix and the engine's text) or a newer query took CurrentList
+    // over while pending events ran.
+    bool FillList(ui::ListBox& list, QString sql, int16_t tabStop, RowKind kind,
+                  const QString& errorPrefix);
+    void EndListWork();
+    void SelectStep(int Index);
+    void AddToResults(const QString& text);
+    QString QueryBase() const;
+
+    int generations_[5] = {0, 0, 0, 0, 0};
+};
+
+// The text the hover help shows for a help key; empty for a key it does not know.
+QString HelpText(const QString& key);
+
+// A description padded with blanks or cut to exactly 60 characters, as the product lists show it.
+QString PadDescription(const QString& description);
+
+}  // namespace finder
