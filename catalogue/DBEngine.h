@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -23,11 +24,11 @@ public:
     Recordset(const Recordset&) = delete;
     Recordset& operator=(const Recordset&) = delete;
 
-    bool EOF_() const;  // past the last row (also true for an empty result)
-    bool BOF() const;   // before the first row
-    void MoveFirst();   // 3021 on an empty result
-    void MoveLast();    // 3021 on an empty result
-    void MoveNext();    // 3021 when already at EOF
+    bool EOF_() const;    // past the last row (also true for an empty result)
+    bool BOF() const;     // before the first row
+    void MoveFirst();     // 3021 on an empty result
+    void MoveLast();      // 3021 on an empty result
+    void MoveNext();      // 3021 when already at EOF
     void MovePrevious();  // 3021 when already at BOF
     long RecordCount() const;
 
@@ -81,9 +82,12 @@ public:
 
 private:
     friend class Workspace;
+    struct PreparedQuery;  // a prepared statement with its column names and value kinds
     Database(sqlite3* db, QString path);
+    PreparedQuery& Prepare(const QString& sql);
     sqlite3* db_;
     QString path_;
+    std::unordered_map<QString, std::unique_ptr<PreparedQuery>> prepared_;
 };
 
 // A logged-on session of the engine.
@@ -96,7 +100,8 @@ public:
 
 private:
     friend class DBEngine;
-    Workspace(QString name, QString userName) : name_(std::move(name)), userName_(std::move(userName)) {}
+    Workspace(QString name, QString userName)
+        : name_(std::move(name)), userName_(std::move(userName)) {}
     QString name_;
     QString userName_;
 };

@@ -12,21 +12,27 @@ constexpr int TypeMismatch = 13;
 constexpr int InvalidUseOfNull = 94;
 constexpr int SubscriptOutOfRange = 9;
 constexpr int NoCurrentRecord = 3021;
-constexpr int ItemNotFound = 3265;           // no field of that name
-constexpr int FileNotFound = 3024;           // "Could not find file '...'."
-constexpr int WorkgroupMissing = 3028;       // workgroup file missing or unreadable
-constexpr int InvalidAccount = 3029;         // "Not a valid account name or password."
-constexpr int FileLocked = 3045;             // "Could not use '...'; file already in use."
-constexpr int UnrecognisedFormat = 3343;     // "Unrecognized database format '...'."
-constexpr int SyntaxError = 3075;            // query the engine could not run
-constexpr int InvalidCriteria = 3077;        // find criteria it could not read
+constexpr int ItemNotFound = 3265;        // no field of that name
+constexpr int FileNotFound = 3024;        // "Could not find file '...'."
+constexpr int WorkgroupMissing = 3028;    // workgroup file missing or unreadable
+constexpr int InvalidAccount = 3029;      // "Not a valid account name or password."
+constexpr int FileLocked = 3045;          // "Could not use '...'; file already in use."
+constexpr int UnrecognisedFormat = 3343;  // "Unrecognized database format '...'."
+constexpr int SyntaxError = 3075;         // query the engine could not run
+constexpr int InvalidCriteria = 3077;     // find criteria it could not read
+constexpr int UnknownName = 3070;         // a name in find criteria that is no field
+constexpr int TooFewParameters = 3061;    // fewer bound values than `?` in the query
+constexpr int CannotOpen = 3051;          // no permission to read the file
+constexpr int ObjectInvalid = 3420;       // a closed recordset used again
 }  // namespace err
 
 // Every failure of the catalogue engine: the old engine's number and a clear description.
 class EngineError : public std::runtime_error {
 public:
     EngineError(int number, const QString& description)
-        : std::runtime_error(description.toStdString()), number_(number), description_(description) {}
+        : std::runtime_error(description.toStdString()),
+          number_(number),
+          description_(description) {}
     int Number() const { return number_; }
     const QString& Description() const { return description_; }
 

@@ -14,7 +14,7 @@ namespace catalogue {
 // "SWCode = 'Double' AND Switch = 5". Never handed to SQL.
 struct Comparison {
     QString column;
-    QString op;  // "=", "<>", "<", ">", "<=", ">="
+    QString op;     // "=", "<>", "<", ">", "<=", ">=", or "IS" / "IS NOT" with a Null value
     Variant value;  // Text for quoted literals, Double for numbers, Null for Null
 };
 
@@ -24,6 +24,9 @@ struct FindCriteria {
     // a Null field satisfies nothing.
     bool Matches(const std::function<const Variant*(const QString& column)>& field) const;
 };
+
+// True when one field value satisfies one comparison (the rules of FindCriteria::Matches).
+bool CompareTerm(const Comparison& term, const Variant& field);
 
 // Throws EngineError 3077 for a text it cannot read.
 FindCriteria ParseFindCriteria(const QString& text);

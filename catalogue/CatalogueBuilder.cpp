@@ -1,0 +1,178 @@
+#include "catalogue/CatalogueBuilder.h"
+
+#include "catalogue/Workgroup.h"
+
+#include <sqlite3.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+namespace catalogue {
+
+namespace {
+
+struct ConnectionCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+[[noreturn]] void Refuse(const QString& message) {
+    throw std::runtime_error(message.toStdString());
+}
+
+// Skips blanks and comments so that a statement's line is that of its first word.
+const char* SkipBlanksAndComments(const char* p, const char* end) {
+    for (;;) {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\f'))
+            ++p;
+        if (end - p >= 2 && p[0] == '-' && p[1] == '-') {
+            while (p < end && *p != '\n')
+                ++p;
+            continue;
+        }
+        if (end - p >= 2 && p[0] == '/' && p[1] == '*') {
+            const char* close = p + 2;
+            while (end - close >= 2 && !(close[0] == '*' && close[1] == '/'))
+                ++close;
+            p = end - close >= 2 ? close + 2 : end;
+            continue;
+        }
+        return p;
+    }
+}
+
+int LineAt(const char* begin, const char* p) {
+    int line = 1;
+    for (const char* q = begin; q < p; ++q)
+        if (*q == '\n')
+            ++line;
+    return line;
+}
+
+// Runs every statement of one SQL text; a failure names the file and the line.
+void RunScript(sqlite3* db, const QByteArray& script, const QString& fileName) {
+    const char* const begin = script.constData();
+    const char* const end = begin + script.size();
+    const char* p = begin;
+    for (;;) {
+        p = SkipBlanksAndComments(p, end);
+        if (p >= end)
+            return;
+        sqlite3_stmt* raw = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &raw, &tail);
+        Statement stmt(raw);
+        if (rc != SQLITE_OK) {
+            const int offset = sqlite3_error_offset(db);
+            const char* at = offset >= 0 && offset < end - p ? p + offset : p;
+            Refuse(QStringLiteral("%1:%2: %3")
+                       .arg(fileName)
+                       .arg(LineAt(begin, at))
+                       .arg(QString::fromUtf8(sqlite3_errmsg(db))));
+        }
+        if (stmt) {
+            int step;
+            while ((step = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+            }
+            if (step != SQLITE_DONE) {
+                Refuse(QStringLiteral("%1:%2: %3")
+                           .arg(fileName)
+                           .arg(LineAt(begin, p))
+                           .arg(QString::fromUtf8(sqlite3_errmsg(db))));
+            }
+        }
+        if (tail == nullptr || tail == p)
+            return;
+        p = tail;
+    }
+}
+
+// Removes a half-built file unless it was handed over.
+class TemporaryPath final {
+public:
+    explicit TemporaryPath(QString path) : path_(std::move(path)) { QFile::remove(path_); }
+    ~TemporaryPath() {
+        if (!path_.isEmpty())
+            QFile::remove(path_);
+    }
+    TemporaryPath(const TemporaryPath&) = delete;
+    TemporaryPath& operator=(const TemporaryPath&) = delete;
+    const QString& Path() const { return path_; }
+    // Moves the file into place, replacing what stood there.
+    void RenameTo(const QString& target) {
+        if (std::rename(QFile::encodeName(path_).constData(),
+                        QFile::encodeName(target).constData()) != 0)
+            Refuse(QStringLiteral("%1: cannot be replaced").arg(target));
+        path_.clear();
+    }
+
+private:
+    QString path_;
+};
+
+}  // namespace
+
+void BuildDataFolder(const QString& outDir, const QStringList& sqlFiles, bool force) {
+    QDir dir(outDir);
+    if (!dir.exists() && !QDir().mkpath(outDir))
+        Refuse(QStringLiteral("%1: cannot create the folder").arg(outDir));
+    const QString cataloguePath = dir.filePath(QLatin1String(kCatalogueFileName));
+    const QString workgroupPath = dir.filePath(QLatin1String(kWorkgroupFileName));
+    if (!force) {
+        for (const QString& existing : {cataloguePath, workgroupPath}) {
+            if (QFileInfo::exists(existing))
+                Refuse(
+                    QStringLiteral("%1 exists already; give --force to replace it").arg(existing));
+        }
+    }
+    const Account account = SettingsAccount();
+    if (account.userName.isEmpty())
+        Refuse(
+            QStringLiteral("no workgroup account is set (zelt.ini beside the program, or "
+                           "ZELT_WORKGROUP_USER and ZELT_WORKGROUP_PASSWORD)"));
+
+    // Read every file first, so that a missing one leaves nothing behind.
+    std::vector<std::pair<QString, QByteArray>> scripts;
+    scripts.emplace_back(QStringLiteral("schema.sql"), SchemaSql().toUtf8());
+    for (const QString& name : sqlFiles) {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly))
+            Refuse(QStringLiteral("%1: cannot be read: %2").arg(name, file.errorString()));
+        scripts.emplace_back(name, file.readAll());
+    }
+
+    const QString suffix = QStringLiteral(".building-%1").arg(QCoreApplication::applicationPid());
+    TemporaryPath catalogueTemp(cataloguePath + suffix);
+    TemporaryPath workgroupTemp(workgroupPath + suffix);
+    {
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(QFile::encodeName(catalogueTemp.Path()).constData(), &raw,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        Connection db(raw);
+        if (rc != SQLITE_OK)
+            Refuse(QStringLiteral("%1: cannot be created: %2")
+                       .arg(cataloguePath, QString::fromUtf8(sqlite3_errstr(rc))));
+        RunScript(db.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;",
+                  QStringLiteral("(setup)"));
+        for (const auto& [name, text] : scripts)
+            RunScript(db.get(), text, name);
+        if (sqlite3_get_autocommit(db.get()) == 0)
+            RunScript(db.get(), "COMMIT;", QStringLiteral("(commit)"));
+    }
+    WriteWorkgroupFile(workgroupTemp.Path(), account.userName, account.password);
+    catalogueTemp.RenameTo(cataloguePath);
+    workgroupTemp.RenameTo(workgroupPath);
+}
+
+}  // namespace catalogue

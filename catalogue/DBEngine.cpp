@@ -1,0 +1,523 @@
+#include "catalogue/DBEngine.h"
+
+#include "catalogue/FindCriteria.h"
+#include "catalogue/JetDialect.h"
+#include "catalogue/OldFormat.h"
+#include "catalogue/Workgroup.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <cmath>
+#include <limits>
+
+namespace catalogue {
+
+namespace {
+
+struct ConnectionCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// The value kind a column hands out, from its declared type; Storage follows the stored value.
+enum class ColumnKind { Storage, Text, Int16, Int32, Double, Currency, Bool, Date };
+
+ColumnKind KindOfDeclaredType(const char* declared) {
+    if (declared == nullptr)
+        return ColumnKind::Storage;
+    const QByteArray type = QByteArray(declared).toUpper();
+    if (type.contains("CHAR") || type.contains("TEXT") || type.contains("CLOB") ||
+        type.contains("MEMO"))
+        return ColumnKind::Text;
+    if (type.contains("SMALLINT"))
+        return ColumnKind::Int16;
+    if (type.contains("CURRENCY") || type.contains("MONEY"))
+        return ColumnKind::Currency;
+    if (type.contains("BOOL") || type.contains("YESNO") || type == "BIT")
+        return ColumnKind::Bool;
+    if (type.contains("DATE") || type.contains("TIME"))
+        return ColumnKind::Date;
+    if (type.contains("INT"))
+        return ColumnKind::Int32;
+    if (type.contains("DOUBLE") || type.contains("REAL") || type.contains("FLOA") ||
+        type.contains("SINGLE") || type.contains("NUMERIC") || type.contains("DECIMAL"))
+        return ColumnKind::Double;
+    return ColumnKind::Storage;
+}
+
+QString ColumnText(sqlite3_stmt* stmt, int i) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+    return QString::fromUtf8(text, sqlite3_column_bytes(stmt, i));
+}
+
+Variant WholeNumber(sqlite3_int64 value) {
+    if (value >= std::numeric_limits<int32_t>::min() &&
+        value <= std::numeric_limits<int32_t>::max())
+        return Variant::Int32(static_cast<int32_t>(value));
+    return Variant::Double(static_cast<double>(value));
+}
+
+// Exact ten-thousandths of a decimal text such as "-12.3456"; false when it is no such number.
+bool ParseCurrencyText(const QString& text, int64_t& result) {
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < t.size() && (t.at(i) == QLatin1Char('-') || t.at(i) == QLatin1Char('+'))) {
+        negative = t.at(i) == QLatin1Char('-');
+        ++i;
+    }
+    int64_t whole = 0;
+    int digits = 0;
+    for (; i < t.size() && t.at(i).isDigit(); ++i, ++digits) {
+        if (whole > 922337203685476LL)
+            return false;
+        whole = whole * 10 + t.at(i).digitValue();
+    }
+    int64_t fraction = 0;
+    int fractionDigits = 0;
+    if (i < t.size() && t.at(i) == QLatin1Char('.')) {
+        for (++i; i < t.size() && t.at(i).isDigit(); ++i) {
+            if (fractionDigits < 4) {
+                fraction = fraction * 10 + t.at(i).digitValue();
+                ++fractionDigits;
+            } else if (fractionDigits == 4) {
+                if (t.at(i).digitValue() >= 5)
+                    ++fraction;  // rounds the fifth decimal
+                ++fractionDigits;
+            }
+        }
+    }
+    if (i != t.size() || (digits == 0 && fractionDigits == 0))
+        return false;
+    while (fractionDigits < 4) {
+        fraction *= 10;
+        ++fractionDigits;
+    }
+    result = whole * 10000 + fraction;
+    if (negative)
+        result = -result;
+    return true;
+}
+
+Variant ReadColumn(sqlite3_stmt* stmt, int i, ColumnKind kind) {
+    const int storage = sqlite3_column_type(stmt, i);
+    if (storage == SQLITE_NULL)
+        return Variant::Null();
+    switch (kind) {
+        case ColumnKind::Text:
+            return Variant::Text(ColumnText(stmt, i));
+        case ColumnKind::Int16:
+        case ColumnKind::Int32:
+            if (storage == SQLITE_INTEGER) {
+                const sqlite3_int64 value = sqlite3_column_int64(stmt, i);
+                if (kind == ColumnKind::Int16 && value >= -32768 && value <= 32767)
+                    return Variant::Int16(static_cast<int16_t>(value));
+                return WholeNumber(value);
+            }
+            if (storage == SQLITE_FLOAT)
+                return Variant::Double(sqlite3_column_double(stmt, i));
+            return Variant::Text(ColumnText(stmt, i));
+        case ColumnKind::Double:
+            if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
+                return Variant::Double(sqlite3_column_double(stmt, i));
+            return Variant::Text(ColumnText(stmt, i));
+        case ColumnKind::Currency:
+            if (storage == SQLITE_INTEGER) {
+                const sqlite3_int64 value = sqlite3_column_int64(stmt, i);
+                if (value > -922337203685477LL && value < 922337203685477LL)
+                    return Variant::Currency(value * 10000);
+                return Variant::Double(static_cast<double>(value));
+            }
+            if (storage == SQLITE_FLOAT) {
+                const double value = sqlite3_column_double(stmt, i);
+                if (std::isfinite(value) && std::fabs(value) < 9.2e14)
+                    return Variant::Currency(std::llround(value * 10000.0));
+                return Variant::Double(value);
+            }
+            {
+                const QString text = ColumnText(stmt, i);
+                int64_t amount = 0;
+                if (ParseCurrencyText(text, amount))
+                    return Variant::Currency(amount);
+                return Variant::Text(text);
+            }
+        case ColumnKind::Bool:
+            if (storage == SQLITE_INTEGER)
+                return Variant::Bool(sqlite3_column_int64(stmt, i) != 0);
+            if (storage == SQLITE_FLOAT)
+                return Variant::Bool(sqlite3_column_double(stmt, i) != 0.0);
+            return Variant::Text(ColumnText(stmt, i));
+        case ColumnKind::Date:
+            if (storage == SQLITE_TEXT)
+                return Variant::Date(ColumnText(stmt, i));
+            if (storage == SQLITE_INTEGER)
+                return WholeNumber(sqlite3_column_int64(stmt, i));
+            if (storage == SQLITE_FLOAT)
+                return Variant::Double(sqlite3_column_double(stmt, i));
+            return Variant::Text(ColumnText(stmt, i));
+        case ColumnKind::Storage:
+            break;
+    }
+    switch (storage) {
+        case SQLITE_INTEGER:
+            return WholeNumber(sqlite3_column_int64(stmt, i));
+        case SQLITE_FLOAT:
+            return Variant::Double(sqlite3_column_double(stmt, i));
+        default:
+            return Variant::Text(ColumnText(stmt, i));
+    }
+}
+
+// An engine error from an SQLite result code.
+[[noreturn]] void Fail(int code, sqlite3* db, const QString& path) {
+    const QString message =
+        QString::fromUtf8(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+    switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            throw EngineError(err::FileLocked,
+                              QStringLiteral("Could not use '%1'; file already in use.").arg(path));
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            throw EngineError(err::UnrecognisedFormat,
+                              QStringLiteral("Unrecognized database format '%1'.").arg(path));
+        default:
+            throw EngineError(err::SyntaxError, message);
+    }
+}
+
+[[noreturn]] void NoCurrentRecord() {
+    throw EngineError(err::NoCurrentRecord, QStringLiteral("No current record."));
+}
+
+// The tables and columns every catalogue has; a file without them is no catalogue.
+struct RequiredTable {
+    const char* name;
+    std::initializer_list<const char*> columns;
+};
+const RequiredTable kRequiredTables[] = {
+    {"ObPartsCat", {"ItemBase", "ProdType", "Cat", "Sort"}},
+    {"ObParts", {"Item", "ItemBase", "Description", "P_Sell", "Sq", "BoxStock", "ProdGrp"}},
+    {"CatIn", {"Item", "FunGrp", "Title"}},
+    {"CatFun", {"Item", "FunGrp", "Title"}},
+    {"CatOut", {"Item", "FunGrp", "Title"}},
+    {"CatProdSearchTilles", {"FunGrp", "Title", "Typ"}},
+    {"ObPartsExtention",
+     {"Item", "SWRec", "Menu", "Switch", "SwitchDigits", "SWValue", "SWCode", "Grp", "Ns", "Nv",
+      "Nw"}},
+    {"obPartsOptions",
+     {"SWCode", "Typ", "SWHeading", "SWDesc", "AddPrice", "Hed1", "Hed2", "Hed3", "Cal1", "Cal2",
+      "Cal3", "Helper"}},
+};
+
+void CheckCatalogueTables(sqlite3* db, const QString& path) {
+    for (const RequiredTable& table : kRequiredTables) {
+        const QByteArray sql = QByteArray("PRAGMA table_info(") + table.name + ")";
+        sqlite3_stmt* raw = nullptr;
+        const int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &raw, nullptr);
+        Statement stmt(raw);
+        if (rc != SQLITE_OK)
+            Fail(rc, db, path);
+        QStringList present;
+        int step;
+        while ((step = sqlite3_step(stmt.get())) == SQLITE_ROW)
+            present << ColumnText(stmt.get(), 1);
+        if (step != SQLITE_DONE)
+            Fail(step, db, path);
+        if (present.isEmpty()) {
+            throw EngineError(err::UnrecognisedFormat,
+                              QStringLiteral("Unrecognized database format '%1': the table %2 is "
+                                             "missing.")
+                                  .arg(path, QLatin1String(table.name)));
+        }
+        for (const char* column : table.columns) {
+            if (!present.contains(QLatin1String(column), Qt::CaseInsensitive)) {
+                throw EngineError(err::UnrecognisedFormat,
+                                  QStringLiteral("Unrecognized database format '%1': the table %2 "
+                                                 "has no column %3.")
+                                      .arg(path, QLatin1String(table.name), QLatin1String(column)));
+            }
+        }
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Recordset
+
+Recordset::Recordset(QStringList columnNames, std::vector<std::vector<Variant>> rows)
+    : columns_(std::move(columnNames)), rows_(std::move(rows)) {}
+
+void Recordset::CheckOpen() const {
+    if (closed_)
+        throw EngineError(err::ObjectInvalid, QStringLiteral("Object invalid or no longer set."));
+}
+
+bool Recordset::EOF_() const {
+    CheckOpen();
+    return pos_ >= RowCount();
+}
+
+bool Recordset::BOF() const {
+    CheckOpen();
+    return pos_ < 0 || rows_.empty();
+}
+
+void Recordset::MoveFirst() {
+    CheckOpen();
+    if (rows_.empty())
+        NoCurrentRecord();
+    pos_ = 0;
+}
+
+void Recordset::MoveLast() {
+    CheckOpen();
+    if (rows_.empty())
+        NoCurrentRecord();
+    pos_ = RowCount() - 1;
+}
+
+void Recordset::MoveNext() {
+    if (EOF_())
+        NoCurrentRecord();
+    ++pos_;
+}
+
+void Recordset::MovePrevious() {
+    if (BOF())
+        NoCurrentRecord();
+    --pos_;
+}
+
+long Recordset::RecordCount() const {
+    CheckOpen();
+    return RowCount();
+}
+
+int Recordset::ColumnIndex(const QString& name) const {
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool Recordset::HasField(const QString& name) const {
+    return ColumnIndex(name) >= 0;
+}
+
+const Variant& Recordset::Fields(const QString& name) const {
+    CheckOpen();
+    if (pos_ < 0 || pos_ >= RowCount())
+        NoCurrentRecord();
+    const int index = ColumnIndex(name);
+    if (index < 0)
+        throw EngineError(err::ItemNotFound, QStringLiteral("Item not found in this collection."));
+    return rows_[static_cast<size_t>(pos_)][static_cast<size_t>(index)];
+}
+
+void Recordset::FindFirst(const QString& criteria) {
+    Find(criteria, 0);
+}
+
+void Recordset::FindNext(const QString& criteria) {
+    CheckOpen();
+    Find(criteria, pos_ < 0 ? 0 : pos_ + 1);
+}
+
+void Recordset::Find(const QString& criteria, long from) {
+    CheckOpen();
+    const FindCriteria parsed = ParseFindCriteria(criteria);
+    std::vector<int> indexes;
+    indexes.reserve(parsed.terms.size());
+    for (const Comparison& term : parsed.terms) {
+        const int index = ColumnIndex(term.column);
+        if (index < 0) {
+            throw EngineError(err::UnknownName,
+                              QStringLiteral("The engine does not recognize '%1' as a valid field "
+                                             "name or expression.")
+                                  .arg(term.column));
+        }
+        indexes.push_back(index);
+    }
+    for (long row = std::max(from, 0L); row < RowCount(); ++row) {
+        const std::vector<Variant>& values = rows_[static_cast<size_t>(row)];
+        bool all = true;
+        for (size_t t = 0; t < indexes.size() && all; ++t)
+            all = CompareTerm(parsed.terms[t], values[static_cast<size_t>(indexes[t])]);
+        if (all) {
+            pos_ = row;
+            noMatch_ = false;
+            return;
+        }
+    }
+    noMatch_ = true;
+}
+
+void Recordset::Close() {
+    closed_ = true;
+    rows_.clear();
+    rows_.shrink_to_fit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Database
+
+struct Database::PreparedQuery {
+    Statement stmt;
+    QStringList names;
+    std::vector<ColumnKind> kinds;
+};
+
+Database::Database(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
+
+Database::~Database() {
+    prepared_.clear();  // statements go before their connection
+    sqlite3_close_v2(db_);
+}
+
+Database::PreparedQuery& Database::Prepare(const QString& sql) {
+    const auto found = prepared_.find(sql);
+    if (found != prepared_.end())
+        return *found->second;
+
+    const QByteArray text = TranslateJetSql(sql).toUtf8();
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v3(db_, text.constData(), static_cast<int>(text.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &raw, &tail);
+    Statement stmt(raw);
+    if (rc != SQLITE_OK)
+        Fail(rc, db_, path_);
+    if (!stmt)
+        throw EngineError(err::SyntaxError, QStringLiteral("The query is empty."));
+    for (const char* p = tail; p != nullptr && *p != '\0'; ++p) {
+        if (!QChar::isSpace(static_cast<unsigned char>(*p)) && *p != ';') {
+            throw EngineError(err::SyntaxError,
+                              QStringLiteral("Characters found after end of SQL statement."));
+        }
+    }
+    if (!sqlite3_stmt_readonly(stmt.get())) {
+        throw EngineError(err::SyntaxError,
+                          QStringLiteral("The catalogue is opened for reading only."));
+    }
+    auto query = std::make_unique<PreparedQuery>();
+    const int columns = sqlite3_column_count(stmt.get());
+    query->kinds.reserve(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i) {
+        query->names << QString::fromUtf8(sqlite3_column_name(stmt.get(), i));
+        query->kinds.push_back(KindOfDeclaredType(sqlite3_column_decltype(stmt.get(), i)));
+    }
+    query->stmt = std::move(stmt);
+    if (prepared_.size() >= 64)
+        prepared_.clear();  // texts with values joined in vary endlessly
+    return *prepared_.emplace(sql, std::move(query)).first->second;
+}
+
+std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, int type,
+                                                   const QStringList& parameters) {
+    if (type != dbOpenDynaset && type != dbOpenSnapshot)
+        throw EngineError(3001, QStringLiteral("Invalid argument."));
+    PreparedQuery& query = Prepare(sql);
+    sqlite3_stmt* stmt = query.stmt.get();
+    struct Resetter {
+        sqlite3_stmt* stmt;
+        ~Resetter() {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+    } resetter{stmt};
+
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (parameters.size() != expected) {
+        throw EngineError(err::TooFewParameters,
+                          QStringLiteral("Too few parameters. Expected %1.").arg(expected));
+    }
+    for (int i = 0; i < expected; ++i) {
+        const QByteArray value = parameters.at(i).toUtf8();
+        sqlite3_bind_text(stmt, i + 1, value.constData(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+    }
+
+    const int columns = static_cast<int>(query.kinds.size());
+    std::vector<std::vector<Variant>> rows;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        std::vector<Variant> row;
+        row.reserve(static_cast<size_t>(columns));
+        for (int i = 0; i < columns; ++i)
+            row.push_back(ReadColumn(stmt, i, query.kinds[static_cast<size_t>(i)]));
+        rows.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        Fail(rc, db_, path_);
+    return std::make_unique<Recordset>(query.names, std::move(rows));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Workspace and engine
+
+std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        throw EngineError(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw EngineError(
+            err::CannotOpen,
+            QStringLiteral("Could not open '%1': you need permission to read it.").arg(path));
+    }
+    const QByteArray header = file.read(100);
+    file.close();
+    if (IsOldFormatFile(path))
+        throw EngineError(err::UnrecognisedFormat, OldFormatMessage(path));
+    if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
+        throw EngineError(err::UnrecognisedFormat,
+                          QStringLiteral("Unrecognized database format '%1'.").arg(path));
+    }
+
+    // Read-only and immutable: SQLite takes no locks and writes nothing, not even a journal.
+    const QByteArray uri = QByteArrayLiteral("file:") +
+                           QUrl::toPercentEncoding(info.absoluteFilePath(), "/") +
+                           QByteArrayLiteral("?mode=ro&immutable=1");
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Connection connection(raw);
+    if (rc != SQLITE_OK)
+        Fail(rc == SQLITE_CANTOPEN ? SQLITE_NOTADB : rc, nullptr, path);
+    CheckCatalogueTables(connection.get(), path);
+    RegisterJetFunctions(connection.get());
+    return std::shared_ptr<Database>(new Database(connection.release(), path));
+}
+
+DBEngine& DBEngine::Instance() {
+    static DBEngine engine;
+    return engine;
+}
+
+std::shared_ptr<Workspace> DBEngine::CreateWorkspace(const QString& name, const QString& userName,
+                                                     const QString& password) {
+    VerifyWorkgroupAccount(SystemDB, userName, password);
+    auto workspace = std::shared_ptr<Workspace>(new Workspace(name, userName));
+    Workspaces.push_back(workspace);
+    return workspace;
+}
+
+std::shared_ptr<Workspace> DBEngine::WorkspaceNamed(const QString& name) const {
+    for (const auto& workspace : Workspaces)
+        if (workspace->Name().compare(name, Qt::CaseInsensitive) == 0)
+            return workspace;
+    throw EngineError(err::ItemNotFound, QStringLiteral("Item not found in this collection."));
+}
+
+}  // namespace catalogue

@@ -1,0 +1,460 @@
+#include "catalogue/JetDialect.h"
+
+#include <sqlite3.h>
+
+#include <QByteArray>
+
+#include <cstring>
+#include <vector>
+
+namespace catalogue {
+
+namespace {
+
+enum class TokenKind { Space, Word, Text, Bracket, Param, Punct };
+
+struct Token {
+    TokenKind kind;
+    QString text;  // for Text: the whole literal in single quotes, escaped for SQLite
+};
+
+bool IsWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
+}
+
+// Splits a query into tokens. Quoted literals stay whole; a literal in double quotes (which the
+// old engine read as text) becomes a single-quoted one.
+std::vector<Token> Tokenize(const QString& sql) {
+    std::vector<Token> tokens;
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c.isSpace()) {
+            qsizetype j = i;
+            while (j < n && sql.at(j).isSpace())
+                ++j;
+            tokens.push_back({TokenKind::Space, sql.mid(i, j - i)});
+            i = j;
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            QString value;
+            qsizetype j = i + 1;
+            for (; j < n; ++j) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        value += c;
+                        ++j;
+                        continue;
+                    }
+                    break;
+                }
+                value += sql.at(j);
+            }
+            // An unclosed literal is kept as it stands so that SQLite reports it.
+            if (j >= n) {
+                tokens.push_back({TokenKind::Punct, sql.mid(i)});
+                i = n;
+                continue;
+            }
+            value.replace(QLatin1String("'"), QLatin1String("''"));
+            tokens.push_back({TokenKind::Text, QLatin1Char('\'') + value + QLatin1Char('\'')});
+            i = j + 1;
+        } else if (c == QLatin1Char('[')) {
+            qsizetype j = sql.indexOf(QLatin1Char(']'), i + 1);
+            j = j < 0 ? n : j + 1;
+            tokens.push_back({TokenKind::Bracket, sql.mid(i, j - i)});
+            i = j;
+        } else if (IsWordChar(c)) {
+            qsizetype j = i;
+            while (j < n && (IsWordChar(sql.at(j)) ||
+                             (sql.at(j) == QLatin1Char('.') && sql.at(i).isDigit())))
+                ++j;
+            tokens.push_back({TokenKind::Word, sql.mid(i, j - i)});
+            i = j;
+        } else if (c == QLatin1Char('?')) {
+            tokens.push_back({TokenKind::Param, QStringLiteral("?")});
+            ++i;
+        } else {
+            static const char* const pairs[] = {"<>", "<=", ">=", "!=", "||"};
+            QString punct(c);
+            for (const char* pair : pairs) {
+                if (sql.mid(i, 2) == QLatin1String(pair)) {
+                    punct = QLatin1String(pair);
+                    break;
+                }
+            }
+            tokens.push_back({TokenKind::Punct, punct});
+            i += punct.size();
+        }
+    }
+    return tokens;
+}
+
+bool IsWord(const Token& t, const char* word) {
+    return t.kind == TokenKind::Word &&
+           t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+bool IsPunct(const Token& t, const char* punct) {
+    return t.kind == TokenKind::Punct && t.text == QLatin1String(punct);
+}
+
+qsizetype NextSolid(const std::vector<Token>& tokens, qsizetype from) {
+    while (from < static_cast<qsizetype>(tokens.size()) && tokens[from].kind == TokenKind::Space)
+        ++from;
+    return from;
+}
+
+void DropTrailingSpace(std::vector<Token>& out) {
+    while (!out.empty() && out.back().kind == TokenKind::Space)
+        out.pop_back();
+}
+
+// Takes the operand that ends the output so far: a (qualified) column name, or a parenthesised
+// expression with the function name before it.
+QString TakeOperand(std::vector<Token>& out) {
+    DropTrailingSpace(out);
+    std::vector<Token> operand;
+    if (!out.empty() && IsPunct(out.back(), ")")) {
+        int depth = 0;
+        while (!out.empty()) {
+            Token t = out.back();
+            out.pop_back();
+            if (IsPunct(t, ")"))
+                ++depth;
+            if (IsPunct(t, "("))
+                --depth;
+            operand.insert(operand.begin(), t);
+            if (depth == 0)
+                break;
+        }
+        if (!out.empty() && out.back().kind == TokenKind::Word && !IsWord(out.back(), "AND") &&
+            !IsWord(out.back(), "OR") && !IsWord(out.back(), "NOT") &&
+            !IsWord(out.back(), "WHERE")) {
+            operand.insert(operand.begin(), out.back());
+            out.pop_back();
+        }
+    } else {
+        while (!out.empty() &&
+               (out.back().kind == TokenKind::Word || out.back().kind == TokenKind::Bracket ||
+                out.back().kind == TokenKind::Text || out.back().kind == TokenKind::Param)) {
+            operand.insert(operand.begin(), out.back());
+            out.pop_back();
+            if (!out.empty() && IsPunct(out.back(), ".")) {
+                operand.insert(operand.begin(), out.back());
+                out.pop_back();
+                continue;
+            }
+            break;
+        }
+    }
+    QString text;
+    for (const Token& t : operand)
+        text += t.text;
+    return text;
+}
+
+// Reads the pattern after Like: literals, parameters and names joined by `&`. Returns the index
+// after it; `pattern` receives the tokens.
+qsizetype ReadPattern(const std::vector<Token>& tokens, qsizetype from,
+                      std::vector<Token>& pattern) {
+    qsizetype i = NextSolid(tokens, from);
+    const qsizetype n = static_cast<qsizetype>(tokens.size());
+    for (;;) {
+        if (i >= n)
+            break;
+        const Token& t = tokens[i];
+        if (t.kind != TokenKind::Text && t.kind != TokenKind::Param && t.kind != TokenKind::Word &&
+            t.kind != TokenKind::Bracket)
+            break;
+        pattern.push_back(t);
+        ++i;
+        while (
+            i + 1 < n && IsPunct(tokens[i], ".") &&
+            (tokens[i + 1].kind == TokenKind::Word || tokens[i + 1].kind == TokenKind::Bracket)) {
+            pattern.push_back(tokens[i]);
+            pattern.push_back(tokens[i + 1]);
+            i += 2;
+        }
+        const qsizetype next = NextSolid(tokens, i);
+        if (next < n && (IsPunct(tokens[next], "&") || IsPunct(tokens[next], "||"))) {
+            pattern.push_back({TokenKind::Punct, QStringLiteral("||")});
+            i = NextSolid(tokens, next + 1);
+            continue;
+        }
+        break;
+    }
+    return i;
+}
+
+bool IsContainmentPattern(const std::vector<Token>& p) {
+    return p.size() == 5 && p[0].kind == TokenKind::Text && p[0].text == QLatin1String("'*'") &&
+           p[2].kind == TokenKind::Param && p[4].kind == TokenKind::Text &&
+           p[4].text == QLatin1String("'*'");
+}
+
+}  // namespace
+
+QString TranslateJetSql(const QString& jetSql) {
+    const std::vector<Token> tokens = Tokenize(jetSql);
+    std::vector<Token> out;
+    out.reserve(tokens.size());
+    const qsizetype n = static_cast<qsizetype>(tokens.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const Token& t = tokens[i];
+        if (IsWord(t, "DISTINCTROW")) {
+            out.push_back({TokenKind::Word, QStringLiteral("DISTINCT")});
+            continue;
+        }
+        if (IsPunct(t, "=") || IsPunct(t, "<>")) {
+            const qsizetype next = NextSolid(tokens, i + 1);
+            if (next < n) {
+                const bool equal = IsPunct(t, "=");
+                const Token& value = tokens[next];
+                QString replacement;
+                if (IsWord(value, "NULL"))
+                    replacement = equal ? QStringLiteral("IS NULL") : QStringLiteral("IS NOT NULL");
+                else if (IsWord(value, "TRUE"))
+                    replacement = equal ? QStringLiteral("<> 0") : QStringLiteral("= 0");
+                else if (IsWord(value, "FALSE"))
+                    replacement = equal ? QStringLiteral("= 0") : QStringLiteral("<> 0");
+                if (!replacement.isEmpty()) {
+                    out.push_back({TokenKind::Word, replacement});
+                    i = next;
+                    continue;
+                }
+            }
+        }
+        if (IsWord(t, "TRUE")) {
+            out.push_back({TokenKind::Word, QStringLiteral("-1")});
+            continue;
+        }
+        if (IsWord(t, "FALSE")) {
+            out.push_back({TokenKind::Word, QStringLiteral("0")});
+            continue;
+        }
+        if (IsPunct(t, "&")) {
+            out.push_back({TokenKind::Punct, QStringLiteral("||")});
+            continue;
+        }
+        if (IsWord(t, "LIKE")) {
+            DropTrailingSpace(out);
+            bool negate = false;
+            if (!out.empty() && IsWord(out.back(), "NOT")) {
+                negate = true;
+                out.pop_back();
+            }
+            const QString operand = TakeOperand(out);
+            std::vector<Token> pattern;
+            const qsizetype after = ReadPattern(tokens, i + 1, pattern);
+            if (operand.isEmpty() || pattern.empty()) {
+                // Not a form this translation knows: leave it for SQLite to judge.
+                out.push_back({TokenKind::Word, operand});
+                out.push_back({TokenKind::Space, QStringLiteral(" ")});
+                out.push_back(t);
+                continue;
+            }
+            QString call;
+            if (!out.empty() && out.back().kind != TokenKind::Space && !IsPunct(out.back(), "("))
+                call += QLatin1Char(' ');
+            if (negate)
+                call += QLatin1String("NOT ");
+            if (IsContainmentPattern(pattern)) {
+                call += QLatin1String("zelt_contains(") + operand + QLatin1String(", ?)");
+            } else {
+                QString patternText;
+                for (const Token& p : pattern)
+                    patternText += p.text;
+                call += QLatin1String("zelt_like(") + operand + QLatin1String(", ") + patternText +
+                        QLatin1Char(')');
+            }
+            out.push_back({TokenKind::Word, call});
+            i = after - 1;
+            continue;
+        }
+        out.push_back(t);
+    }
+    // A trailing `;` (and blanks) ends the one statement.
+    for (;;) {
+        DropTrailingSpace(out);
+        if (!out.empty() && IsPunct(out.back(), ";")) {
+            out.pop_back();
+            continue;
+        }
+        break;
+    }
+    QString sql;
+    for (const Token& t : out)
+        sql += t.text;
+    return sql;
+}
+
+namespace {
+
+bool MatchLike(const QString& text, qsizetype ti, const QString& pattern, qsizetype pi) {
+    const qsizetype tn = text.size();
+    const qsizetype pn = pattern.size();
+    while (pi < pn) {
+        const QChar p = pattern.at(pi);
+        if (p == QLatin1Char('*')) {
+            while (pi < pn && pattern.at(pi) == QLatin1Char('*'))
+                ++pi;
+            if (pi == pn)
+                return true;
+            for (qsizetype k = ti; k <= tn; ++k)
+                if (MatchLike(text, k, pattern, pi))
+                    return true;
+            return false;
+        }
+        if (ti >= tn)
+            return false;
+        const QChar c = text.at(ti);
+        if (p == QLatin1Char('?')) {
+            ++pi;
+        } else if (p == QLatin1Char('#')) {
+            if (!c.isDigit())
+                return false;
+            ++pi;
+        } else if (p == QLatin1Char('[')) {
+            const qsizetype close = pattern.indexOf(QLatin1Char(']'), pi + 1);
+            if (close < 0)
+                return false;  // an unclosed list matches nothing
+            QString set = pattern.mid(pi + 1, close - pi - 1);
+            bool negate = false;
+            if (set.startsWith(QLatin1Char('!'))) {
+                negate = true;
+                set.remove(0, 1);
+            }
+            bool in = false;
+            const QString folded = QString(c).toCaseFolded();
+            for (qsizetype k = 0; k < set.size(); ++k) {
+                if (k + 2 < set.size() && set.at(k + 1) == QLatin1Char('-')) {
+                    const QString lo = QString(set.at(k)).toCaseFolded();
+                    const QString hi = QString(set.at(k + 2)).toCaseFolded();
+                    if (folded >= lo && folded <= hi)
+                        in = true;
+                    k += 2;
+                } else if (QString(set.at(k)).toCaseFolded() == folded) {
+                    in = true;
+                }
+            }
+            if (in == negate)
+                return false;
+            pi = close + 1;
+        } else {
+            if (QString(p).compare(QString(c), Qt::CaseInsensitive) != 0)
+                return false;
+            ++pi;
+        }
+        ++ti;
+    }
+    return ti == tn;
+}
+
+// The part to look for, prepared once per statement run.
+struct Needle {
+    QByteArray lowerAscii;  // when the part is ASCII
+    QString text;           // otherwise (and for non-ASCII haystacks)
+    bool ascii = true;
+};
+
+bool IsAscii(const unsigned char* s, int n) {
+    for (int i = 0; i < n; ++i)
+        if (s[i] >= 0x80)
+            return false;
+    return true;
+}
+
+unsigned char LowerAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+}
+
+bool ContainsAsciiFolded(const unsigned char* hay, int hn, const QByteArray& needle) {
+    const int nn = static_cast<int>(needle.size());
+    if (nn == 0)
+        return true;
+    if (nn > hn)
+        return false;
+    const unsigned char first = static_cast<unsigned char>(needle.at(0));
+    const unsigned char firstUpper = (first >= 'a' && first <= 'z') ? first - 32 : first;
+    const auto* n = reinterpret_cast<const unsigned char*>(needle.constData());
+    for (int i = 0; i <= hn - nn; ++i) {
+        if (hay[i] != first && hay[i] != firstUpper)
+            continue;
+        int j = 1;
+        while (j < nn && LowerAscii(hay[i + j]) == n[j])
+            ++j;
+        if (j == nn)
+            return true;
+    }
+    return false;
+}
+
+void DeleteNeedle(void* p) {
+    delete static_cast<Needle*>(p);
+}
+
+void ContainsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto* needle = static_cast<Needle*>(sqlite3_get_auxdata(ctx, 1));
+    if (needle == nullptr) {
+        needle = new Needle;
+        const auto* s = sqlite3_value_text(argv[1]);
+        const int n = sqlite3_value_bytes(argv[1]);
+        needle->ascii = IsAscii(s, n);
+        needle->text = QString::fromUtf8(reinterpret_cast<const char*>(s), n);
+        if (needle->ascii) {
+            needle->lowerAscii = QByteArray(reinterpret_cast<const char*>(s), n).toLower();
+        }
+        sqlite3_set_auxdata(ctx, 1, needle, DeleteNeedle);
+        needle = static_cast<Needle*>(sqlite3_get_auxdata(ctx, 1));
+        if (needle == nullptr) {  // SQLite could not keep it; work without the cache
+            const QString hay =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])),
+                                  sqlite3_value_bytes(argv[0]));
+            const QString part =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(argv[1])),
+                                  sqlite3_value_bytes(argv[1]));
+            sqlite3_result_int(ctx, hay.contains(part, Qt::CaseInsensitive) ? 1 : 0);
+            return;
+        }
+    }
+    const auto* hay = sqlite3_value_text(argv[0]);
+    const int hn = sqlite3_value_bytes(argv[0]);
+    if (needle->ascii && IsAscii(hay, hn)) {
+        sqlite3_result_int(ctx, ContainsAsciiFolded(hay, hn, needle->lowerAscii) ? 1 : 0);
+        return;
+    }
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(hay), hn);
+    sqlite3_result_int(ctx, text.contains(needle->text, Qt::CaseInsensitive) ? 1 : 0);
+}
+
+void LikeFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QString text = QString::fromUtf8(
+        reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), sqlite3_value_bytes(argv[0]));
+    const QString pattern = QString::fromUtf8(
+        reinterpret_cast<const char*>(sqlite3_value_text(argv[1])), sqlite3_value_bytes(argv[1]));
+    sqlite3_result_int(ctx, JetLike(text, pattern) ? 1 : 0);
+}
+
+}  // namespace
+
+bool JetLike(const QString& text, const QString& pattern) {
+    return MatchLike(text, 0, pattern, 0);
+}
+
+void RegisterJetFunctions(sqlite3* db) {
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    sqlite3_create_function_v2(db, "zelt_contains", 2, flags, nullptr, ContainsFunction, nullptr,
+                               nullptr, nullptr);
+    sqlite3_create_function_v2(db, "zelt_like", 2, flags, nullptr, LikeFunction, nullptr, nullptr,
+                               nullptr);
+}
+
+}  // namespace catalogue
