@@ -1,0 +1,107 @@
+#include "ui/qt/TabStopList.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
+#include <QTextOption>
+
+#include <cmath>
+
+namespace ui {
+
+int TabStopPixels(const QFont& font, int characters) {
+    const QFontMetricsF metrics(font);
+    // Single precision, as the width was worked out before.
+    const float average = static_cast<float>(metrics.horizontalAdvance(
+                              QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))) /
+                          36.0F;
+    const int chars = characters > 0 ? characters : 8;
+    return static_cast<int>(std::nearbyint(static_cast<float>(chars) * average));
+}
+
+void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QString text = opt.text;
+    opt.text.clear();
+    const QWidget* widget = opt.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
+    textOption.setWrapMode(QTextOption::NoWrap);
+    if (tabStop_ > 0)
+        textOption.setTabStopDistance(tabStop_);
+    painter->save();
+    painter->setFont(opt.font);
+    const QPalette::ColorGroup group =
+        (opt.state & QStyle::State_Enabled) ? QPalette::Normal : QPalette::Disabled;
+    painter->setPen(opt.palette.color(
+        group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
+    painter->setClipRect(textRect);
+    painter->drawText(QRectF(textRect), text, textOption);
+    painter->restore();
+}
+
+QSize TabStopDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (tabStop_ > 0 && text.contains(u'\t')) {
+        const QFontMetrics metrics(option.font);
+        const int width =
+            metrics.size(Qt::TextExpandTabs | Qt::TextSingleLine, text, tabStop_).width();
+        size.setWidth(std::max(size.width(), width + 2 * metrics.averageCharWidth()));
+    }
+    return size;
+}
+
+TabStopList::TabStopList(QWidget* parent)
+    : QListWidget(parent), delegate_(new TabStopDelegate(this)) {
+    setItemDelegate(delegate_);
+    setUniformItemSizes(true);
+    SetTabStopChars(0);
+}
+
+void TabStopList::SetTabStopChars(int characters) {
+    tabStopChars_ = characters;
+    delegate_->SetTabStop(TabStopPixels(font(), characters));
+    viewport()->update();
+}
+
+void TabStopList::changeEvent(QEvent* event) {
+    QListWidget::changeEvent(event);
+    // The stop is measured in the list's font; follow the font when it changes.
+    if (event->type() == QEvent::FontChange)
+        SetTabStopChars(tabStopChars_);
+}
+
+void TabStopList::Show(const ListBox& list) {
+    setVisible(list.Visible);
+    setEnabled(list.Enabled);
+    if (list.TabStopChars != tabStopChars_)
+        SetTabStopChars(list.TabStopChars);
+    bool same = count() == list.ListCount();
+    for (int i = 0; same && i < count(); ++i)
+        same = item(i)->text() == list.Items[i];
+    if (!same) {
+        const QSignalBlocker blocker(this);
+        clear();
+        addItems(list.Items);
+    }
+    if (currentRow() != list.ListIndex) {
+        const QSignalBlocker blocker(this);
+        if (list.ListIndex >= 0 && list.ListIndex < count()) {
+            setCurrentRow(list.ListIndex);
+        } else {
+            setCurrentRow(-1);
+            clearSelection();
+        }
+    }
+}
+
+}  // namespace ui

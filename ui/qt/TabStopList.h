@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ui/Controls.h"
+
+#include <QFont>
+#include <QListWidget>
+#include <QStyledItemDelegate>
+
+namespace ui {
+
+// Pixels of a list's tab stop given in average character widths of its font: the width of
+// "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ" over 36, times the characters, rounded half to even.
+// Zero characters means the list's default stop of eight average characters.
+int TabStopPixels(const QFont& font, int characters);
+
+// Draws tab-separated rows in columns: the first tab stop at `tabStop` pixels and further stops
+// at its multiples, in the list's own font and at any screen scale.
+class TabStopDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    explicit TabStopDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
+    void SetTabStop(int pixels) { tabStop_ = pixels; }
+    int TabStop() const { return tabStop_; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int tabStop_ = 0;
+};
+
+// A list box that shows a ui::ListBox: its rows, selection, visibility and tab stop.
+class TabStopList final : public QListWidget {
+    Q_OBJECT
+
+public:
+    explicit TabStopList(QWidget* parent = nullptr);
+    // Puts the state on screen; rows are replaced only when they differ.
+    void Show(const ListBox& list);
+    void SetTabStopChars(int characters);
+    int TabStopChars() const { return tabStopChars_; }
+    TabStopDelegate* Delegate() const { return delegate_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    TabStopDelegate* delegate_;
+    int tabStopChars_ = 0;
+};
+
+}  // namespace ui
