@@ -1,7 +1,13 @@
+// The catalogue engine over a small catalogue: the queries the program runs, value kinds,
+// cursor moves, finds and the guarantee that the file is only read.
 #include "TestCatalogue.h"
 
+#include "catalogue/CatalogueBuilder.h"
 #include "catalogue/DBEngine.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QtTest>
 
 using catalogue::Database;
@@ -12,15 +18,107 @@ using catalogue::Variant;
 namespace {
 
 const char* const kFixture = R"sql(
-INSERT INTO ObPartsCat VALUES ('B1', 1, -1, 1), ('B2', 2, 1, 2), ('B9', 99, -1, 3), ('B3', 3, 0, 4);
+INSERT INTO ObPartsCat VALUES ('B1', 1, -1, 3), ('B2', 2, 1, 2), ('B9', 99, -1, 1),
+  ('B3', 3, 0, 4), ('B20', 20, -1, 5);
 INSERT INTO ObParts VALUES
   ('P-100', 'B1', 'Pressure transmitter', 125.5, -1, 1, 2),
   ('p-200', 'B2', 'alarm trip', 99.99, 1, 1, 2),
-  ('P''Q', 'B1', 'Quote part 50% off_x [new] *star*', 10, -1, 1, 2),
+  ('P''Q', 'B1', 'Quote part 50% off_x [new] *star* ?q #1', 10, -1, 1, 2),
   ('OLD-1', 'B9', 'Pressure gone', 1, -1, 1, 2),
   ('HID-1', 'B3', 'Pressure hidden', 1, -1, 1, 2),
-  ('NOSQ', 'B1', 'Pressure not sq', 1, 0, 1, 2);
+  ('NOSQ', 'B1', 'Pressure not sq', 1, 0, 1, 2),
+  ('DASH-1', 'B1', 'Temperatur für Öl – Fühler', '12.3456', -1, 1, 2),
+  ('NULLD', 'B1', NULL, NULL, -1, 1, 2),
+  ('EMPTYD', 'B1', '', 0, -1, 1, 2),
+  ('ACC-1', 'B20', 'Mounting bracket', 5, -1, 1, 2);
+INSERT INTO CatProdSearchTilles VALUES (10, 'Voltage', 'I'), (20, 'current', 'I'), (10, 'ignored', 'O');
+INSERT INTO CatIn VALUES ('P-100', 10, 'Voltage'), ('p-200', 20, 'current'), ('P''Q', 10, 'Voltage');
+INSERT INTO CatFun VALUES ('P-100', 30, 'Isolate'), ('p-200', 31, 'Alarm'), ('P''Q', 30, 'Isolate');
+INSERT INTO CatOut VALUES ('P-100', 40, 'Relay'), ('p-200', 41, 'Current'), ('P''Q', 41, 'Current');
+INSERT INTO ObPartsExtention (Item, SWRec, Menu, Switch, SwitchDigits, SWValue, SWCode, Grp, Ns, Nv, Nw) VALUES
+  ('P-100', 1, 0, 4, 1, 0, 'SuffixWidth', 'Z-', NULL, NULL, NULL),
+  ('P-100', 12, 0, 1, 1, 2, 'IN2', 'A', NULL, NULL, NULL),
+  ('P-100', 11, 0, 1, 1, 1, 'IN1', 'A', NULL, NULL, NULL),
+  ('P-100', 13, 0, 2, 1, -3, 'OUT1', 'B', NULL, NULL, NULL),
+  ('P-100', 14, 0, 3, 1, 5, 'Double', 'Z', NULL, NULL, NULL),
+  ('P-100', 15, 0, 2, 1, 7, 'OUTOLD', 'B', 2, 8, 1),
+  ('P-100', 16, 0, 2, 1, 9, 'NOOPTION', 'B', NULL, NULL, NULL),
+  ('p-200', 1, 0, 3, 1, 0, 'SuffixWidth', 'Z', NULL, NULL, NULL);
+INSERT INTO obPartsOptions (SWCode, Typ, SWHeading, SWDesc, AddPrice, Helper) VALUES
+  ('SuffixWidth', 'ZZZ', 'Width', 'w', 0, NULL),
+  ('IN1', 'A', 'Input', 'One volt', 10, 'help 1'),
+  ('IN2', 'A', 'Input', 'Two volt', 20.25, 'help 2'),
+  ('OUT1', 'B', 'Output', 'Relay', -1.5, ''),
+  ('Double', 'ZZZ', 'Double', 'd', 0, NULL),
+  ('OUTOLD', 'B', 'Output', 'Old relay', 0, NULL);
 )sql";
+
+const QString kPartDetail = QStringLiteral(
+    "SELECT ObParts.Item, ObParts.Description, ObParts.P_Sell, ObPartsExtention.SWCode, "
+    "ObPartsCat.ProdType AS PT FROM (ObParts LEFT JOIN ObPartsExtention ON ObParts.Item = "
+    "ObPartsExtention.Item) INNER JOIN ObPartsCat ON ObParts.ItemBase = ObPartsCat.ItemBase "
+    "WHERE ObParts.Item=?;");
+
+const QString kTextSearch = QStringLiteral(
+    "SELECT ObParts.Item, ObParts.Description AS PartDes, ObPartsCat.ProdType as PT "
+    "FROM ObParts INNER JOIN ObPartsCat ON ObParts.ItemBase = ObPartsCat.ItemBase "
+    "Where (ObParts.Sq = True And ObPartsCat.ProdType <> 99 And ObPartsCat.Cat = True)"
+    "AND (ObParts.Item Like '*' & ? & '*' OR ObParts.Description Like '*' & ? & '*') "
+    "ORDER BY ObPartsCat.ProdType, ObParts.Description;");
+
+const QString kWizardLoad = QStringLiteral(
+    "SELECT DISTINCTROW obParts.Item, obParts.Description, obParts.P_Sell, "
+    "obPartsExtention.SwRec , obPartsExtention.Menu, obPartsExtention.Switch, "
+    "obPartsExtention.SwitchDigits, obPartsExtention.SWValue, obPartsExtention.SWCode, "
+    "obPartsExtention.Grp, obPartsOptions.Typ, obPartsOptions.SWHeading, obPartsOptions.SWDesc, "
+    "obPartsOptions.AddPrice, obPartsOptions.Hed1, obPartsOptions.Cal1, obPartsOptions.Hed2, "
+    "obPartsOptions.Cal2, obPartsOptions.Hed3, obPartsOptions.Cal3, obPartsOptions.Helper \r\n"
+    "FROM ( obParts INNER JOIN obPartsExtention ON obParts.Item = obPartsExtention.Item) "
+    "INNER JOIN obPartsOptions ON obPartsExtention.SWCode = obPartsOptions.SWCode "
+    "WHERE obParts.Item = ? AND obPartsExtention.Ns = null "
+    "ORDER BY obPartsExtention.Grp, obPartsOptions.Typ, obPartsExtention.SWValue, "
+    "obPartsExtention.Switch;");
+
+const QString kAlternateCodes = QStringLiteral(
+    "SELECT DISTINCTROW obPartsExtention.Switch, obPartsExtention.SwitchDigits, \r\n"
+    "obPartsExtention.SWValue, obPartsExtention.Ns, obPartsExtention.Nv, obPartsExtention.Nw, "
+    "obPartsOptions.SWHeading, obPartsOptions.SWDesc \r\n"
+    "FROM obPartsExtention INNER JOIN obPartsOptions ON obPartsExtention.SWCode = "
+    "obPartsOptions.SWCode\r\n"
+    "Where (((obPartsExtention.Ns) Is Not Null) And ((obPartsExtention.Nv) Is Not Null) And "
+    "((obPartsExtention.Nw) Is Not Null) And ((obPartsExtention.SWValue) Is Not Null) And "
+    "((obPartsExtention.Switch) Is Not Null) And ((obPartsExtention.Item) = ?))\r\n"
+    "ORDER BY \r\nobPartsExtention.Grp, obPartsOptions.Typ, obPartsExtention.SWValue, "
+    "obPartsExtention.Switch;");
+
+const QString kGuideBase = QStringLiteral(
+    "SELECT CatIn.FunGrp AS InFG, CatIn.Title AS Input, CatFun.FunGrp AS InFF, CatFun.Title AS "
+    "InFun, CatOut.FunGrp AS OutFF, CatOut.Title AS OutFun, ObParts.Item, ObParts.Description AS "
+    "[Desc], ObPartsCat.ProdType as PT  FROM (((ObParts INNER JOIN ObPartsCat ON ObParts.ItemBase "
+    "= ObPartsCat.ItemBase) INNER JOIN CatFun ON ObParts.Item = CatFun.Item) INNER JOIN CatIn ON "
+    "ObParts.Item = CatIn.Item) INNER JOIN CatOut ON ObParts.Item = CatOut.Item ");
+
+const QString kGuideOrder = QStringLiteral(
+    " ORDER BY CatIn.Title, CatFun.Title, CatOut.Title, ObPartsCat.ProdType, ObParts.BoxStock, "
+    "ObParts.ProdGrp, ObPartsCat.Sort;");
+
+QStringList Column(Recordset& rs, const QString& name) {
+    QStringList values;
+    if (rs.RecordCount() == 0)
+        return values;
+    for (rs.MoveFirst(); !rs.EOF_(); rs.MoveNext()) {
+        const Variant& v = rs.Fields(name);
+        values << (v.IsNull() ? QStringLiteral("<null>") : v.ToText());
+    }
+    return values;
+}
+
+QByteArray FileHash(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256);
+}
 
 }  // namespace
 
@@ -30,25 +128,295 @@ class TestDbEngine final : public QObject {
 private slots:
     void initTestCase() {
         folder_ = MakeCatalogueFolder(QString::fromUtf8(kFixture));
+        cataloguePath_ = QDir(folder_).filePath(QLatin1String(catalogue::kCatalogueFileName));
+        hashBefore_ = FileHash(cataloguePath_);
         db_ = OpenCatalogueDatabase(folder_);
     }
 
-    void textSearchFindsLiterally() {
+    void guideInputTitles() {
         const QString sql = QStringLiteral(
-            "SELECT ObParts.Item, ObParts.Description AS PartDes, ObPartsCat.ProdType as PT "
-            "FROM ObParts INNER JOIN ObPartsCat ON ObParts.ItemBase = ObPartsCat.ItemBase "
-            "Where (ObParts.Sq = True And ObPartsCat.ProdType <> 99 And ObPartsCat.Cat = True)"
-            "AND (ObParts.Item Like '*' & ? & '*' OR ObParts.Description Like '*' & ? & '*') "
-            "ORDER BY ObPartsCat.ProdType, ObParts.Description;");
-        auto rs = db_->OpenRecordset(sql, catalogue::dbOpenDynaset,
-                                     {QStringLiteral("PRESS"), QStringLiteral("PRESS")});
+            "SELECT CatProdSearchTilles.Title, CatProdSearchTilles.FunGrp, CatIn.FunGrp AS InFG, "
+            "CatIn.Title AS Input, CatFun.FunGrp AS InFF, CatFun.Title AS InFun, CatOut.FunGrp AS "
+            "OutFF, CatOut.Title AS OutFun, ObParts.Item, ObParts.Description AS [Desc], "
+            "ObPartsCat.ProdType as PT  FROM ((((ObParts INNER JOIN ObPartsCat ON "
+            "ObParts.ItemBase = ObPartsCat.ItemBase) INNER JOIN CatFun ON ObParts.Item = "
+            "CatFun.Item) INNER JOIN CatIn ON ObParts.Item = CatIn.Item) INNER JOIN CatOut ON "
+            "ObParts.Item = CatOut.Item) INNER JOIN CatProdSearchTilles ON CatIn.FunGrp = "
+            "CatProdSearchTilles.FunGrp WHERE CatProdSearchTilles.Typ = 'I' AND ( "
+            "(ObPartsCat.ProdType = 1) OR (ObPartsCat.ProdType = 2)) ORDER BY "
+            "CatProdSearchTilles.Title;");
+        auto rs = db_->OpenRecordset(sql);
+        // Titles sort without regard to case: "current" before "Voltage".
+        QCOMPARE(Column(*rs, QStringLiteral("Title")),
+                 QStringList({QStringLiteral("current"), QStringLiteral("Voltage"),
+                              QStringLiteral("Voltage")}));
+        QCOMPARE(Column(*rs, QStringLiteral("FunGrp")),
+                 QStringList({QStringLiteral("20"), QStringLiteral("10"), QStringLiteral("10")}));
+        QCOMPARE(Column(*rs, QStringLiteral("desc")).first(), QStringLiteral("alarm trip"));
+    }
+
+    void guideFunctionsOutputsProducts() {
+        auto functions = db_->OpenRecordset(
+            kGuideBase +
+            QStringLiteral("WHERE CatIn.FunGrp = 10 AND ( (ObPartsCat.ProdType = 1))") +
+            kGuideOrder);
+        QCOMPARE(Column(*functions, QStringLiteral("InFF")),
+                 QStringList({QStringLiteral("30"), QStringLiteral("30")}));
+        QCOMPARE(Column(*functions, QStringLiteral("OutFun")),
+                 QStringList({QStringLiteral("Current"), QStringLiteral("Relay")}));
+
+        auto outputs = db_->OpenRecordset(
+            kGuideBase +
+            QStringLiteral("Where (((CatIn.FunGrp) = 10)  AND ( (ObPartsCat.ProdType = 1))AND "
+                           "((CatFun.FunGrp) = 30))") +
+            kGuideOrder);
+        QCOMPARE(Column(*outputs, QStringLiteral("OutFF")),
+                 QStringList({QStringLiteral("41"), QStringLiteral("40")}));
+
+        auto products = db_->OpenRecordset(
+            kGuideBase +
+            QStringLiteral("Where ((CatIn.FunGrp = 10)  AND ( (ObPartsCat.ProdType = 1))AND "
+                           "(CatFun.FunGrp = 30) AND (CatOut.FunGrp = 41)) ") +
+            QStringLiteral("ORDER BY CatIn.Title, CatFun.Title, CatOut.Title, "
+                           "ObPartsCat.ProdType, ObParts.BoxStock, ObParts.ProdGrp, "
+                           "ObPartsCat.Sort;"));
+        QCOMPARE(Column(*products, QStringLiteral("ITEM")), QStringList({QStringLiteral("P'Q")}));
+        products->MoveFirst();
+        QCOMPARE(products->Fields(QStringLiteral("PT")).kind(), Variant::Kind::Int32);
+    }
+
+    void textSearch_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("letter case ignored, filters applied")
+            << "PRESS" << QStringList{QStringLiteral("P-100")};
+        QTest::newRow("ordered by type then description")
+            << "p-" << QStringList{QStringLiteral("P-100"), QStringLiteral("p-200")};
+        QTest::newRow("single quote found literally")
+            << "P'Q" << QStringList{QStringLiteral("P'Q")};
+        QTest::newRow("percent found literally") << "50%" << QStringList{QStringLiteral("P'Q")};
+        QTest::newRow("percent is no wildcard") << "%" << QStringList{QStringLiteral("P'Q")};
+        QTest::newRow("underscore is no wildcard") << "o_f" << QStringList{};
+        QTest::newRow("underscore found literally")
+            << "off_x" << QStringList{QStringLiteral("P'Q")};
+        QTest::newRow("brackets found literally") << "[new]" << QStringList{QStringLiteral("P'Q")};
+        QTest::newRow("star found literally") << "*star*" << QStringList{QStringLiteral("P'Q")};
+        QTest::newRow("star is no wildcard") << "p*100" << QStringList{};
+        QTest::newRow("question mark found literally")
+            << "?q" << QStringList{QStringLiteral("P'Q")};
+        QTest::newRow("hash found literally") << "#1" << QStringList{QStringLiteral("P'Q")};
+        QTest::newRow("non-ASCII letter case ignored")
+            << QStringLiteral("FÜR ÖL – FÜH") << QStringList{QStringLiteral("DASH-1")};
+        QTest::newRow("SQL in the text stays text") << "' OR 1=1 --" << QStringList{};
+        QTest::newRow("empty text finds every offered part")
+            << "" << QStringList{QStringLiteral("NULLD"),  QStringLiteral("EMPTYD"),
+                                 QStringLiteral("P-100"),  QStringLiteral("P'Q"),
+                                 QStringLiteral("DASH-1"), QStringLiteral("p-200"),
+                                 QStringLiteral("ACC-1")};
+        QTest::newRow("a Null description never matches")
+            << "NULL" << QStringList{QStringLiteral("NULLD")};
+    }
+
+    void textSearch() {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, items);
+        auto rs = db_->OpenRecordset(kTextSearch, catalogue::dbOpenDynaset, {typed, typed});
+        QCOMPARE(Column(*rs, QStringLiteral("ITEM")), items);
+    }
+
+    void partDetailUsesLeftJoin() {
+        auto withOptions =
+            db_->OpenRecordset(kPartDetail, catalogue::dbOpenDynaset, {QStringLiteral("p-100")});
+        QCOMPARE(withOptions->RecordCount(), 7L);  // found without regard to case
+        auto without =
+            db_->OpenRecordset(kPartDetail, catalogue::dbOpenDynaset, {QStringLiteral("ACC-1")});
+        QCOMPARE(without->RecordCount(), 1L);
+        QVERIFY(without->Fields(QStringLiteral("SWCode")).IsNull());
+        QCOMPARE(without->Fields(QStringLiteral("pt")).ToDouble(), 20.0);
+        QCOMPARE(without->Fields(QStringLiteral("P_Sell")).kind(), Variant::Kind::Currency);
+        auto none =
+            db_->OpenRecordset(kPartDetail, catalogue::dbOpenDynaset, {QStringLiteral("NOPE")});
+        QCOMPARE(none->RecordCount(), 0L);
+        QVERIFY_THROWS_EXCEPTION(EngineError, none->MoveLast());
+    }
+
+    void wizardLoad() {
+        auto rs =
+            db_->OpenRecordset(kWizardLoad, catalogue::dbOpenSnapshot, {QStringLiteral("P-100")});
+        // Superseded (Ns set) and option-less records stay out; order Grp, Typ, SWValue, Switch.
+        QCOMPARE(Column(*rs, QStringLiteral("SWRec")),
+                 QStringList({QStringLiteral("11"), QStringLiteral("12"), QStringLiteral("13"),
+                              QStringLiteral("14"), QStringLiteral("1")}));
+        rs->MoveFirst();
+        QCOMPARE(rs->Fields(QStringLiteral("SwRec")), rs->Fields(QStringLiteral("SWREC")));
+        QCOMPARE(rs->Fields(QStringLiteral("Switch")).kind(), Variant::Kind::Int16);
+        QCOMPARE(rs->Fields(QStringLiteral("SwRec")).kind(), Variant::Kind::Int32);
+        QCOMPARE(rs->Fields(QStringLiteral("SWValue")).kind(), Variant::Kind::Double);
+        QCOMPARE(rs->Fields(QStringLiteral("P_Sell")).CurrencyValue(), int64_t{1255000});
+        QVERIFY(rs->Fields(QStringLiteral("Hed1")).IsNull());
+        rs->MoveNext();
+        QCOMPARE(rs->Fields(QStringLiteral("AddPrice")).CurrencyValue(), int64_t{202500});
+    }
+
+    void alternateCodes() {
+        auto rs = db_->OpenRecordset(kAlternateCodes, catalogue::dbOpenSnapshot,
+                                     {QStringLiteral("P-100")});
         QCOMPARE(rs->RecordCount(), 1L);
-        QCOMPARE(rs->Fields(QStringLiteral("ITEM")).ToText(), QStringLiteral("P-100"));
-        QCOMPARE(rs->Fields(QStringLiteral("pt")).kind(), Variant::Kind::Int32);
+        QCOMPARE(rs->Fields(QStringLiteral("SWDesc")).ToText(), QStringLiteral("Old relay"));
+        QCOMPARE(rs->Fields(QStringLiteral("Ns")).kind(), Variant::Kind::Int16);
+        QCOMPARE(rs->Fields(QStringLiteral("Nv")).ToDouble(), 8.0);
+    }
+
+    void valueKinds() {
+        auto rs = db_->OpenRecordset(
+            QStringLiteral("SELECT Item, Description, P_Sell, Sq FROM ObParts ORDER BY Item"));
+        QHash<QString, std::pair<Variant, Variant>> byItem;
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            byItem.insert(
+                rs->Fields(QStringLiteral("Item")).ToText(),
+                {rs->Fields(QStringLiteral("Description")), rs->Fields(QStringLiteral("P_Sell"))});
+        }
+        QVERIFY(byItem.value(QStringLiteral("NULLD")).first.IsNull());
+        QCOMPARE(byItem.value(QStringLiteral("EMPTYD")).first, Variant::Text(QString()));
+        QVERIFY(byItem.value(QStringLiteral("NULLD")).second.IsNull());
+        QCOMPARE(byItem.value(QStringLiteral("p-200")).second, Variant::Currency(999900));
+        QCOMPARE(byItem.value(QStringLiteral("P'Q")).second, Variant::Currency(100000));
+        QCOMPARE(byItem.value(QStringLiteral("DASH-1")).second, Variant::Currency(123456));
+
+        auto flags = db_->OpenRecordset(QStringLiteral(
+            "SELECT Sq, Item FROM ObParts WHERE Item IN ('P-100', 'p-200', 'NOSQ') ORDER BY Item"));
+        QCOMPARE(
+            Column(*flags, QStringLiteral("Sq")),
+            QStringList({QStringLiteral("False"), QStringLiteral("True"), QStringLiteral("True")}));
+        flags->MoveFirst();
+        QCOMPARE(flags->Fields(QStringLiteral("Sq")).kind(), Variant::Kind::Bool);
+
+        auto expressions = db_->OpenRecordset(
+            QStringLiteral("SELECT 3000000000 AS Big, 7 AS Small, 1.5 AS Half, 'x' AS T"));
+        QCOMPARE(expressions->Fields(QStringLiteral("Big")).kind(), Variant::Kind::Double);
+        QCOMPARE(expressions->Fields(QStringLiteral("Small")), Variant::Int32(7));
+        QCOMPARE(expressions->Fields(QStringLiteral("Half")), Variant::Double(1.5));
+        QCOMPARE(expressions->Fields(QStringLiteral("T")), Variant::Text(QStringLiteral("x")));
+    }
+
+    void cursorMoves() {
+        auto rs = db_->OpenRecordset(QStringLiteral(
+            "SELECT Item FROM ObParts WHERE Item IN ('P-100', 'p-200') ORDER BY Item"));
+        QVERIFY(!rs->BOF());
+        QCOMPARE(rs->Fields(QStringLiteral("item")).ToText(), QStringLiteral("P-100"));
+        rs->MoveNext();
+        rs->MoveNext();  // past the last row: EOF, no error
+        QVERIFY(rs->EOF_());
+        QVERIFY_THROWS_EXCEPTION(EngineError, rs->Fields(QStringLiteral("Item")));
+        try {
+            rs->MoveNext();
+            QFAIL("MoveNext at EOF must fail");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.Number(), catalogue::err::NoCurrentRecord);
+            QCOMPARE(e.Description(), QStringLiteral("No current record."));
+        }
+        rs->MoveLast();
+        QCOMPARE(rs->Fields(QStringLiteral("Item")).ToText(), QStringLiteral("p-200"));
+        rs->MovePrevious();
+        rs->MovePrevious();
+        QVERIFY(rs->BOF());
+        QVERIFY_THROWS_EXCEPTION(EngineError, rs->MovePrevious());
+        try {
+            rs->MoveFirst();
+            rs->Fields(QStringLiteral("NoSuchField"));
+            QFAIL("an unknown field must fail");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.Number(), catalogue::err::ItemNotFound);
+        }
+        rs->Close();
+        try {
+            rs->MoveFirst();
+            QFAIL("a closed recordset must fail");
+        } catch (const EngineError& e) {
+            QCOMPARE(e.Number(), catalogue::err::ObjectInvalid);
+        }
+
+        auto empty =
+            db_->OpenRecordset(QStringLiteral("SELECT Item FROM ObParts WHERE Item = 'none'"));
+        QVERIFY(empty->EOF_());
+        QVERIFY(empty->BOF());
+        QCOMPARE(empty->RecordCount(), 0L);
+        QVERIFY_THROWS_EXCEPTION(EngineError, empty->MoveFirst());
+        QVERIFY_THROWS_EXCEPTION(EngineError, empty->MoveNext());
+        empty->FindFirst(QStringLiteral("Item = 'x'"));
+        QVERIFY(empty->NoMatch());
+    }
+
+    void sameNameFirstWins() {
+        auto rs = db_->OpenRecordset(
+            QStringLiteral(
+                "SELECT ObParts.Item, ObPartsCat.ItemBase AS item, ObParts.ItemBase FROM ObParts "
+                "INNER JOIN ObPartsCat ON ObParts.ItemBase = ObPartsCat.ItemBase WHERE "
+                "ObParts.Item = ?"),
+            catalogue::dbOpenDynaset, {QStringLiteral("ACC-1")});
+        QCOMPARE(rs->Fields(QStringLiteral("ITEM")).ToText(), QStringLiteral("ACC-1"));
+        QCOMPARE(rs->ColumnNames(), QStringList({QStringLiteral("Item"), QStringLiteral("item"),
+                                                 QStringLiteral("ItemBase")}));
+    }
+
+    void findOnWizardRows() {
+        auto rs =
+            db_->OpenRecordset(kWizardLoad, catalogue::dbOpenSnapshot, {QStringLiteral("P-100")});
+        rs->FindFirst(QStringLiteral("SWRec =  13"));
+        QVERIFY(!rs->NoMatch());
+        QCOMPARE(rs->Fields(QStringLiteral("SWCode")).ToText(), QStringLiteral("OUT1"));
+        rs->FindFirst(QStringLiteral("Switch = 1 And Typ = 'a' "));
+        QCOMPARE(rs->Fields(QStringLiteral("SwRec")).ToText(), QStringLiteral("11"));
+        rs->FindNext(QStringLiteral("Switch = 1 And Typ = 'a' "));
+        QCOMPARE(rs->Fields(QStringLiteral("SwRec")).ToText(), QStringLiteral("12"));
+        rs->FindNext(QStringLiteral("Switch = 1 And Typ = 'a' "));
+        QVERIFY(rs->NoMatch());
+        QCOMPARE(rs->Fields(QStringLiteral("SwRec")).ToText(), QStringLiteral("12"));  // kept
+        rs->MoveNext();  // goes on from the kept row
+        QCOMPARE(rs->Fields(QStringLiteral("SwRec")).ToText(), QStringLiteral("13"));
+        rs->FindFirst(QStringLiteral("SWCode = 'Double' AND Switch = 3"));
+        QCOMPARE(rs->Fields(QStringLiteral("SwRec")).ToText(), QStringLiteral("14"));
+        rs->FindFirst(QStringLiteral("SWValue = -3"));
+        QCOMPARE(rs->Fields(QStringLiteral("SwRec")).ToText(), QStringLiteral("13"));
+        rs->FindFirst(QStringLiteral("Hed1 = 'x'"));  // Null matches nothing
+        QVERIFY(rs->NoMatch());
+        QVERIFY_THROWS_EXCEPTION(EngineError, rs->FindFirst(QStringLiteral("SWRec = = 3")));
+    }
+
+    void onlyOneReadingStatementRuns() {
+        const QString attempts[] = {
+            QStringLiteral("SELECT Item FROM ObParts; DELETE FROM ObParts"),
+            QStringLiteral("DELETE FROM ObParts"), QStringLiteral("SELECT * FROM NoSuchTable"),
+            QStringLiteral("SELECT Item FROM ObParts WHERE Item = ?"),  // a value is missing
+        };
+        for (const QString& sql : attempts) {
+            try {
+                db_->OpenRecordset(sql);
+                QFAIL(qPrintable(QStringLiteral("ran: ") + sql));
+            } catch (const EngineError& e) {
+                QVERIFY(!e.Description().isEmpty());
+            }
+        }
+        // A failed query leaves the engine usable.
+        QCOMPARE(
+            db_->OpenRecordset(kPartDetail, catalogue::dbOpenDynaset, {QStringLiteral("ACC-1")})
+                ->RecordCount(),
+            1L);
+    }
+
+    void cleanupTestCase() {
+        db_.reset();
+        // The file was only read: same bytes, and no journal or shared-memory file beside it.
+        QCOMPARE(FileHash(cataloguePath_), hashBefore_);
+        const QStringList names = QDir(folder_).entryList(QDir::Files);
+        QCOMPARE(names,
+                 QStringList({QStringLiteral("System.mdw"), QStringLiteral("ZELT2019-1.mdb")}));
     }
 
 private:
     QString folder_;
+    QString cataloguePath_;
+    QByteArray hashBefore_;
     std::shared_ptr<Database> db_;
 };
 
