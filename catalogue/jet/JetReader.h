@@ -1,0 +1,91 @@
+#pragma once
+
+// Reads the user tables of a file in the old Access (Jet 3/4) format through mdbtools, opened
+// read-only. Values come from the raw bytes of each row, never from the library's text forms,
+// so numbers are exact and independent of the locale. Every length and offset in the file is
+// checked before use; a file that does not hold together raises JetError.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace catalogue::jet {
+
+class JetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The kinds of the old engine's columns (its own type codes).
+enum class JetKind {
+    YesNo = 0x01,
+    Byte = 0x02,
+    Integer = 0x03,
+    Long = 0x04,
+    Currency = 0x05,
+    Single = 0x06,
+    Double = 0x07,
+    DateTime = 0x08,
+    Binary = 0x09,
+    Text = 0x0a,
+    OleObject = 0x0b,
+    Memo = 0x0c,
+    ReplicationId = 0x0f,
+    Decimal = 0x10,
+    Complex = 0x12,
+};
+
+struct JetColumn {
+    std::string name;   // UTF-8
+    int type = 0;       // a JetKind code (others are copied as bytes)
+    int size = 0;       // bytes of a fixed column or the declared text size in bytes
+    int precision = 0;  // Decimal only
+    int scale = 0;      // Decimal only
+
+    // The declared type of the column in a copied table, named after the old kind, e.g.
+    // "TEXT(20) COLLATE NOCASE", "SMALLINT", "DOUBLE BLOB", "DECIMAL BLOB(18,4)". Kinds that
+    // must stay bit-exact (Single, Double, Currency, Decimal) get SQLite's BLOB affinity, which
+    // stores a value exactly as it is bound (-0.0 stays -0.0, money and decimals stay as text).
+    std::string DeclaredType() const;
+};
+
+struct JetTable {
+    std::string name;  // UTF-8
+    std::vector<JetColumn> columns;
+    unsigned long rowCount = 0;  // as the table definition states it
+};
+
+// One field value, ready to be bound to SQLite.
+struct JetValue {
+    enum class Storage { Null, Integer, Real, Text, Blob };
+    Storage storage = Storage::Null;
+    int64_t integer = 0;  // Integer; for money also the amount in ten-thousandths
+    double real = 0.0;
+    std::string bytes;   // Text (UTF-8) or Blob
+    bool money = false;  // a Currency value: bytes holds its exact decimal text
+};
+
+class JetFile final {
+public:
+    // Opens the file read-only and reads its table list; JetError when that fails.
+    explicit JetFile(const std::string& path);
+    ~JetFile();
+    JetFile(const JetFile&) = delete;
+    JetFile& operator=(const JetFile&) = delete;
+
+    const std::vector<JetTable>& Tables() const { return tables_; }
+
+    // Calls onRow with the values of each row of the table, in the order of its columns.
+    void ReadRows(const JetTable& table,
+                  const std::function<void(const std::vector<JetValue>&)>& onRow);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::vector<JetTable> tables_;
+};
+
+}  // namespace catalogue::jet
