@@ -218,6 +218,8 @@ QString TranslateJetSql(const QString& jetSql) {
                 else if (IsWord(value, "FALSE"))
                     replacement = equal ? QStringLiteral("= 0") : QStringLiteral("<> 0");
                 if (!replacement.isEmpty()) {
+                    if (!out.empty() && out.back().kind != TokenKind::Space)
+                        out.push_back({TokenKind::Space, QStringLiteral(" ")});
                     out.push_back({TokenKind::Word, replacement});
                     i = next;
                     continue;
