@@ -1,2 +1,97 @@
-// The desktop program: placeholder until start-up lands.
-int main() { return 0; }
+// The desktop price list: start-up, then the finder window until it is closed.
+
+#include "catalogue/EngineError.h"
+#include "dialogs/qt/DialogViews.h"
+#include "startup/modsqg.h"
+#include "ui/Controls.h"
+#include "ui/qt/QtServices.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QStringList>
+#include <QWidget>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#if __has_include("finder/qt/QsgWindow.h")
+#include "finder/qt/QsgWindow.h"
+#define ZELT_HAVE_FINDER_WINDOW 1
+#endif
+
+namespace {
+
+bool HaveDisplay() {
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+}
+
+QWidget* CreateFinderWindow() {
+#ifdef ZELT_HAVE_FINDER_WINDOW
+    return CreateQsgWindow();
+#else
+    auto* window = new QWidget;
+    window->setObjectName(QStringLiteral("qsg"));
+    window->setWindowTitle(QStringLiteral("ZELT Price List 2019 Issue 1"));
+    return window;
+#endif
+}
+
+// Start-up: choose the folder, log on, open the catalogue, show the finder. Any failure is the
+// engine's error and ends the program before a window shows.
+std::unique_ptr<QWidget> Main(const QString& commandLine) {
+    modsqg::OpenCatalogue(modsqg::ChooseDataFolder(commandLine));
+    std::unique_ptr<QWidget> finder(CreateFinderWindow());
+    finder->show();
+    return finder;
+}
+
+// The run-time error box that ends a failed start-up, also written to standard error so that a
+// start without anyone watching the screen leaves a trace.
+int StartupFailed(int number, const QString& description) {
+    const QString text = QStringLiteral("Run-time error '%1':\n\n%2").arg(number).arg(description);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    // A box on a screen that nobody sees would wait for ever.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        ui::Toolkit().MsgBox(text, ui::vbCritical, QString());
+    }
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!HaveDisplay()) {
+        std::fprintf(stderr,
+                     "zelt-pricelist: no display (DISPLAY is not set); start it under a desktop "
+                     "session or xvfb-run, or set QT_QPA_PLATFORM.\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(ui::kAppTitle));
+    ui::QtServices services;
+    ui::SetToolkit(&services);
+    dialogs::RegisterDialogViews();
+
+    // The command line as one text: the arguments after the program, joined by single blanks.
+    QStringList arguments = QCoreApplication::arguments();
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+    const QString commandLine = arguments.join(u' ');
+
+    std::unique_ptr<QWidget> finder;
+    try {
+        finder = Main(commandLine);
+    } catch (const catalogue::EngineError& error) {
+        return StartupFailed(error.Number(), error.Description());
+    } catch (const std::exception& error) {
+        return StartupFailed(5, QString::fromLocal8Bit(error.what()));
+    }
+    const int status = QApplication::exec();
+    finder.reset();
+    ui::SetToolkit(nullptr);
+    return status;
+}
