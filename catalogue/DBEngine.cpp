@@ -509,6 +509,10 @@ std::shared_ptr<Workspace> DBEngine::CreateWorkspace(const QString& name, const 
                                                      const QString& password) {
     VerifyWorkgroupAccount(SystemDB, userName, password);
     auto workspace = std::shared_ptr<Workspace>(new Workspace(name, userName));
+    // A new log-on under a name in use replaces the old one, so the name finds the newest.
+    std::erase_if(Workspaces, [&](const std::shared_ptr<Workspace>& w) {
+        return w->Name().compare(name, Qt::CaseInsensitive) == 0;
+    });
     Workspaces.push_back(workspace);
     return workspace;
 }

@@ -1,0 +1,113 @@
+// zelt-catalogue build: a data folder from SQL files, refusals and error reports.
+#include "catalogue/CatalogueBuilder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int exitCode;
+    QString out;
+    QString err;
+};
+
+Run Build(const QStringList& args) {
+    QProcess process;
+    process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-catalogue"),
+                  QStringList{QStringLiteral("build")} + args);
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& text) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text);
+    return path;
+}
+
+QByteArray Content(const QString& path) {
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+}  // namespace
+
+class TestCatalogueBuild final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void buildsRefusesAndReplaces() {
+        QTemporaryDir dir;
+        const QString good =
+            Write(dir, QStringLiteral("good.sql"), "INSERT INTO CatIn VALUES ('A', 1, 'T');\n");
+        const QString out = dir.filePath(QStringLiteral("new/data"));
+        Run run = Build({out, good});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        const QString catalogueFile = QDir(out).filePath(QStringLiteral("ZELT2019-1.mdb"));
+        QVERIFY(QFile::exists(catalogueFile));
+        QVERIFY(QFile::exists(QDir(out).filePath(QStringLiteral("System.mdw"))));
+        const QByteArray first = Content(catalogueFile);
+
+        run = Build({out, good});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("--force")), qPrintable(run.err));
+        QCOMPARE(Content(catalogueFile), first);
+
+        const QString more =
+            Write(dir, QStringLiteral("more.sql"), "INSERT INTO CatIn VALUES ('B', 2, 'U');\n");
+        run = Build({out, good, more, QStringLiteral("--force")});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY(Content(catalogueFile) != first);
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("System.mdw"), QStringLiteral("ZELT2019-1.mdb")}));
+    }
+
+    void reportsTheFailingLine() {
+        QTemporaryDir dir;
+        const QString good =
+            Write(dir, QStringLiteral("good.sql"), "INSERT INTO CatIn VALUES ('A', 1, 'T');");
+        const QString bad = Write(dir, QStringLiteral("bad.sql"),
+                                  "-- a comment\nINSERT INTO CatIn VALUES ('A', 1, 'T');\n\n"
+                                  "INSERT INTO CatIn\n  VALUES ('A', 1);\n");
+        const QString out = dir.filePath(QStringLiteral("data"));
+        Run run = Build({out, good, bad});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(bad + QStringLiteral(":4: ")), qPrintable(run.err));
+        // Nothing half-built stays behind.
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+        const QString syntax =
+            Write(dir, QStringLiteral("syntax.sql"), "\n\nINSERT INTO CatIn VALUS (1);");
+        run = Build({out, syntax});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(syntax + QStringLiteral(":3: ")), qPrintable(run.err));
+
+        run = Build({out, dir.filePath(QStringLiteral("absent.sql"))});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("absent.sql")), qPrintable(run.err));
+    }
+
+    void usage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("nothing") << QStringList{};
+        QTest::newRow("no SQL file") << QStringList{QStringLiteral("/tmp/x")};
+        QTest::newRow("unknown option") << QStringList{
+            QStringLiteral("/tmp/x"), QStringLiteral("a.sql"), QStringLiteral("--forse")};
+    }
+
+    void usage() {
+        QFETCH(QStringList, args);
+        QCOMPARE(Build(args).exitCode, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCatalogueBuild)
+#include "tst_cataloguebuild.moc"
