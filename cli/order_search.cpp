@@ -27,10 +27,12 @@ void PrintRows(const ui::ListBox& list) {
         PrintLine(row);
 }
 
-// An empty list says why on standard error: the status line the window would show.
-void ExplainEmpty(const finder::qsg& form, const ui::ListBox& list) {
-    if (list.ListCount() == 0 && !form.ReportStatus.Caption.isEmpty())
-        PrintError(form.ReportStatus.Caption);
+// An empty list says why on standard error: the status line the window shows, when the run
+// set one.
+void ExplainEmpty(const finder::qsg& form, const ui::ListBox& list, const QString& statusBefore) {
+    const QString& status = form.ReportStatus.Caption;
+    if (list.ListCount() == 0 && !status.isEmpty() && status != statusBefore)
+        PrintError(status);
 }
 
 // Clicks the row of a guide list whose key (the text after its tab) is key; without such a row
@@ -65,10 +67,11 @@ int RunSearch(const QStringList& args) {
     // The command line types straight into the text panel; no guide is started first.
     form.FirstActivation = false;
     form.optSearchType_Click(1);
+    const QString statusBefore = form.ReportStatus.Caption;
     form.Filter.Text = args.first();
     form.Filter_Change();
     PrintRows(form.List1);
-    ExplainEmpty(form, form.List1);
+    ExplainEmpty(form, form.List1, statusBefore);
     return kExitDone;
 }
 
@@ -111,6 +114,7 @@ int RunGuide(const QStringList& args) {
             }
         }
     }
+    const QString statusBefore = form.ReportStatus.Caption;
     form.Form_Load();
     form.Form_Activate();
     for (int step = 0; step < keys.size(); ++step)
@@ -118,7 +122,7 @@ int RunGuide(const QStringList& args) {
 
     const ui::ListBox& shown = form.lstQSG[keys.size()];
     PrintRows(shown);
-    ExplainEmpty(form, shown);
+    ExplainEmpty(form, shown, statusBefore);
     return kExitDone;
 }
 

@@ -1,0 +1,530 @@
+#include "finder/qt/QsgView.h"
+
+#include "finder/qt/QsgWindow.h"
+#include "finder/qt/TabStopDelegate.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace finder {
+
+namespace {
+
+QString Indexed(const char* name, int index) {
+    return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(index);
+}
+
+QFrame* Panel(const QString& name, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    frame->setFrameShape(QFrame::StyledPanel);
+    return frame;
+}
+
+QLabel* Heading(const QString& name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    QFont font = label->font();
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+// Colours of the old platform are written 0xBBGGRR.
+QColor FromBgr(uint32_t bgr) {
+    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+QPixmap Emblem() {
+    QPixmap pixmap(96, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(0x1F, 0x4E, 0x8C));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(1, 1, 94, 46), 8, 8);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(24);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, 96, 48), Qt::AlignCenter, QStringLiteral("ZELT"));
+    return pixmap;
+}
+
+QString ToPane(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+}  // namespace
+
+QsgView::QsgView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("qsg"));
+    BuildWidgets();
+    Connect();
+    logic_.OnChanged = [this] { Refresh(); };
+    logic_.Form_Load();
+    Refresh();
+}
+
+QsgView::~QsgView() {
+    logic_.OnChanged = nullptr;
+}
+
+void QsgView::BuildWidgets() {
+    auto* root = new QVBoxLayout(this);
+
+    // Mode choices, emblem and hover help.
+    auto* top = new QHBoxLayout;
+    root->addLayout(top);
+    const char* const contNames[2] = {"optSearchType", "optClick"};
+    for (int c = 0; c < 2; ++c) {
+        picCont_[c] = Panel(Indexed("picCont", c), this);
+        auto* box = new QVBoxLayout(picCont_[c]);
+        labCont_[c] = Heading(Indexed("labCont", c), picCont_[c]);
+        box->addWidget(labCont_[c]);
+        auto* group = new QButtonGroup(picCont_[c]);
+        for (int i = 0; i < 2; ++i) {
+            auto* option = new QRadioButton(picCont_[c]);
+            option->setObjectName(Indexed(contNames[c], i));
+            group->addButton(option, i);
+            box->addWidget(option);
+            (c == 0 ? optSearchType_ : optClick_)[static_cast<size_t>(i)] = option;
+        }
+        box->addStretch();
+        top->addWidget(picCont_[c]);
+    }
+    image1_ = new QLabel(this);
+    image1_->setObjectName(QStringLiteral("Image1"));
+    image1_->setPixmap(Emblem());
+    image1_->setAlignment(Qt::AlignCenter);
+    top->addWidget(image1_);
+    helper_ = new QLabel(this);
+    helper_->setObjectName(QStringLiteral("Helper"));
+    helper_->setWordWrap(true);
+    helper_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    helper_->setAutoFillBackground(true);
+    helper_->setFrameShape(QFrame::StyledPanel);
+    helper_->setMargin(4);
+    helper_->setMinimumHeight(helper_->fontMetrics().lineSpacing() * 4 + 10);
+    helper_->setMinimumWidth(helper_->fontMetrics().averageCharWidth() * 40);
+    top->addWidget(helper_, 1);
+
+    // The two search panels above the output pane; the splitter lets the user share the height.
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setChildrenCollapsible(false);
+    root->addWidget(splitter, 1);
+    auto* panels = new QWidget(splitter);
+    auto* panelsBox = new QVBoxLayout(panels);
+    panelsBox->setContentsMargins(0, 0, 0, 0);
+
+    // Quick selection guide.
+    picQSG_[0] = Panel(Indexed("picQSG", 0), panels);
+    panelsBox->addWidget(picQSG_[0], 1);
+    auto* guide = new QVBoxLayout(picQSG_[0]);
+    label3_[0] = Heading(Indexed("Label3", 0), picQSG_[0]);
+    guide->addWidget(label3_[0]);
+    auto* guideBody = new QHBoxLayout;
+    guide->addLayout(guideBody, 1);
+    auto* steps = new QGridLayout;
+    auto* stepGroup = new QButtonGroup(picQSG_[0]);
+    for (int i = 0; i < 3; ++i) {
+        labQSGtitle_[static_cast<size_t>(i)] = new QLabel(picQSG_[0]);
+        labQSGtitle_[static_cast<size_t>(i)]->setObjectName(Indexed("labQSGtitle", i));
+        optSelect_[static_cast<size_t>(i)] = new QRadioButton(picQSG_[0]);
+        optSelect_[static_cast<size_t>(i)]->setObjectName(Indexed("optSelect", i));
+        stepGroup->addButton(optSelect_[static_cast<size_t>(i)], i);
+        steps->addWidget(labQSGtitle_[static_cast<size_t>(i)], i, 0);
+        steps->addWidget(optSelect_[static_cast<size_t>(i)], i, 1);
+    }
+    label1_ = Heading(QStringLiteral("Label1"), picQSG_[0]);
+    steps->addWidget(label1_, 3, 0, 1, 2);
+    auto* types = new QGridLayout;
+    for (int i = 0; i < 8; ++i) {
+        auto* box = new QCheckBox(picQSG_[0]);
+        box->setObjectName(Indexed("chkProdTypes", i));
+        types->addWidget(box, i % 4, i / 4);
+        chkProdTypes_[static_cast<size_t>(i)] = box;
+    }
+    steps->addLayout(types, 4, 0, 1, 2);
+    steps->setRowStretch(5, 1);
+    guideBody->addLayout(steps);
+    auto* lists = new QVBoxLayout;
+    for (int i = 0; i < 4; ++i) {
+        auto* list = new QListWidget(picQSG_[0]);
+        list->setObjectName(Indexed("lstQSG", i));
+        ListView& view = lstQSG_[static_cast<size_t>(i)];
+        view.control = &logic_.lstQSG[i];
+        view.widget = list;
+        lists->addWidget(list, 1);
+    }
+    guideBody->addLayout(lists, 1);
+
+    // Text search.
+    picQSG_[1] = Panel(Indexed("picQSG", 1), panels);
+    panelsBox->addWidget(picQSG_[1], 1);
+    auto* search = new QVBoxLayout(picQSG_[1]);
+    label3_[1] = Heading(Indexed("Label3", 1), picQSG_[1]);
+    search->addWidget(label3_[1]);
+    fldLab_ = new QLabel(picQSG_[1]);
+    fldLab_->setObjectName(QStringLiteral("FldLab"));
+    search->addWidget(fldLab_);
+    filter_ = new QLineEdit(picQSG_[1]);
+    filter_->setObjectName(QStringLiteral("Filter"));
+    fldLab_->setBuddy(filter_);
+    search->addWidget(filter_);
+    auto* list1 = new QListWidget(picQSG_[1]);
+    list1->setObjectName(QStringLiteral("List1"));
+    list1_.control = &logic_.List1;
+    list1_.widget = list1;
+    search->addWidget(list1, 1);
+
+    for (ListView* view : {&lstQSG_[0], &lstQSG_[1], &lstQSG_[2], &lstQSG_[3], &list1_}) {
+        view->widget->setItemDelegate(new TabStopDelegate(*view->control, view->widget));
+        view->widget->setUniformItemSizes(true);
+        view->widget->setSelectionMode(QAbstractItemView::SingleSelection);
+        view->widget->setMinimumHeight(view->widget->fontMetrics().lineSpacing() * 4);
+    }
+
+    // Output pane.
+    picture1_ = new QFrame(splitter);
+    picture1_->setObjectName(QStringLiteral("Picture1"));
+    auto* output = new QVBoxLayout(picture1_);
+    output->setContentsMargins(0, 0, 0, 0);
+    auto* outputHead = new QHBoxLayout;
+    label2_ = Heading(QStringLiteral("Label2"), picture1_);
+    outputHead->addWidget(label2_);
+    outputHead->addStretch();
+    cmdOrder_ = new QPushButton(picture1_);
+    cmdOrder_->setObjectName(QStringLiteral("cmdOrder"));
+    outputHead->addWidget(cmdOrder_);
+    output->addLayout(outputHead);
+    wizardResults_ = new QPlainTextEdit(picture1_);
+    wizardResults_->setObjectName(QStringLiteral("WizardResults"));
+    wizardResults_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont fixed(QStringLiteral("Monospace"));
+    fixed.setStyleHint(QFont::TypeWriter);
+    wizardResults_->setFont(fixed);
+    output->addWidget(wizardResults_, 1);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 2);
+
+    reportStatus_ = new QLabel(this);
+    reportStatus_->setObjectName(QStringLiteral("ReportStatus"));
+    reportStatus_->setFrameShape(QFrame::StyledPanel);
+    reportStatus_->setTextFormat(Qt::PlainText);
+    root->addWidget(reportStatus_);
+
+    timer1_ = new QTimer(this);
+    timer1_->setObjectName(QStringLiteral("Timer1"));
+
+    // Keyboard order: mode choices, the guide, the text search, the order button, the pane.
+    QWidget* order[] = {optSearchType_[0], optSearchType_[1], optClick_[0],      optClick_[1],
+                        optSelect_[0],     optSelect_[1],     optSelect_[2],     chkProdTypes_[0],
+                        chkProdTypes_[1],  chkProdTypes_[2],  chkProdTypes_[3],  chkProdTypes_[4],
+                        chkProdTypes_[5],  chkProdTypes_[6],  chkProdTypes_[7],  lstQSG_[0].widget,
+                        lstQSG_[1].widget, lstQSG_[2].widget, lstQSG_[3].widget, filter_,
+                        list1_.widget,     cmdOrder_,         wizardResults_};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+
+    // Hover help: the controls whose mouse moves show their Tag's help.
+    for (int i = 0; i < 8; ++i)
+        Track(chkProdTypes_[static_cast<size_t>(i)], logic_.chkProdTypes[i]);
+    Track(cmdOrder_, logic_.cmdOrder);
+    for (int i = 0; i < 2; ++i) {
+        Track(label3_[static_cast<size_t>(i)], logic_.Label3[i]);
+        Track(optClick_[static_cast<size_t>(i)], logic_.optClick[i]);
+        Track(optSearchType_[static_cast<size_t>(i)], logic_.optSearchType[i]);
+        Track(picQSG_[static_cast<size_t>(i)], logic_.picQSG[i]);
+    }
+    Track(list1_.widget->viewport(), logic_.List1);
+    for (int i = 0; i < 4; ++i)
+        Track(lstQSG_[static_cast<size_t>(i)].widget->viewport(), logic_.lstQSG[i]);
+    Track(wizardResults_->viewport(), logic_.WizardResults);
+
+    resize(980, 720);
+}
+
+void QsgView::Track(QWidget* widget, const ui::Control& control) {
+    widget->setMouseTracking(true);
+    widget->installEventFilter(this);
+    hoverTags_[widget] = &control;
+}
+
+void QsgView::Connect() {
+    for (int i = 0; i < 2; ++i) {
+        connect(optSearchType_[static_cast<size_t>(i)], &QRadioButton::clicked, this, [this, i] {
+            logic_.optSearchType_Click(i);
+            Refresh();
+        });
+        connect(optClick_[static_cast<size_t>(i)], &QRadioButton::clicked, this, [this, i] {
+            for (int j = 0; j < 2; ++j)
+                logic_.optClick[j].Value = j == i;
+            Refresh();
+        });
+    }
+    for (int i = 0; i < 3; ++i) {
+        connect(optSelect_[static_cast<size_t>(i)], &QRadioButton::clicked, this, [this, i] {
+            logic_.optSelect_Click(i);
+            Refresh();
+        });
+    }
+    for (int i = 0; i < 8; ++i) {
+        connect(chkProdTypes_[static_cast<size_t>(i)], &QCheckBox::clicked, this,
+                [this, i](bool checked) {
+                    logic_.chkProdTypes[i].Value = checked ? 1 : 0;
+                    logic_.chkProdTypes_Click(i);
+                    Refresh();
+                });
+    }
+    // A selection made with the mouse or the arrow keys is the list's click; Enter and a double
+    // click are its double click.
+    for (int i = 0; i < 4; ++i) {
+        QListWidget* list = lstQSG_[static_cast<size_t>(i)].widget;
+        connect(list, &QListWidget::itemSelectionChanged, this, [this, list, i] {
+            const int row = list->currentRow();
+            if (row < 0 || !list->item(row)->isSelected())
+                return;
+            logic_.lstQSG[i].ListIndex = row;
+            logic_.lstQSG_Click(i);
+            Refresh();
+        });
+        connect(list, &QListWidget::activated, this, [this, i] {
+            logic_.lstQSG_DblClick(i);
+            Refresh();
+        });
+    }
+    connect(list1_.widget, &QListWidget::itemSelectionChanged, this, [this] {
+        const int row = list1_.widget->currentRow();
+        if (row < 0 || !list1_.widget->item(row)->isSelected())
+            return;
+        logic_.List1.ListIndex = row;
+        logic_.List1_Click();
+        Refresh();
+    });
+    connect(list1_.widget, &QListWidget::activated, this, [this] {
+        logic_.List1_DblClick();
+        Refresh();
+    });
+    connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        logic_.Filter.Text = text;
+        logic_.Filter_Change();
+        Refresh();
+    });
+    connect(cmdOrder_, &QPushButton::clicked, this, [this] {
+        logic_.cmdOrder_Click();
+        Refresh();
+    });
+    connect(wizardResults_, &QPlainTextEdit::textChanged, this, [this] {
+        // The user's own edits of the pane belong to its text too.
+        QString text = wizardResults_->toPlainText();
+        text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+        logic_.WizardResults.Text = text;
+        shownResults_ = text;
+    });
+    connect(timer1_, &QTimer::timeout, this, [this] {
+        logic_.Timer1_Timer();
+        Refresh();
+    });
+}
+
+void QsgView::Refresh() {
+    if (refreshing_)
+        return;
+    refreshing_ = true;
+    setWindowTitle(logic_.Caption);
+
+    for (int c = 0; c < 2; ++c) {
+        const auto i = static_cast<size_t>(c);
+        labCont_[i]->setText(logic_.labCont[c].Caption);
+        for (int j = 0; j < 2; ++j) {
+            const auto k = static_cast<size_t>(j);
+            const ui::OptionButton& state = (c == 0 ? logic_.optSearchType : logic_.optClick)[j];
+            QRadioButton* option = (c == 0 ? optSearchType_ : optClick_)[k];
+            option->setText(state.Caption);
+            if (option->isChecked() != state.Value) {
+                const QSignalBlocker block(option);
+                option->setChecked(state.Value);
+            }
+        }
+        picQSG_[i]->setVisible(logic_.picQSG[c].Visible);
+        picQSG_[i]->setEnabled(logic_.picQSG[c].Enabled);
+        label3_[i]->setText(logic_.Label3[c].Caption);
+    }
+    for (int s = 0; s < 3; ++s) {
+        const auto i = static_cast<size_t>(s);
+        labQSGtitle_[i]->setText(logic_.labQSGtitle[s].Caption);
+        optSelect_[i]->setText(logic_.optSelect[s].Caption);
+        optSelect_[i]->setEnabled(logic_.optSelect[s].Enabled);
+        if (optSelect_[i]->isChecked() != logic_.optSelect[s].Value) {
+            const QSignalBlocker block(optSelect_[i]);
+            optSelect_[i]->setChecked(logic_.optSelect[s].Value);
+        }
+    }
+    label1_->setText(logic_.Label1.Caption);
+    for (int t = 0; t < 8; ++t) {
+        QCheckBox* box = chkProdTypes_[static_cast<size_t>(t)];
+        box->setText(logic_.chkProdTypes[t].Caption);
+        const Qt::CheckState state = logic_.chkProdTypes[t].Value == 1   ? Qt::Checked
+                                     : logic_.chkProdTypes[t].Value == 2 ? Qt::PartiallyChecked
+                                                                         : Qt::Unchecked;
+        if (box->checkState() != state) {
+            const QSignalBlocker block(box);
+            box->setCheckState(state);
+        }
+    }
+    for (ListView& view : lstQSG_)
+        SyncList(view);
+    SyncList(list1_);
+    fldLab_->setText(logic_.FldLab.Caption);
+    if (filter_->text() != logic_.Filter.Text) {
+        const QSignalBlocker block(filter_);
+        filter_->setText(logic_.Filter.Text);
+    }
+    label2_->setText(logic_.Label2.Caption);
+    SyncResults();
+    cmdOrder_->setText(logic_.cmdOrder.Caption);
+    cmdOrder_->setEnabled(logic_.cmdOrder.Enabled);
+    if (reportStatus_->text() != logic_.ReportStatus.Caption) {
+        reportStatus_->setText(logic_.ReportStatus.Caption);
+        // The status line shows progress at once, even while a query holds the event loop.
+        reportStatus_->repaint();
+    }
+    SyncHelper();
+
+    if (logic_.Timer1.Enabled && !timer1_->isActive()) {
+        timer1_->start(logic_.Timer1.Interval);
+    } else if (!logic_.Timer1.Enabled && timer1_->isActive()) {
+        timer1_->stop();
+    }
+    if (!logic_.FocusRequest.isEmpty()) {
+        if (auto* target = findChild<QWidget*>(logic_.FocusRequest))
+            target->setFocus();
+        logic_.FocusRequest.clear();
+    }
+    refreshing_ = false;
+}
+
+void QsgView::SyncList(ListView& view) {
+    const ui::ListBox& state = *view.control;
+    QListWidget* list = view.widget;
+    const QSignalBlocker block(list);
+    const int generation = logic_.ListGeneration(state);
+    if (generation != view.generation || list->count() > state.ListCount()) {
+        list->clear();
+        view.generation = generation;
+    }
+    if (list->count() < state.ListCount()) {
+        list->addItems(state.Items.mid(list->count()));
+        list->viewport()->update();
+    }
+    list->setVisible(state.Visible);
+    list->setEnabled(state.Enabled);
+    if (state.ListIndex < 0 && list->currentRow() >= 0) {
+        list->setCurrentRow(-1);
+    } else if (state.ListIndex >= 0 && list->currentRow() != state.ListIndex) {
+        list->setCurrentRow(state.ListIndex);
+    }
+}
+
+void QsgView::SyncResults() {
+    const QString& text = logic_.WizardResults.Text;
+    if (text == shownResults_)
+        return;
+    const QSignalBlocker block(wizardResults_);
+    if (text.startsWith(shownResults_) && !shownResults_.isEmpty()) {
+        QTextCursor cursor = wizardResults_->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(ToPane(text.mid(shownResults_.size())));
+        wizardResults_->setTextCursor(cursor);
+    } else {
+        wizardResults_->setPlainText(ToPane(text));
+        wizardResults_->moveCursor(QTextCursor::End);
+    }
+    wizardResults_->ensureCursorVisible();
+    shownResults_ = text;
+}
+
+void QsgView::SyncHelper() {
+    helper_->setText(logic_.Helper.Caption);
+    if (logic_.Helper.BackColor != shownHelperColour_ || !helper_->autoFillBackground()) {
+        QPalette palette = helper_->palette();
+        palette.setColor(QPalette::Window, FromBgr(logic_.Helper.BackColor));
+        palette.setColor(QPalette::WindowText, Qt::black);
+        helper_->setPalette(palette);
+        shownHelperColour_ = logic_.Helper.BackColor;
+        helper_->repaint();
+    }
+}
+
+bool QsgView::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        logic_.Form_Activate();
+        Refresh();
+    }
+    return QWidget::event(event);
+}
+
+void QsgView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The first activation fills the guide; it runs once the window is on screen, and also where
+    // no window manager activates windows.
+    if (!activationQueued_) {
+        activationQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            logic_.Form_Activate();
+            Refresh();
+        });
+    }
+}
+
+void QsgView::closeEvent(QCloseEvent* event) {
+    if (logic_.Form_QueryUnload()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+bool QsgView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove) {
+        // A move the control ignores travels on to its parent panel as the same event; the
+        // innermost control's help wins.
+        const auto* move = static_cast<QMouseEvent*>(event);
+        const HoverMark mark{event, move->timestamp(), move->globalPosition()};
+        if (!(mark == lastHover_)) {
+            const auto found = hoverTags_.find(watched);
+            if (found != hoverTags_.end()) {
+                lastHover_ = mark;
+                logic_.MouseMove(found->second->Tag);
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace finder
+
+QWidget* CreateQsgWindow() {
+    return new finder::QsgView();
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "finder/qsg.h"
+
+#include <QPointF>
+#include <QWidget>
+
+#include <array>
+#include <map>
+
+class QButtonGroup;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace finder {
+
+// The finder window on screen: shows the state of its qsg logic after every handler and
+// whenever the logic reports a change, and feeds clicks, typing, mouse moves, the timer and the
+// close request back to the logic's handlers. Widgets carry the control names ("lstQSG_0",
+// "optSelect_1", "cmdOrder", "Filter", "List1", "WizardResults").
+class QsgView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit QsgView(QWidget* parent = nullptr);
+    ~QsgView() override;
+    QsgView(const QsgView&) = delete;
+    QsgView& operator=(const QsgView&) = delete;
+
+    qsg& Logic() { return logic_; }
+    // Shows the logic's state in the widgets.
+    void Refresh();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct ListView {
+        ui::ListBox* control = nullptr;
+        QListWidget* widget = nullptr;
+        int generation = -1;
+    };
+
+    void BuildWidgets();
+    void Connect();
+    void Track(QWidget* widget, const ui::Control& control);
+    void SyncList(ListView& view);
+    void SyncResults();
+    void SyncHelper();
+
+    qsg logic_;
+
+    std::array<QRadioButton*, 2> optSearchType_{};
+    std::array<QRadioButton*, 2> optClick_{};
+    std::array<QLabel*, 2> labCont_{};
+    std::array<QFrame*, 2> picCont_{};
+    std::array<QFrame*, 2> picQSG_{};
+    std::array<QRadioButton*, 3> optSelect_{};
+    std::array<QLabel*, 3> labQSGtitle_{};
+    std::array<QCheckBox*, 8> chkProdTypes_{};
+    std::array<ListView, 4> lstQSG_{};
+    std::array<QLabel*, 2> label3_{};
+    QLabel* label1_ = nullptr;
+    QLabel* fldLab_ = nullptr;
+    QLineEdit* filter_ = nullptr;
+    ListView list1_;
+    QFrame* picture1_ = nullptr;
+    QLabel* label2_ = nullptr;
+    QPlainTextEdit* wizardResults_ = nullptr;
+    QString shownResults_;  // the pane's text as the logic holds it (CR LF line breaks)
+    QPushButton* cmdOrder_ = nullptr;
+    QLabel* reportStatus_ = nullptr;
+    QLabel* helper_ = nullptr;
+    uint32_t shownHelperColour_ = 0xFFFFFF;
+    QLabel* image1_ = nullptr;
+    QTimer* timer1_ = nullptr;
+
+    std::map<QObject*, const ui::Control*> hoverTags_;
+    struct HoverMark {
+        const QEvent* event = nullptr;
+        quint64 timestamp = 0;
+        QPointF position;
+        bool operator==(const HoverMark&) const = default;
+    };
+    HoverMark lastHover_;
+    bool activationQueued_ = false;
+    bool refreshing_ = false;
+};
+
+}  // namespace finder
