@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -60,8 +62,21 @@ int LineAt(const char* begin, const char* p) {
     return line;
 }
 
+// True for BEGIN, COMMIT and END statements: the build runs as one transaction of its own, so
+// those of a data file (an SQL dump has them) are left out.
+bool IsTransactionControl(const char* p, const char* end) {
+    for (const char* word : {"BEGIN", "COMMIT", "END"}) {
+        const qsizetype n = static_cast<qsizetype>(std::strlen(word));
+        if (end - p >= n && qstrnicmp(p, word, static_cast<size_t>(n)) == 0 &&
+            (end - p == n || !(std::isalnum(static_cast<unsigned char>(p[n])) || p[n] == '_')))
+            return true;
+    }
+    return false;
+}
+
 // Runs every statement of one SQL text; a failure names the file and the line.
-void RunScript(sqlite3* db, const QByteArray& script, const QString& fileName) {
+void RunScript(sqlite3* db, const QByteArray& script, const QString& fileName,
+               bool skipTransactionControl = true) {
     const char* const begin = script.constData();
     const char* const end = begin + script.size();
     const char* p = begin;
@@ -71,7 +86,8 @@ void RunScript(sqlite3* db, const QByteArray& script, const QString& fileName) {
             return;
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
-        const int rc = sqlite3_prepare_v2(db, p, static_cast<int>(end - p), &raw, &tail);
+        // The text ends in a NUL (QByteArray keeps one), so SQLite need not copy the rest.
+        const int rc = sqlite3_prepare_v2(db, p, -1, &raw, &tail);
         Statement stmt(raw);
         if (rc != SQLITE_OK) {
             const int offset = sqlite3_error_offset(db);
@@ -81,7 +97,7 @@ void RunScript(sqlite3* db, const QByteArray& script, const QString& fileName) {
                        .arg(LineAt(begin, at))
                        .arg(QString::fromUtf8(sqlite3_errmsg(db))));
         }
-        if (stmt) {
+        if (stmt && !(skipTransactionControl && IsTransactionControl(p, end))) {
             int step;
             while ((step = sqlite3_step(stmt.get())) == SQLITE_ROW) {
             }
@@ -92,8 +108,13 @@ void RunScript(sqlite3* db, const QByteArray& script, const QString& fileName) {
                            .arg(QString::fromUtf8(sqlite3_errmsg(db))));
             }
         }
-        if (tail == nullptr || tail == p)
+        if (tail == nullptr || tail == p) {
+            if (p < end)
+                Refuse(QStringLiteral("%1:%2: unreadable text (a NUL character)")
+                           .arg(fileName)
+                           .arg(LineAt(begin, p)));
             return;
+        }
         p = tail;
     }
 }
@@ -164,11 +185,11 @@ void BuildDataFolder(const QString& outDir, const QStringList& sqlFiles, bool fo
             Refuse(QStringLiteral("%1: cannot be created: %2")
                        .arg(cataloguePath, QString::fromUtf8(sqlite3_errstr(rc))));
         RunScript(db.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;",
-                  QStringLiteral("(setup)"));
+                  QStringLiteral("(setup)"), false);
         for (const auto& [name, text] : scripts)
             RunScript(db.get(), text, name);
         if (sqlite3_get_autocommit(db.get()) == 0)
-            RunScript(db.get(), "COMMIT;", QStringLiteral("(commit)"));
+            RunScript(db.get(), "COMMIT;", QStringLiteral("(commit)"), false);
     }
     WriteWorkgroupFile(workgroupTemp.Path(), account.userName, account.password);
     catalogueTemp.RenameTo(cataloguePath);

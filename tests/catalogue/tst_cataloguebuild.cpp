@@ -70,6 +70,15 @@ private slots:
                  QStringList({QStringLiteral("System.mdw"), QStringLiteral("ZELT2019-1.mdb")}));
     }
 
+    void takesAnSqlDump() {
+        QTemporaryDir dir;
+        const QString dump = Write(dir, QStringLiteral("dump.sql"),
+                                   "PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\n"
+                                   "INSERT INTO CatIn VALUES ('A', 1, 'T');\nCOMMIT;\n");
+        const Run run = Build({dir.filePath(QStringLiteral("data")), dump});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    }
+
     void reportsTheFailingLine() {
         QTemporaryDir dir;
         const QString good =
@@ -89,6 +98,12 @@ private slots:
         run = Build({out, syntax});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(syntax + QStringLiteral(":3: ")), qPrintable(run.err));
+
+        const QString nul =
+            Write(dir, QStringLiteral("nul.sql"), QByteArray("SELECT 1;\n\0garbage", 19));
+        run = Build({out, nul});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(nul + QStringLiteral(":2: ")), qPrintable(run.err));
 
         run = Build({out, dir.filePath(QStringLiteral("absent.sql"))});
         QCOMPARE(run.exitCode, 1);
