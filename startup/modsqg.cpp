@@ -62,12 +62,10 @@ void OpenCatalogue(const QString& dataFolder) {
     auto workspace = engine.CreateWorkspace(QString::fromLatin1(kWorkspaceName), account.userName,
                                             account.password);
     CatalogueWorkspace = workspace;
-    // A second start-up in the same process (tests) replaces the earlier log-on rather than
-    // leaving it in front of the new one in the lookup by name.
-    std::erase_if(engine.Workspaces, [](const std::shared_ptr<catalogue::Workspace>& ws) {
-        return ws && ws->Name().compare(QLatin1String(kWorkspaceName), Qt::CaseInsensitive) == 0;
-    });
-    engine.Workspaces.push_back(workspace);
+    // The workspace joins the engine's collection, where start-up looks it up again by name.
+    if (std::find(engine.Workspaces.begin(), engine.Workspaces.end(), workspace) ==
+        engine.Workspaces.end())
+        engine.Workspaces.push_back(workspace);
     DatabasePath = DataFolder + QStringLiteral("/ZELT2019-1.mdb");
     CatalogueDatabase =
         engine.WorkspaceNamed(QString::fromLatin1(kWorkspaceName))->OpenDatabase(DatabasePath);
