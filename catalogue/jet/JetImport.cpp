@@ -267,6 +267,8 @@ std::vector<TablePlan> PlanTables(const std::vector<JetTable>& tables, bool anyT
     alarm(static_cast<unsigned>(timeLimit) + 1);  // a second guard beside the parent's watchdog
     int status = 0;
     try {
+        if (options.readerStarted)
+            options.readerStarted();
         JetFile file(QFile::encodeName(options.source).toStdString());
         auto lastShown = std::chrono::steady_clock::now();
         bool shown = false;
@@ -387,8 +389,9 @@ void ReadInChild(const ImportOptions& options, const QString& target, int timeLi
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 3;
     if (code != 0) {
         const QString text = QString::fromUtf8(message).trimmed();
+        // A refusal always comes with its reason; a bare status is a reader that died.
         throw ImportError(
-            code == 1 ? 1 : 3,
+            code == 1 && !text.isEmpty() ? 1 : 3,
             text.isEmpty() ? QStringLiteral("the file is damaged or unreadable") : text);
     }
 }

@@ -32,6 +32,9 @@ struct ImportOptions {
     bool anyTables = false;    // copy the tables of a file that is not a catalogue
     int timeLimitSeconds = 0;  // 0: 30 seconds and 2 more for each MB of the old file
     bool progress = true;      // a progress line on standard error when it is a terminal
+    // Runs in the reading process before it reads; lets tests stand in for a file that makes
+    // the library hang or crash.
+    std::function<void()> readerStarted;
 };
 
 // Runs the whole import. The old file is read in a child process under a time limit, since a

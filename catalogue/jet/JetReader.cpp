@@ -269,6 +269,8 @@ JetFile::JetFile(const std::string& path) : impl_(std::make_unique<Impl>()) {
             continue;
         JetTable table;
         table.name = BoundedName(entry->object_name);
+        if (table.name.empty())
+            throw JetError("the table list is damaged");
         MdbTableDef* definition = mdb_read_table(entry);
         if (definition == nullptr)
             throw JetError("table " + table.name + " is unreadable");
@@ -295,6 +297,12 @@ JetFile::JetFile(const std::string& path) : impl_(std::make_unique<Impl>()) {
                     throw JetError("column " + column.name + " of table " + table.name +
                                    " has an impossible number of decimals");
             }
+            for (const JetColumn& other : table.columns) {
+                if (g_ascii_strcasecmp(other.name.c_str(), column.name.c_str()) == 0)
+                    throw JetError("the column names of table " + table.name + " are damaged");
+            }
+            if (column.name.empty())
+                throw JetError("the column names of table " + table.name + " are damaged");
             table.columns.push_back(std::move(column));
         }
         tables_.push_back(std::move(table));

@@ -90,6 +90,15 @@ std::string Jet4TextToUtf8(const unsigned char* bytes, size_t length) {
         text.reserve(length / 2);
         AppendUtf16(text, bytes, length);
     }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
+            ++i;  // a pair
+        } else if (c >= 0xD800 && c < 0xE000) {
+            text[i] = 0xFFFD;
+        }
+    }
     const QByteArray utf8 =
         QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toUtf8();
     return std::string(utf8.constData(), static_cast<size_t>(utf8.size()));

@@ -1,0 +1,132 @@
+// The import command end to end: an imported catalogue answers the finder and the wizard as the
+// same catalogue built from SQL does, and a catalogue left in the old format is named at start-up
+// with the command that converts it.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString Fixture(const char* name) {
+    return QStringLiteral(ZELT_FIXTURES_DIR "/") + QLatin1String(name);
+}
+QString Program(const char* name) {
+    return QStringLiteral(ZELT_BIN_DIR "/") + QLatin1String(name);
+}
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run Start(const QString& program, const QStringList& args) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+}  // namespace
+
+class tst_ImportCommand final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir work_;
+    QString imported_;
+    QString built_;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(work_.isValid());
+        imported_ = work_.filePath(QStringLiteral("imported"));
+        built_ = work_.filePath(QStringLiteral("built"));
+        Run run =
+            Start(Program("zelt-catalogue"), {"import", Fixture("catalogue-small.mdb"), imported_});
+        QVERIFY2(run.status == 0, run.err.constData());
+        QVERIFY(run.out.isEmpty());
+        run = Start(Program("zelt-catalogue"), {"build", built_, Fixture("catalogue-small.sql")});
+        QVERIFY2(run.status == 0, run.err.constData());
+    }
+
+    void usage_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("nothing") << QStringList{"import"};
+        QTest::newRow("one word") << QStringList{"import", Fixture("catalogue-small.mdb")};
+        QTest::newRow("three words") << QStringList{"import", "a.mdb", "b", "c"};
+        QTest::newRow("unknown option") << QStringList{"import", "a.mdb", "b", "--fast"};
+        QTest::newRow("time limit without a number")
+            << QStringList{"import", "a.mdb", "b", "--time-limit", "x"};
+    }
+    void usage() {
+        QFETCH(QStringList, args);
+        const Run run = Start(Program("zelt-catalogue"), args);
+        QCOMPARE(run.status, 2);
+        QVERIFY(run.err.contains("Usage: zelt-catalogue import OLD.mdb OUT_DIR"));
+    }
+
+    void refusalExitStatus() {
+        const Run run = Start(Program("zelt-catalogue"),
+                              {"import", Fixture("types-2003.mdb"), work_.filePath("other")});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.startsWith("zelt-catalogue import: it has no table ObPartsCat"),
+                 run.err.constData());
+    }
+
+    // Both folders give the same lines for the same questions.
+    void sameAnswers_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("search many parts") << QStringList{"search", "i"};
+        QTest::newRow("search with a quote") << QStringList{"search", "XQ'"};
+        QTest::newRow("search non-ASCII") << QStringList{"search", "f\u00fcr"};
+        QTest::newRow("search a dash") << QStringList{"search", "\u2013"};
+        QTest::newRow("guide inputs") << QStringList{"guide"};
+        QTest::newRow("guide with all types")
+            << QStringList{"guide", "--types", "1,2,3,4,5,20,21,22,25,99", "1"};
+        QTest::newRow("guide products") << QStringList{"guide", "2", "12", "20"};
+        QTest::newRow("detail with a price") << QStringList{"detail", "TT310"};
+        QTest::newRow("detail without a price") << QStringList{"detail", "XQ'1"};
+        QTest::newRow("detail discontinued") << QStringList{"detail", "OLD10"};
+        QTest::newRow("detail accessory") << QStringList{"detail", "DIN35"};
+        QTest::newRow("build with options")
+            << QStringList{"build", "TT300", "--choose", "11", "--choose", "21", "--choose", "30"};
+        QTest::newRow("build with details")
+            << QStringList{"build", "TT300", "--choose", "30", "--detail", "30=-50|150", "--json"};
+        QTest::newRow("decode") << QStringList{"decode", "TT300", "421"};
+    }
+    void sameAnswers() {
+        QFETCH(QStringList, args);
+        const Run fromImport =
+            Start(Program("zelt-order"), QStringList{"--data", imported_} + args);
+        const Run fromSql = Start(Program("zelt-order"), QStringList{"--data", built_} + args);
+        QVERIFY2(fromSql.status >= 0 && fromSql.status != 3, fromSql.err.constData());
+        QCOMPARE(fromImport.status, fromSql.status);
+        QCOMPARE(fromImport.out, fromSql.out);
+        QCOMPARE(fromImport.err, fromSql.err);
+    }
+
+    // A data folder still holding the old-format file: start-up names the import command.
+    void oldFormatAtStartUp() {
+        QTemporaryDir folder;
+        QVERIFY(QFile::copy(Fixture("catalogue-small.mdb"), folder.filePath("ZELT2019-1.mdb")));
+        QVERIFY(QFile::copy(built_ + QStringLiteral("/System.mdw"), folder.filePath("System.mdw")));
+        const Run run = Start(Program("zelt-order"), {"--data", folder.path(), "search", "SI"});
+        QCOMPARE(run.status, 3);
+        QVERIFY(run.out.isEmpty());
+        const QString message = QString::fromUtf8(run.err);
+        QVERIFY2(message.contains(QStringLiteral("old Access (Jet) format")), run.err.constData());
+        QVERIFY2(message.contains(QStringLiteral("zelt-catalogue import ") +
+                                  folder.filePath("ZELT2019-1.mdb")),
+                 run.err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ImportCommand)
+#include "tst_importcommand.moc"
