@@ -1,0 +1,204 @@
+#pragma once
+
+#include "catalogue/DBEngine.h"
+#include "catalogue/EngineError.h"
+#include "ui/Controls.h"
+#include "ui/Form.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace wizard {
+
+// One page of the wizard: where it starts and ends among the records, and its answers.
+struct StepRec {
+    int32_t ListRec = 0;
+    int32_t Opt0Rec = 0;
+    int32_t Opt1Rec = 0;
+    std::array<int32_t, 8> ChkRec{};  // on a type-in page: (6) the record, (7) the number typed
+    QString Typ;
+    QString Grp;
+    int32_t FirstRec = 0;  // 0: the page has not been built yet
+    int32_t LastRec = 0;
+    bool Finished = false;  // the page is the closing step
+};
+
+// One position of the order code suffix.
+struct SuffixPosRec {
+    QString Digits;
+    bool Filled = false;
+    bool Double = false;  // a second chosen option wrote here: the "Double" directive decides
+};
+
+// The order wizard: loads one product's switch and option records, builds one page per option
+// group, keeps the answers page by page, checks the exclusion rules and composes the order code
+// and its result lines. The page controls are plain state; the window (wizard/qt) shows them and
+// calls the handlers below.
+class PartWiz final : public ui::Form {
+public:
+    static constexpr int kMaxSteps = 14;      // pages 0..13, the closing step included
+    static constexpr int kMaxSuffixPos = 13;  // suffix positions 1..13
+    static constexpr int kNotes = 21;
+
+    PartWiz();  // the form's load
+    ~PartWiz() override;
+    PartWiz(const PartWiz&) = delete;
+    PartWiz& operator=(const PartWiz&) = delete;
+
+    QString FormName() const override { return QStringLiteral("PartWiz"); }
+    // Closing from the title bar is Cancel.
+    void CloseFromTitleBar() override { CmdCancel_Click(); }
+
+    // Entry: runs the wizard modally for a part; true unless cancelled.
+    static bool TreeRun(const QString& PartToOrder, QString& OrderCode, QString& Details);
+
+    // --- Form events ---
+    void Form_Activate();
+    void Form_Unload();
+
+    // --- Handlers the view calls ---
+    void CmdBackNext_Click(int Index);
+    void CmdCancel_Click();
+    void CmdEnterCode_Click();
+    void CmdEnterCode_GotFocus() { ShowDecipherHelp(); }
+    void CmdEnterCode_MouseMove() { ShowDecipherHelp(); }
+    void Chk_Help(int index);  // got focus or mouse move
+    void GO0_Help(int index);
+    void GO1_Help(int index);
+    void LstOpt_Help();  // click or mouse move: the selected entry's help
+    void TypeIn_GotFocus();
+    void TypeIn_Change();
+    // The user's answers (the view calls these before the handlers above read them).
+    void LstOpt_Select(int index);
+    void GO0_Select(int index);
+    void GO1_Select(int index);
+    void Chk_Set(int index, bool ticked);
+    void TypeIn_Set(const QString& text);
+
+    // --- Public routines ---
+    void ResetWizard();
+    void ReadHardWayInitalise();
+    bool DetermineSuffixWidth(int16_t& SuffixWidth);
+    bool ParseGroupRowCol(int16_t& Row, int16_t& Col, int16_t& Switch);
+    QString SwitchCode();
+    bool CreateNewSuffixFromWizardResults(int16_t& NoOfDigits);
+    void DetermineAlternateCodes(const QString& Suffix);
+    static QString FormatHeading(const QString& Heading);
+    static QString PadText(const QString& Text, const QString& Fill, int16_t Width);
+
+    // --- Page controls (the names the window's controls carry) ---
+    ui::Label LabListCap;
+    ui::ListBox LstOpt;
+    ui::Frame FrmGn0, FrmGn1;
+    std::array<ui::OptionButton, 9> GO0, GO1;
+    std::array<ui::Label, 9> GO0P, GO1P;
+    std::array<ui::CheckBox, 8> Chk;
+    std::array<ui::Label, 8> ChkP;
+    ui::Control CHKPF, G00PF, G01PF;
+    ui::Frame FrmTypeIn;
+    ui::TextBox TypeIn;
+    ui::Label LabInst, LabMenu, Helper, Part, Description, BasePrice;
+    ui::ListBox LstResults;
+    std::array<ui::CommandButton, 2> CmdBackNext;
+    ui::CommandButton CmdCancel, CmdEnterCode;
+    bool FocusOnForward = false;  // the forward button was given the focus
+
+    // --- Run state ---
+    std::unique_ptr<catalogue::Recordset> WizRs;
+    bool FirstActivate = true;
+    int16_t StepNo = 0;
+    StepRec CurStep;
+    std::array<StepRec, kMaxSteps> Steps{};
+    SuffixPosRec CurPos;
+    std::array<SuffixPosRec, kMaxSuffixPos + 1> SuffixPos{};
+    int16_t MenuSel = 0;
+    int16_t TypeInMin = 0, TypeInMax = 0;
+    QString SeperatorGlob;
+    QString OrderSuffix;
+    QString DetailsGlob;
+    double TotalPrice = 0;
+    bool ReadHardWay = false;
+    QString HardWayCode;
+    QString EnteredSuffix;
+    bool DecipherPaused = false;
+    std::array<QString, kNotes> Notes;
+    int32_t HelpRec = 0;
+    bool HelpToggle = false;
+
+    // What the last composition produced (for the headless driver).
+    int16_t ComposedDigits = 0;
+    double ComposedPrice = 0;
+    // The load query's failure, when the user gave up on it.
+    std::optional<catalogue::EngineError> LoadError;
+
+    // The record the cursor of WizRs stands on (0 without one); the headless driver reads it to
+    // answer the calibration dialog for the right option.
+    int32_t CurrentSwRec() const;
+
+    // Runs before deciphering presses the forward button itself on a page (the headless driver
+    // notes which records the page showed).
+    std::function<void()> BeforeDecipherPress;
+
+private:
+    // Error traps: a routine with a trap decides, for each engine error of a statement, whether
+    // the statement is tried again or the routine gives up.
+    using Handler = std::function<bool(const catalogue::EngineError&)>;
+    struct Abandon {
+        size_t depth;
+    };
+    class Trap;
+    std::vector<Handler> traps_;
+    template <typename F>
+    auto Guard(F&& op) -> decltype(op());
+
+    // Record access through the trap of the running routine.
+    catalogue::Recordset& Rs();
+    catalogue::Variant Fld(const char* name);
+    QString Text(const char* name);
+    double Num(const char* name);
+    int16_t Int(const char* name);
+    int32_t Lng(const char* name);
+    QString GrpText();
+    bool Find(const QString& criteria, bool first = true);
+    void MoveFirst();
+    void MoveNext();
+    void MovePrevious();
+    bool AtEnd();
+
+    StepRec& StepAt(int index);
+    void SetLabInst(const QString& text);
+    void SetPart(const QString& text);
+    void DataError(const QString& text);
+    bool PositionsFit(int p, int digits);
+
+    void ClearSteps();
+    void ClearSuffix();
+    void InitialisePage();
+    void Step();
+    void StepBody();
+    bool RecInHardWayCode();
+    void ShowRecHelp(int32_t SwRec);
+    void ShowDecipherHelp();
+    void CollectPage();
+
+    bool ComposeWizardResult();
+    bool AddSelectionDetails(bool WithDetails);
+    bool AddTypeIn(int32_t number);
+    bool FillFromRow(int p);
+    bool ApplyFillRules(int p, bool& filled);
+    bool ApplyRefuseIfRowCol(bool& Refused);
+    bool ApplyRefuseRowCol(bool& Refused);
+    bool ApplyRefuse(bool greater, bool& Refused);
+    bool ChosenRecords(int page, std::vector<int32_t>& records);
+
+    void DecipherReplay();
+    QString LoadQuery() const;
+};
+
+}  // namespace wizard

@@ -1,0 +1,387 @@
+#include "wizard/WizardDriver.h"
+
+#include "catalogue/EngineError.h"
+#include "dialogs/dlgEd.h"
+#include "dialogs/dlgSelOpt.h"
+#include "startup/VbText.h"
+#include "startup/modsqg.h"
+#include "ui/ScriptedServices.h"
+#include "wizard/PartWiz.h"
+
+#include <memory>
+#include <set>
+#include <stdexcept>
+
+namespace wizard {
+
+namespace {
+
+const QString kTab = QStringLiteral("\t");
+
+// The services of a headless run: the scripted services in use (the command line prints their
+// message boxes), else private ones for the length of the run. Their modal handlers are the
+// run's own until the scope ends.
+class HeadlessScope final {
+public:
+    HeadlessScope() {
+        try {
+            previous_ = &ui::Toolkit();
+        } catch (const std::logic_error&) {
+            previous_ = nullptr;
+        }
+        services_ = dynamic_cast<ui::ScriptedServices*>(previous_);
+        if (!services_) {
+            own_ = std::make_unique<ui::ScriptedServices>();
+            services_ = own_.get();
+            ui::SetToolkit(services_);
+        }
+        savedDefault_ = std::move(services_->defaultModal);
+        savedHandlers_ = std::move(services_->modalHandlers);
+        services_->defaultModal = nullptr;
+        services_->modalHandlers.clear();
+    }
+    ~HeadlessScope() {
+        services_->defaultModal = std::move(savedDefault_);
+        services_->modalHandlers = std::move(savedHandlers_);
+        if (own_)
+            ui::SetToolkit(previous_);
+    }
+    HeadlessScope(const HeadlessScope&) = delete;
+    HeadlessScope& operator=(const HeadlessScope&) = delete;
+
+    ui::ScriptedServices& services() { return *services_; }
+
+private:
+    ui::Services* previous_ = nullptr;
+    ui::ScriptedServices* services_ = nullptr;
+    std::unique_ptr<ui::ScriptedServices> own_;
+    std::function<void(ui::Form&)> savedDefault_;
+    std::deque<std::function<void(ui::Form&)>> savedHandlers_;
+};
+
+long RecordAfterTab(const QString& text, int16_t n) {
+    try {
+        return vb::CLng(vb::Val(modsqg::GetWordAfter(text, kTab, n)));
+    } catch (const catalogue::EngineError&) {
+        return 0;
+    }
+}
+
+// The records the page on show offers, and the answers of a script put into its controls.
+class PageScript final {
+public:
+    explicit PageScript(PartWiz& wiz) : wiz_(wiz) {}
+
+    void NoteShown(std::set<long>& seen) const {
+        if (wiz_.LstOpt.Visible) {
+            for (const QString& item : wiz_.LstOpt.Items)
+                seen.insert(RecordAfterTab(item, 2));
+        }
+        for (size_t i = 0; i < 9; ++i) {
+            if (wiz_.GO0[i].Visible)
+                seen.insert(RecordAfterTab(wiz_.GO0[i].Caption, 1));
+            if (wiz_.GO1[i].Visible)
+                seen.insert(RecordAfterTab(wiz_.GO1[i].Caption, 1));
+        }
+        for (size_t i = 0; i < 8; ++i) {
+            if (wiz_.Chk[i].Visible)
+                seen.insert(RecordAfterTab(wiz_.Chk[i].Caption, 1));
+        }
+        if (TypeInShown())
+            seen.insert(TypeInRecord());
+    }
+
+    void Answer(const std::vector<long>& choose, const std::map<long, long>& typeIn) {
+        for (long rec : choose) {
+            if (wiz_.LstOpt.Visible) {
+                for (int i = 0; i < wiz_.LstOpt.ListCount(); ++i) {
+                    if (RecordAfterTab(wiz_.LstOpt.Items[i], 2) == rec)
+                        wiz_.LstOpt_Select(i);
+                }
+            }
+            for (int i = 0; i < 9; ++i) {
+                const auto k = static_cast<size_t>(i);
+                if (wiz_.GO0[k].Visible && RecordAfterTab(wiz_.GO0[k].Caption, 1) == rec)
+                    wiz_.GO0_Select(i);
+                if (wiz_.GO1[k].Visible && RecordAfterTab(wiz_.GO1[k].Caption, 1) == rec)
+                    wiz_.GO1_Select(i);
+            }
+            for (int i = 0; i < 8; ++i) {
+                const auto k = static_cast<size_t>(i);
+                if (wiz_.Chk[k].Visible && RecordAfterTab(wiz_.Chk[k].Caption, 1) == rec)
+                    wiz_.Chk_Set(i, true);
+            }
+        }
+        if (TypeInShown()) {
+            const auto it = typeIn.find(TypeInRecord());
+            if (it != typeIn.end())
+                wiz_.TypeIn_Set(QString::number(it->second));
+        }
+    }
+
+private:
+    bool TypeInShown() const { return wiz_.FrmTypeIn.Visible; }
+    long TypeInRecord() const { return RecordAfterTab(wiz_.Chk[6].Caption, 1); }
+    PartWiz& wiz_;
+};
+
+// Calibration dialogs take the texts given for the option being asked about, the option
+// dialogs of error handlers the skip choice; anything else is closed.
+void AnswerDialogs(ui::ScriptedServices& services, PartWiz& wiz,
+                   const std::map<long, QStringList>& details, const QString& suffix) {
+    services.defaultModal = [&wiz, &details, suffix](ui::Form& form) {
+        if (auto* ed = dynamic_cast<dialogs::dlgEd*>(&form)) {
+            if (ed->Caption == QLatin1String("Reverse Order Code Wizard")) {
+                if (!ed->GenImp.empty())
+                    ed->GenImp[0].Text = suffix;
+            } else {
+                const auto it = details.find(wiz.CurrentSwRec());
+                if (it != details.end()) {
+                    for (size_t i = 0; i < ed->GenImp.size() && i < size_t(it->second.size()); ++i)
+                        ed->GenImp[i].Text = it->second[static_cast<int>(i)];
+                }
+            }
+            ed->OK_Click();
+            return;
+        }
+        if (auto* sel = dynamic_cast<dialogs::dlgSelOpt*>(&form)) {
+            if (sel->LastIndex >= 1)
+                sel->Choose(1);
+            sel->OK_Click();
+            return;
+        }
+        form.CloseFromTitleBar();
+    };
+}
+
+void Load(PartWiz& wiz, const QString& part) {
+    wiz.ResetWizard();
+    wiz.Part.Caption = part;
+    wiz.Show();
+    wiz.Form_Activate();
+    if (wiz.LoadError)
+        throw *wiz.LoadError;
+    if (!wiz.WizRs || wiz.WizRs->RowCount() == 0)
+        throw UnknownPart{wiz.LabInst.Caption.isEmpty()
+                              ? QStringLiteral("There are no ordering details for this product")
+                              : wiz.LabInst.Caption};
+}
+
+WizardOutcome Outcome(PartWiz& wiz) {
+    WizardOutcome outcome;
+    outcome.part = wiz.Part.Caption;
+    outcome.status = wiz.LabInst.Caption;
+    outcome.composed = wiz.CmdBackNext[1].Caption == QLatin1String("Copy");
+    for (const QString& note : wiz.Notes) {
+        if (!note.isEmpty())
+            outcome.notes << note;
+    }
+    if (!outcome.composed)
+        return outcome;
+    outcome.separator = wiz.SeperatorGlob;
+    outcome.suffix = wiz.OrderSuffix;
+    outcome.orderCode =
+        outcome.part + (wiz.ComposedDigits != 0 ? outcome.separator + outcome.suffix : QString());
+    outcome.price = wiz.ComposedPrice;
+    outcome.priceText = vb::FormatCurrency(outcome.price);
+    // The lines exactly as Copy puts them on the clipboard.
+    wiz.CmdBackNext_Click(1);
+    QStringList lines = wiz.DetailsGlob.split(QStringLiteral("\r\n"));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    outcome.lines = lines;
+    return outcome;
+}
+
+void CheckSeen(const std::set<long>& seen, const BuildAnswers& answers) {
+    for (long rec : answers.choose) {
+        if (!seen.count(rec))
+            throw UnknownChoice{rec};
+    }
+    for (const auto& [rec, number] : answers.typeIn) {
+        if (!seen.count(rec))
+            throw UnknownChoice{rec};
+    }
+    for (const auto& [rec, texts] : answers.details) {
+        if (!seen.count(rec))
+            throw UnknownChoice{rec};
+    }
+}
+
+// A page can be offered at most once per page of the history; this bounds a run whose forward
+// button keeps failing in some new way.
+constexpr int kMaxPresses = 4 * PartWiz::kMaxSteps;
+
+}  // namespace
+
+WizardOutcome RunBuild(const QString& part, const BuildAnswers& answers) {
+    HeadlessScope scope;
+    PartWiz wiz;
+    AnswerDialogs(scope.services(), wiz, answers.details, QString());
+    Load(wiz, part);
+
+    std::set<long> seen;
+    bool reachedEnd = false;
+    for (int press = 0; press < kMaxPresses; ++press) {
+        auto& forward = wiz.CmdBackNext[1];
+        if (forward.Caption == QLatin1String("Copy") || !wiz.Visible() || !forward.Enabled)
+            break;
+        PageScript page(wiz);
+        page.NoteShown(seen);
+        page.Answer(answers.choose, answers.typeIn);
+        const int16_t before = wiz.StepNo;
+        wiz.CmdBackNext_Click(1);
+        if (forward.Caption == QLatin1String("Copy")) {
+            reachedEnd = true;
+            break;
+        }
+        if (forward.Caption == QLatin1String("Finish")) {
+            // Refused: the wizard is back on the last page for a change of answer.
+            reachedEnd = true;
+            break;
+        }
+        if (!wiz.Visible() || wiz.StepNo <= before)
+            break;
+    }
+    if (reachedEnd)
+        CheckSeen(seen, answers);
+    WizardOutcome outcome = Outcome(wiz);
+    wiz.Form_Unload();
+    return outcome;
+}
+
+DecodeOutcome RunDecode(const QString& part, const QString& suffix,
+                        const std::vector<long>& choose) {
+    HeadlessScope scope;
+    ui::ScriptedServices& services = scope.services();
+    PartWiz wiz;
+    const std::map<long, QStringList> noDetails;
+    AnswerDialogs(services, wiz, noDetails, suffix);
+    Load(wiz, part);
+
+    // The length the code dialog would allow.
+    int16_t width = 0;
+    if (!wiz.DetermineSuffixWidth(width))
+        throw BadSuffix{wiz.LabInst.Caption};
+    int length = 0;
+    try {
+        length = vb::CInt(wiz.WizRs->Fields(QStringLiteral("Switch")).ToDouble() +
+                          wiz.WizRs->Fields(QStringLiteral("SwitchDigits")).ToDouble() - 1);
+    } catch (const catalogue::EngineError& e) {
+        throw BadSuffix{QStringLiteral("The \"SuffixWidth\" record of ") + part +
+                        QStringLiteral(" cannot be read: ") + e.Description()};
+    }
+    if (length < 0)
+        throw BadSuffix{QStringLiteral("This product does not use a suffix code.")};
+    if (suffix.isEmpty())
+        throw BadSuffix{QStringLiteral("No suffix was given; ") + part + QStringLiteral(" has") +
+                        vb::Str(length) + QStringLiteral(" digits in the suffix.")};
+    if (suffix.size() > length)
+        throw BadSuffix{QStringLiteral("The suffix ") + suffix + QStringLiteral(" has") +
+                        vb::Str(static_cast<double>(suffix.size())) +
+                        QStringLiteral(" characters; ") + part + QStringLiteral(" has") +
+                        vb::Str(length) + QStringLiteral(" digits in the suffix.")};
+
+    std::set<long> seen;
+    wiz.BeforeDecipherPress = [&wiz, &seen] { PageScript(wiz).NoteShown(seen); };
+    const size_t boxesBefore = services.messageBoxes.size();
+    wiz.CmdEnterCode_Click();
+
+    DecodeOutcome outcome;
+    bool reachedEnd = false;
+    for (int press = 0; press < kMaxPresses; ++press) {
+        auto& forward = wiz.CmdBackNext[1];
+        if (wiz.DecipherPaused && forward.Caption == QLatin1String("Continue")) {
+            PageScript page(wiz);
+            page.NoteShown(seen);
+            page.Answer(choose, {});
+            wiz.CmdBackNext_Click(1);
+            continue;
+        }
+        if (forward.Caption == QLatin1String("Finish") && !outcome.finishedByHand &&
+            !choose.empty() && wiz.Visible()) {
+            PageScript page(wiz);
+            page.NoteShown(seen);
+            page.Answer(choose, {});
+            outcome.finishedByHand = true;
+            wiz.CmdBackNext_Click(1);
+            continue;
+        }
+        reachedEnd =
+            forward.Caption == QLatin1String("Copy") || forward.Caption == QLatin1String("Finish");
+        break;
+    }
+    wiz.BeforeDecipherPress = nullptr;
+    if (reachedEnd) {
+        BuildAnswers asked;
+        asked.choose = choose;
+        CheckSeen(seen, asked);
+    }
+
+    outcome.part = part;
+    outcome.entered = wiz.EnteredSuffix;
+    outcome.hardWayCode = wiz.HardWayCode;
+    if (!outcome.finishedByHand) {
+        for (size_t i = boxesBefore; i < services.messageBoxes.size(); ++i) {
+            const auto& box = services.messageBoxes[i];
+            if (box.title.isEmpty() && box.prompt.startsWith(QLatin1String("Code Entered:")))
+                outcome.message = box.prompt;
+        }
+    }
+    outcome.rebuilt = Outcome(wiz);
+    outcome.same = outcome.rebuilt.composed && outcome.entered == outcome.rebuilt.suffix;
+    outcome.notes = outcome.rebuilt.notes;
+    wiz.Form_Unload();
+    return outcome;
+}
+
+QString JsonString(const QString& text) {
+    QString out = QStringLiteral("\"");
+    for (QChar c : text) {
+        switch (c.unicode()) {
+            case u'"':
+                out += QStringLiteral("\\\"");
+                break;
+            case u'\\':
+                out += QStringLiteral("\\\\");
+                break;
+            case u'\n':
+                out += QStringLiteral("\\n");
+                break;
+            case u'\r':
+                out += QStringLiteral("\\r");
+                break;
+            case u'\t':
+                out += QStringLiteral("\\t");
+                break;
+            default:
+                if (c.unicode() < 0x20)
+                    out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+                else
+                    out += c;
+        }
+    }
+    return out + u'"';
+}
+
+namespace {
+QString JsonArray(const QStringList& items) {
+    QStringList parts;
+    for (const QString& item : items)
+        parts << JsonString(item);
+    return u'[' + parts.join(u',') + u']';
+}
+}  // namespace
+
+QString ToJson(const WizardOutcome& outcome) {
+    return QStringLiteral("{\"part\":") + JsonString(outcome.part) +
+           QStringLiteral(",\"separator\":") + JsonString(outcome.separator) +
+           QStringLiteral(",\"suffix\":") + JsonString(outcome.suffix) +
+           QStringLiteral(",\"orderCode\":") + JsonString(outcome.orderCode) +
+           QStringLiteral(",\"price\":") + QString::number(outcome.price, 'g', 15) +
+           QStringLiteral(",\"priceText\":") + JsonString(outcome.priceText) +
+           QStringLiteral(",\"lines\":") + JsonArray(outcome.lines) +
+           QStringLiteral(",\"notes\":") + JsonArray(outcome.notes) + u'}';
+}
+
+}  // namespace wizard
