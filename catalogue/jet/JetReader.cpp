@@ -271,6 +271,10 @@ JetFile::JetFile(const std::string& path) : impl_(std::make_unique<Impl>()) {
         table.name = BoundedName(entry->object_name);
         if (table.name.empty())
             throw JetError("the table list is damaged");
+        for (const JetTable& other : tables_) {
+            if (g_ascii_strcasecmp(other.name.c_str(), table.name.c_str()) == 0)
+                throw JetError("the table list is damaged");
+        }
         MdbTableDef* definition = mdb_read_table(entry);
         if (definition == nullptr)
             throw JetError("table " + table.name + " is unreadable");

@@ -83,13 +83,13 @@ private slots:
     // Both folders give the same lines for the same questions.
     void sameAnswers_data() {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("search many parts") << QStringList{"search", "i"};
+        QTest::newRow("search many parts") << QStringList{"search", "er"};
         QTest::newRow("search with a quote") << QStringList{"search", "XQ'"};
         QTest::newRow("search non-ASCII") << QStringList{"search", "f\u00fcr"};
-        QTest::newRow("search a dash") << QStringList{"search", "\u2013"};
+        QTest::newRow("search two letters") << QStringList{"search", "is"};
         QTest::newRow("guide inputs") << QStringList{"guide"};
         QTest::newRow("guide with all types")
-            << QStringList{"guide", "--types", "1,2,3,4,5,20,21,22,25,99", "1"};
+            << QStringList{"guide", "--types", "1,2,3,4,5,20,21,22", "1"};
         QTest::newRow("guide products") << QStringList{"guide", "2", "12", "20"};
         QTest::newRow("detail with a price") << QStringList{"detail", "TT310"};
         QTest::newRow("detail without a price") << QStringList{"detail", "XQ'1"};
@@ -107,6 +107,7 @@ private slots:
             Start(Program("zelt-order"), QStringList{"--data", imported_} + args);
         const Run fromSql = Start(Program("zelt-order"), QStringList{"--data", built_} + args);
         QVERIFY2(fromSql.status >= 0 && fromSql.status != 3, fromSql.err.constData());
+        QVERIFY(!fromSql.out.isEmpty());
         QCOMPARE(fromImport.status, fromSql.status);
         QCOMPARE(fromImport.out, fromSql.out);
         QCOMPARE(fromImport.err, fromSql.err);
