@@ -1,0 +1,316 @@
+#include "startup/modsqg.h"
+#include "ui/ScriptedServices.h"
+#include "wizard/WizardDriver.h"
+
+#include "common/TestCatalogue.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryFile>
+#include <QTest>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run Order(const QStringList& args, const QByteArray& input = {}) {
+    QProcess process;
+    process.setProgram(QStringLiteral(ZELT_BIN_DIR "/zelt-order"));
+    process.setArguments(QStringList{QStringLiteral("--test-data"), QStringLiteral("decode")} +
+                         args);
+    process.start();
+    if (!process.waitForStarted())
+        qFatal("zelt-order did not start");
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000))
+        qFatal("zelt-order did not finish");
+    Run run;
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QJsonObject Object(const QString& line) {
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject()) {
+        qWarning("not a JSON object: %s", qPrintable(line));
+        return {};
+    }
+    return doc.object();
+}
+
+QStringList Strings(const QJsonValue& value) {
+    QStringList list;
+    for (const QJsonValue& item : value.toArray())
+        list << item.toString();
+    return list;
+}
+
+QString Header(const QString& part, const QString& suffix) {
+    return QStringLiteral("!! Part:  %1-%2 has superseded options !!").arg(part, suffix);
+}
+
+// The comparison message as the box shows it, with its line breaks as newlines.
+QString Comparison(const QString& entered, const QString& rebuilt, const QStringList& notes) {
+    QString text = QStringLiteral("Code Entered:") + entered + QStringLiteral("\nWizard Result:") +
+                   rebuilt + QStringLiteral("\nThe codes are not the same.\n\n");
+    for (const QString& note : notes)
+        text += note + QLatin1Char('\n');
+    if (notes.isEmpty()) {
+        text += QStringLiteral(
+            ".. because a combination of options are required on the same order switch or the "
+            "wizard details are incomplete.");
+    }
+    return text;
+}
+
+const QString kNoReplacement = QStringLiteral("NO direct replacement, consult factory.");
+
+}  // namespace
+
+class tst_DecodeCli final : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Codes of the sample catalogue; the comparison message is checked whole.
+    void decode_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("enteredCode");  // part, separator, upper-cased suffix
+        QTest::addColumn<QString>("hardWayCode");
+        QTest::addColumn<QString>("rebuilt");
+        QTest::addColumn<QStringList>("notes");
+
+        QTest::newRow("identical rebuild") << QStringList{"WLD-4", "210"} << 0 << "WLD-4-210"
+                                           << "WLD-4-210"
+                                           << "WLD-4-210" << QStringList{};
+        QTest::newRow("superseded option with a direct replacement")
+            << QStringList{"WLD-4", "310"} << 1 << "WLD-4-310"
+            << "WLD-4-210"
+            << "WLD-4-210" << QStringList{Header("WLD-4", "310"), "Enclosure  Aluminium IP65"};
+        QTest::newRow("two-character replacement keeps its zero")
+            << QStringList{"WFQ-CNV", "05IC0S"} << 1 << "WFQ-CNV-05IC0S"
+            << "WFQ-CNV-01IC0S"
+            << "WFQ-CNV-01IC0S"
+            << QStringList{Header("WFQ-CNV", "05IC0S"), "Frequency range  0-5kHz"};
+        QTest::newRow("superseded option without a direct replacement")
+            << QStringList{"WFQ-CNV", "50IC0S"} << 1 << "WFQ-CNV-50IC0S"
+            << "WFQ-CNV-50IC0S"
+            << "WFQ-CNV-01IC0S"
+            << QStringList{Header("WFQ-CNV", "50IC0S"), "Frequency range  0-50kHz", kNoReplacement};
+        QTest::newRow("two superseded options in one code; header always with -")
+            << QStringList{"WIS-CHK", "3102000000"} << 1 << "WIS-CHK/3102000000"
+            << "WIS-CHK/2101000000"
+            << "WIS-CHK/2101000000"
+            << QStringList{Header("WIS-CHK", "3102000000"), "Input  1-5V",
+                           "Options  Fast response (50ms)"};
+        QTest::newRow("lower case is read in upper case")
+            << QStringList{"WFQ-CNV", "01ic0s"} << 0 << "WFQ-CNV-01IC0S"
+            << "WFQ-CNV-01IC0S"
+            << "WFQ-CNV-01IC0S" << QStringList{};
+        QTest::newRow("grouping page keeps the code's pre-selection")
+            << QStringList{"WTT-420", "23110"} << 0 << "WTT-420-23110"
+            << "WTT-420-23110"
+            << "WTT-420-23110" << QStringList{};
+        QTest::newRow("grouping page answered by --choose")
+            << QStringList{"WTT-420", "23110", "--choose", "10"} << 1 << "WTT-420-23110"
+            << "WTT-420-23110"
+            << "WTT-420-11110" << QStringList{};
+        QTest::newRow("superseded range on the grouping-page product")
+            << QStringList{"WTT-420", "25110"} << 1 << "WTT-420-25110"
+            << "WTT-420-23110"
+            << "WTT-420-23110" << QStringList{Header("WTT-420", "25110"), "Range  0 to 400°C"};
+        QTest::newRow("signs the product never writes")
+            << QStringList{"WLD-4", "?!*"} << 1 << "WLD-4-?!*"
+            << "WLD-4-?!*"
+            << "WLD-4-100" << QStringList{};
+    }
+    void decode() {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, enteredCode);
+        QFETCH(QString, hardWayCode);
+        QFETCH(QString, rebuilt);
+        QFETCH(QStringList, notes);
+
+        const Run json = Order(args + QStringList{QStringLiteral("--json")});
+        QCOMPARE(json.exitCode, exitCode);
+        QVERIFY2(json.out.endsWith(QLatin1Char('\n')) && json.out.count(QLatin1Char('\n')) == 1,
+                 qPrintable(json.out));
+        const QJsonObject object = Object(json.out);
+        QCOMPARE(object.keys().size(), 8);
+        QCOMPARE(object.value("part").toString(), args[0]);
+        QCOMPARE(object.value("part").toString() + enteredCode.mid(args[0].size(), 1) +
+                     object.value("entered").toString(),
+                 enteredCode);
+        QCOMPARE(object.value("hardWayCode").toString(), hardWayCode);
+        QCOMPARE(object.value("rebuilt").toString(), rebuilt);
+        QCOMPARE(object.value("same").toBool(), exitCode == 0);
+        QCOMPARE(Strings(object.value("notes")), notes);
+        const QStringList lines = Strings(object.value("lines"));
+        QVERIFY(lines.contains(QStringLiteral("Part Number: ") + rebuilt));
+        const QString message = Comparison(enteredCode, rebuilt, notes);
+        if (exitCode == 0) {
+            QVERIFY(object.value("message").isNull());
+        } else {
+            QCOMPARE(object.value("message").toString(), message);
+        }
+
+        // Without --json: the result lines, then the message as the box shows it.
+        const Run text = Order(args);
+        QCOMPARE(text.exitCode, exitCode);
+        QString expected = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+        if (exitCode != 0) {
+            expected += message;
+            if (!expected.endsWith(QLatin1Char('\n')))
+                expected += QLatin1Char('\n');
+        }
+        QCOMPARE(text.out, expected);
+    }
+
+    void refused_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("error");  // part of the message on standard error
+
+        QTest::newRow("suffix longer than the product's")
+            << QStringList{"WLD-4", "2100"} << 1 << "The suffix 2100 has 4 characters; WLD-4 has 3";
+        QTest::newRow("empty suffix") << QStringList{"WLD-4", ""} << 1 << "the suffix is empty";
+        QTest::newRow("blank suffix") << QStringList{"WLD-4", "   "} << 1 << "the suffix is empty";
+        QTest::newRow("blank inside") << QStringList{"WLD-4", "2 0"} << 1 << "no order code has";
+        QTest::newRow("tab inside") << QStringList{"WLD-4", "2\t0"} << 1 << "no order code has";
+        QTest::newRow("non-ASCII") << QStringList{"WLD-4", "2é0"} << 1 << "no order code has";
+        QTest::newRow("unknown part") << QStringList{"NOPE", "12"} << 4 << "NOPE:";
+        QTest::newRow("part number with a quote") << QStringList{"CBL-6'", "1"} << 4 << "CBL-6'";
+        QTest::newRow("quotes meant for SQL")
+            << QStringList{"X' OR '1'='1", "1"} << 4 << "X' OR '1'='1";
+        QTest::newRow("product without a suffix code")
+            << QStringList{"WDP-100", "1"} << 1 << "This product does not use a suffix code.";
+        QTest::newRow("record no page showed")
+            << QStringList{"WTT-420", "23110", "--choose", "999"} << 2 << "999";
+        QTest::newRow("--choose without a number")
+            << QStringList{"WTT-420", "23110", "--choose", "x"} << 2 << "--choose";
+        QTest::newRow("no suffix") << QStringList{"WLD-4"} << 2 << "PART SUFFIX";
+        QTest::newRow("unknown option") << QStringList{"WLD-4", "210", "--jsn"} << 2 << "--jsn";
+        QTest::newRow("batch and a code") << QStringList{"WLD-4", "--batch", "-"} << 2 << "--batch";
+    }
+    void refused() {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, error);
+        const Run run = Order(args);
+        QCOMPARE(run.exitCode, exitCode);
+        QVERIFY2(run.err.contains(error), qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+    }
+
+    // One object per line in the input's order; a bad line gives an error and the run goes on.
+    void batch() {
+        const QByteArray input =
+            "WLD-4 210\n"
+            "\n"
+            "WFQ-CNV\t50ic0s\r\n"
+            "WLD-4\n"
+            "NOPE 12\n"
+            "WLD-4 2100\n"
+            "WLD-4 2 1 0\n"
+            "WDP-100 1\n"
+            "WLD-4 2\xc3\xa9"
+            "0\n"
+            "   WTT-420    23110   \n";
+        const Run run = Order({QStringLiteral("--batch"), QStringLiteral("-")}, input);
+        QCOMPARE(run.exitCode, 1);
+        const QStringList out = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(out.size(), 9);
+        QList<int> lineNumbers;
+        for (const QString& line : out)
+            lineNumbers << Object(line).value("line").toInt();
+        QCOMPARE(lineNumbers, (QList<int>{1, 3, 4, 5, 6, 7, 8, 9, 10}));
+
+        QCOMPARE(Object(out[0]).value("same").toBool(), true);
+        const QJsonObject superseded = Object(out[1]);
+        QCOMPARE(superseded.value("entered").toString(), QStringLiteral("50IC0S"));
+        QCOMPARE(Strings(superseded.value("notes")).value(2), kNoReplacement);
+        QCOMPARE(superseded.value("same").toBool(), false);
+        for (int i = 2; i <= 7; ++i) {
+            QVERIFY2(!Object(out[i]).value("error").toString().isEmpty(), qPrintable(out[i]));
+            QVERIFY(!Object(out[i]).contains("same"));
+        }
+        QCOMPARE(Object(out[2]).value("error").toString(),
+                 QStringLiteral("no suffix after the part number"));
+        QCOMPARE(Object(out[3]).value("part").toString(), QStringLiteral("NOPE"));
+        QVERIFY(Object(out[4]).value("error").toString().contains(QStringLiteral("4 characters")));
+        QCOMPARE(Object(out[8]).value("rebuilt").toString(), QStringLiteral("WTT-420-23110"));
+        QCOMPARE(Object(out[8]).value("same").toBool(), true);
+    }
+
+    void batchFromAFile() {
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        file.write("WLD-4 210\nWFQ-CNV 01IC0S\n");
+        file.close();
+        const Run same = Order({QStringLiteral("--batch"), file.fileName()});
+        QCOMPARE(same.exitCode, 0);
+        QCOMPARE(same.out.count(QLatin1Char('\n')), 2);
+
+        const Run missing = Order({QStringLiteral("--batch"), file.fileName() + "-missing"});
+        QCOMPARE(missing.exitCode, 2);
+        QVERIFY(missing.err.contains(QStringLiteral("cannot read")));
+    }
+
+    // The command line prints what the wizard itself deciphers from the same code.
+    void agreesWithTheWizard_data() {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QList<long>>("choose");
+        QTest::newRow("identical") << "WFQ-CNV"
+                                   << "01ic0s" << QList<long>{};
+        QTest::newRow("two superseded") << "WIS-CHK"
+                                        << "3102000000" << QList<long>{};
+        QTest::newRow("no replacement") << "WFQ-CNV"
+                                        << "50IC0S" << QList<long>{};
+        QTest::newRow("grouping page, degree signs") << "WTT-420"
+                                                     << "25110" << QList<long>{};
+        QTest::newRow("grouping page chosen") << "WTT-420"
+                                              << "23110" << QList<long>{10};
+    }
+    void agreesWithTheWizard() {
+        QFETCH(QString, part);
+        QFETCH(QString, suffix);
+        QFETCH(QList<long>, choose);
+
+        QStringList args{part, suffix, QStringLiteral("--json")};
+        for (long record : choose)
+            args << QStringLiteral("--choose") << QString::number(record);
+        const QJsonObject cli = Object(Order(args).out);
+
+        ui::ScriptedServices services;
+        ui::SetToolkit(&services);
+        OpenTestCatalogue(QStringLiteral(ZELT_TESTDATA_DIR));
+        const wizard::DecodeOutcome wizard =
+            wizard::RunDecode(part, suffix, std::vector<long>(choose.begin(), choose.end()));
+        ui::SetToolkit(nullptr);
+
+        QCOMPARE(cli.value("entered").toString(), wizard.entered);
+        QCOMPARE(cli.value("hardWayCode").toString(), wizard.hardWayCode);
+        QCOMPARE(cli.value("rebuilt").toString(), wizard.rebuilt.orderCode);
+        QCOMPARE(cli.value("same").toBool(), wizard.same);
+        QCOMPARE(Strings(cli.value("notes")), wizard.notes);
+        QCOMPARE(Strings(cli.value("lines")), wizard.rebuilt.lines);
+        QString message = wizard.message.value_or(QString());
+        message.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QCOMPARE(cli.value("message").toString(), message);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DecodeCli)
+#include "tst_decode_cli.moc"
