@@ -224,6 +224,7 @@ void QsgView::BuildWidgets() {
     QFont fixed(QStringLiteral("Monospace"));
     fixed.setStyleHint(QFont::TypeWriter);
     wizardResults_->setFont(fixed);
+    wizardResults_->setMinimumHeight(QFontMetrics(fixed).lineSpacing() * 8);
     output->addWidget(wizardResults_, 1);
     splitter->setStretchFactor(0, 3);
     splitter->setStretchFactor(1, 2);
@@ -508,10 +509,10 @@ void QsgView::closeEvent(QCloseEvent* event) {
 
 bool QsgView::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove) {
-        // A move the control ignores travels on to its parent panel as the same event; the
-        // innermost control's help wins.
+        // A move the control ignores travels on to its parent panel as a copy with the same
+        // time and screen position; the innermost control's help wins.
         const auto* move = static_cast<QMouseEvent*>(event);
-        const HoverMark mark{event, move->timestamp(), move->globalPosition()};
+        const HoverMark mark{move->timestamp(), move->globalPosition().toPoint()};
         if (!(mark == lastHover_)) {
             const auto found = hoverTags_.find(watched);
             if (found != hoverTags_.end()) {

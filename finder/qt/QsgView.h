@@ -2,7 +2,7 @@
 
 #include "finder/qsg.h"
 
-#include <QPointF>
+#include <QPoint>
 #include <QWidget>
 
 #include <array>
@@ -86,9 +86,8 @@ private:
 
     std::map<QObject*, const ui::Control*> hoverTags_;
     struct HoverMark {
-        const QEvent* event = nullptr;
         quint64 timestamp = 0;
-        QPointF position;
+        QPoint position{-1, -1};
         bool operator==(const HoverMark&) const = default;
     };
     HoverMark lastHover_;

@@ -475,7 +475,8 @@ private slots:
         form.cmdOrder_Click();
         QCOMPARE(form.WizardResults.Text, expected);
         QCOMPARE(runs, wizardRuns);
-        for (const QString& code : orderCodes) QCOMPARE(code, QString());
+        for (const QString& code : orderCodes)
+            QCOMPARE(code, QString());
         QCOMPARE(services->messageBoxes.size(), size_t(0));
     }
 
