@@ -355,8 +355,9 @@ bool MatchLike(const QString& text, qsizetype ti, const QString& pattern, qsizet
 // The part to look for, prepared once per statement run.
 struct Needle {
     QByteArray lowerAscii;  // when the part is ASCII
-    QString text;           // otherwise (and for non-ASCII haystacks)
+    QString text;           // otherwise (and for haystacks the byte search cannot judge)
     bool ascii = true;
+    bool foldsFromOutside = false;  // holds k or s, which U+212A and U+017F fold to
 };
 
 bool IsAscii(const unsigned char* s, int n) {
@@ -370,23 +371,46 @@ unsigned char LowerAscii(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? c + 32 : c;
 }
 
+// Whether a UTF-8 text holds KELVIN SIGN or LATIN SMALL LETTER LONG S, the only characters
+// outside ASCII whose case folding is an ASCII letter.
+bool HoldsAsciiFoldingSign(const unsigned char* s, int n) {
+    for (int i = 0; i + 1 < n; ++i) {
+        if (s[i] == 0xC5 && s[i + 1] == 0xBF)
+            return true;
+        if (s[i] == 0xE2 && i + 2 < n && s[i + 1] == 0x84 && s[i + 2] == 0xAA)
+            return true;
+    }
+    return false;
+}
+
+// Case-insensitive search of an ASCII part in UTF-8 text. Bytes of characters outside ASCII
+// are all 0x80 or above, so they never meet a byte of the part.
 bool ContainsAsciiFolded(const unsigned char* hay, int hn, const QByteArray& needle) {
     const int nn = static_cast<int>(needle.size());
     if (nn == 0)
         return true;
     if (nn > hn)
         return false;
-    const unsigned char first = static_cast<unsigned char>(needle.at(0));
-    const unsigned char firstUpper = (first >= 'a' && first <= 'z') ? first - 32 : first;
     const auto* n = reinterpret_cast<const unsigned char*>(needle.constData());
-    for (int i = 0; i <= hn - nn; ++i) {
-        if (hay[i] != first && hay[i] != firstUpper)
-            continue;
+    const unsigned char lower = n[0];
+    const unsigned char upper = (lower >= 'a' && lower <= 'z') ? lower - 32 : lower;
+    const unsigned char* p = hay;
+    const unsigned char* const last = hay + (hn - nn);  // the last place the part can start
+    while (p <= last) {
+        const auto span = static_cast<size_t>(last - p + 1);
+        const auto* a = static_cast<const unsigned char*>(std::memchr(p, lower, span));
+        const auto* b = upper == lower
+                            ? nullptr
+                            : static_cast<const unsigned char*>(std::memchr(p, upper, span));
+        const unsigned char* at = a == nullptr ? b : (b == nullptr || a < b ? a : b);
+        if (at == nullptr)
+            return false;
         int j = 1;
-        while (j < nn && LowerAscii(hay[i + j]) == n[j])
+        while (j < nn && LowerAscii(at[j]) == n[j])
             ++j;
         if (j == nn)
             return true;
+        p = at + 1;
     }
     return false;
 }
@@ -409,6 +433,8 @@ void ContainsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
         needle->text = QString::fromUtf8(reinterpret_cast<const char*>(s), n);
         if (needle->ascii) {
             needle->lowerAscii = QByteArray(reinterpret_cast<const char*>(s), n).toLower();
+            needle->foldsFromOutside =
+                needle->lowerAscii.contains('k') || needle->lowerAscii.contains('s');
         }
         sqlite3_set_auxdata(ctx, 1, needle, DeleteNeedle);
         needle = static_cast<Needle*>(sqlite3_get_auxdata(ctx, 1));
@@ -425,7 +451,7 @@ void ContainsFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     }
     const auto* hay = sqlite3_value_text(argv[0]);
     const int hn = sqlite3_value_bytes(argv[0]);
-    if (needle->ascii && IsAscii(hay, hn)) {
+    if (needle->ascii && (!needle->foldsFromOutside || !HoldsAsciiFoldingSign(hay, hn))) {
         sqlite3_result_int(ctx, ContainsAsciiFolded(hay, hn, needle->lowerAscii) ? 1 : 0);
         return;
     }

@@ -30,7 +30,8 @@ INSERT INTO ObParts VALUES
   ('DASH-1', 'B1', 'Temperatur für Öl – Fühler', '12.3456', -1, 1, 2),
   ('NULLD', 'B1', NULL, NULL, -1, 1, 2),
   ('EMPTYD', 'B1', '', 0, -1, 1, 2),
-  ('ACC-1', 'B20', 'Mounting bracket', 5, -1, 1, 2);
+  ('ACC-1', 'B20', 'Mounting bracket', 5, -1, 1, 2),
+  ('KELV-1', 'B2', 'Range 300 K, maſs', 5, -1, 1, 2);
 INSERT INTO CatProdSearchTilles VALUES (10, 'Voltage', 'I'), (20, 'current', 'I'), (10, 'ignored', 'O');
 INSERT INTO CatIn VALUES ('P-100', 10, 'Voltage'), ('p-200', 20, 'current'), ('P''Q', 10, 'Voltage');
 INSERT INTO CatFun VALUES ('P-100', 30, 'Isolate'), ('p-200', 31, 'Alarm'), ('P''Q', 30, 'Isolate');
@@ -207,12 +208,14 @@ private slots:
         QTest::newRow("hash found literally") << "#1" << QStringList{QStringLiteral("P'Q")};
         QTest::newRow("non-ASCII letter case ignored")
             << QStringLiteral("FÜR ÖL – FÜH") << QStringList{QStringLiteral("DASH-1")};
+        QTest::newRow("signs that fold to ASCII letters")
+            << "300 k, MASS" << QStringList{QStringLiteral("KELV-1")};
         QTest::newRow("SQL in the text stays text") << "' OR 1=1 --" << QStringList{};
         QTest::newRow("empty text finds every offered part")
             << "" << QStringList{QStringLiteral("NULLD"),  QStringLiteral("EMPTYD"),
                                  QStringLiteral("P-100"),  QStringLiteral("P'Q"),
                                  QStringLiteral("DASH-1"), QStringLiteral("p-200"),
-                                 QStringLiteral("ACC-1")};
+                                 QStringLiteral("KELV-1"), QStringLiteral("ACC-1")};
         QTest::newRow("a Null description never matches")
             << "NULL" << QStringList{QStringLiteral("NULLD")};
     }
