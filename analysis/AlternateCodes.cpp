@@ -56,10 +56,12 @@ QString PaddedCode(double value, int width, const char* column) {
     return (QStringLiteral("000") + vb::NumberText(value)).right(width);
 }
 
-// The characters of the entered suffix at a switch position. A position before the first
-// character is broken catalogue data and is reported, as the old string routine did; a position
-// past the end reads as the (shorter or empty) text that is there.
-QString SuffixAt(const QString& suffix, int start, int length) {
+// Whether the entered suffix carries an old option's code at its switch position. A position
+// before the first character is broken catalogue data and is reported, as the old string routine
+// did. The code counts only when all of the option's characters are in the suffix: an option of no
+// characters is never carried, and "0007" (SWValue 7 in five digits) never matches, not even the
+// four characters left at the end of a short suffix.
+bool Carries(const QString& suffix, int start, int length, const QString& oldCode) {
     if (start < 1) {
         throw InvalidCall(
             QStringLiteral("a superseded option starts at suffix position %1.").arg(start));
@@ -68,7 +70,8 @@ QString SuffixAt(const QString& suffix, int start, int length) {
         throw InvalidCall(
             QStringLiteral("a superseded option has %1 suffix characters.").arg(length));
     }
-    return suffix.mid(start - 1, length);
+    const QString characters = suffix.mid(start - 1, length);
+    return length > 0 && characters.size() == length && characters == oldCode;
 }
 
 // The working copy with `newCode` written over the `width` characters from position `start`.
@@ -164,9 +167,9 @@ void Report(catalogue::Database& db, AlternateCodesState& state, const QString& 
         });
         bool carried = false;
         statements.Run([&] {
-            carried = SuffixAt(suffix, vb::CInt(rs->Fields(QStringLiteral("Switch")).ToDouble()),
-                               vb::CInt(rs->Fields(QStringLiteral("SwitchDigits")).ToDouble())) ==
-                      oldCode;
+            carried =
+                Carries(suffix, vb::CInt(rs->Fields(QStringLiteral("Switch")).ToDouble()),
+                        vb::CInt(rs->Fields(QStringLiteral("SwitchDigits")).ToDouble()), oldCode);
         });
         if (carried) {
             if (!headerWritten) {

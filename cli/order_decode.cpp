@@ -264,9 +264,14 @@ int RunDecode(const QStringList& args) {
     QStringList words;
     std::optional<QString> batch;
     bool json = false;
+    bool optionsEnded = false;  // after "--" a suffix may begin with a sign
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
-        if (arg == QLatin1String("--json")) {
+        if (optionsEnded) {
+            words << arg;
+        } else if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (arg == QLatin1String("--json")) {
             json = true;
         } else if (arg == QLatin1String("--choose") || arg == QLatin1String("--batch")) {
             if (i + 1 >= args.size())

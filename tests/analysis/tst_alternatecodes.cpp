@@ -33,7 +33,8 @@ INSERT INTO ObPartsExtention
     ('PF', 1, 0, 2, 5, 7, 'CAL-OLD', 'B', 2, 8, 5),
     ('PN', 1, 0, 2, 2, 23, 'NULL-HEAD', 'B', 2, 56, 2),
     ('PR', 1, 0, 4, 2, 45, 'OUT-OLD', 'B', 4, 67, 3),
-    ('PZ', 1, 0, 0, 2, 12, 'OUT-OLD', 'B', 1, 34, 2);
+    ('PZ', 1, 0, 0, 2, 12, 'OUT-OLD', 'B', 1, 34, 2),
+    ('PW', 1, 0, 2, 0, 7, 'OUT-OLD', 'B', 2, 8, 1);
 )sql";
 
 // `count` superseded records that all match the suffix "11111": a header and `count` headings.
@@ -167,6 +168,16 @@ private slots:
             << "-"
             << "100007"
             << "PF-100007" << QStringList{} << busy;
+        QTest::newRow("SWValue 7 in five digits does not match four characters left at the end")
+            << "PF"
+            << "-"
+            << "10007"
+            << "PF-10007" << QStringList{} << busy;
+        QTest::newRow("an old option of no characters is never carried")
+            << "PW"
+            << "-"
+            << "12345"
+            << "PW-12345" << QStringList{} << busy;
         QTest::newRow("twenty-one notes fill every line")
             << "PL"
             << "-"

@@ -129,6 +129,10 @@ private slots:
             << QStringList{"WTT-420", "25110"} << 1 << "WTT-420-25110"
             << "WTT-420-23110"
             << "WTT-420-23110" << QStringList{Header("WTT-420", "25110"), "Range  0 to 400°C"};
+        QTest::newRow("a suffix beginning with a sign after --")
+            << QStringList{"--", "WLD-4", "--1"} << 1 << "WLD-4---1"
+            << "WLD-4---1"
+            << "WLD-4-100" << QStringList{};
         QTest::newRow("signs the product never writes")
             << QStringList{"WLD-4", "?!*"} << 1 << "WLD-4-?!*"
             << "WLD-4-?!*"
@@ -142,14 +146,15 @@ private slots:
         QFETCH(QString, rebuilt);
         QFETCH(QStringList, notes);
 
-        const Run json = Order(args + QStringList{QStringLiteral("--json")});
+        const QString part = args[0] == QLatin1String("--") ? args[1] : args[0];
+        const Run json = Order(QStringList{QStringLiteral("--json")} + args);
         QCOMPARE(json.exitCode, exitCode);
         QVERIFY2(json.out.endsWith(QLatin1Char('\n')) && json.out.count(QLatin1Char('\n')) == 1,
                  qPrintable(json.out));
         const QJsonObject object = Object(json.out);
         QCOMPARE(object.keys().size(), 8);
-        QCOMPARE(object.value("part").toString(), args[0]);
-        QCOMPARE(object.value("part").toString() + enteredCode.mid(args[0].size(), 1) +
+        QCOMPARE(object.value("part").toString(), part);
+        QCOMPARE(object.value("part").toString() + enteredCode.mid(part.size(), 1) +
                      object.value("entered").toString(),
                  enteredCode);
         QCOMPARE(object.value("hardWayCode").toString(), hardWayCode);
