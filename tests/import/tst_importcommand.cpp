@@ -22,8 +22,10 @@ struct Run {
     QByteArray err;
 };
 
-Run Start(const QString& program, const QStringList& args) {
+Run Start(const QString& program, const QStringList& args,
+          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(program, args);
     if (!process.waitForFinished(60000)) {
         process.kill();
@@ -114,12 +116,25 @@ private slots:
     }
 
     // A data folder still holding the old-format file: start-up names the import command.
+    void oldFormatAtStartUp_data() {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<int>("status");
+        QTest::newRow("zelt-order") << "zelt-order" << 3;
+        QTest::newRow("zelt-pricelist") << "zelt-pricelist" << 1;
+    }
     void oldFormatAtStartUp() {
+        QFETCH(QString, program);
+        QFETCH(int, status);
         QTemporaryDir folder;
         QVERIFY(QFile::copy(Fixture("catalogue-small.mdb"), folder.filePath("ZELT2019-1.mdb")));
         QVERIFY(QFile::copy(built_ + QStringLiteral("/System.mdw"), folder.filePath("System.mdw")));
-        const Run run = Start(Program("zelt-order"), {"--data", folder.path(), "search", "SI"});
-        QCOMPARE(run.status, 3);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZELT_DATA_FOLDER"), folder.path());
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const QStringList args =
+            program == QLatin1String("zelt-order") ? QStringList{"search", "SI"} : QStringList{};
+        const Run run = Start(QStringLiteral(ZELT_BIN_DIR "/") + program, args, environment);
+        QCOMPARE(run.status, status);
         QVERIFY(run.out.isEmpty());
         const QString message = QString::fromUtf8(run.err);
         QVERIFY2(message.contains(QStringLiteral("old Access (Jet) format")), run.err.constData());
