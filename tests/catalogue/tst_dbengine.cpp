@@ -302,6 +302,40 @@ private slots:
         QCOMPARE(expressions->Fields(QStringLiteral("T")), Variant::Text(QStringLiteral("x")));
     }
 
+    void valuesThatDoNotFitTheirColumn() {
+        // A damaged catalogue: values of the wrong kind come out as they are stored.
+        const QString folder = MakeCatalogueFolder(QStringLiteral(
+            "INSERT INTO ObPartsExtention (Item, SWRec, Menu, Switch, SWValue, Grp) VALUES "
+            "('X', 'abc', 70000, 3.5, 'high', x'00ff'), ('Y', 9999999999, -5, 2, 1e308, 'G');"
+            "INSERT INTO obPartsOptions (SWCode, AddPrice, Typ) VALUES ('A', 'dear', 'x'), "
+            "('B', 1e300, 'y'), ('C', '-0.00005', 'z');"
+            "INSERT INTO ObParts (Item, Sq) VALUES ('P', 'yes');"));
+        auto db = OpenCatalogueDatabase(folder);
+        auto rs = db->OpenRecordset(QStringLiteral(
+            "SELECT SWRec, Menu, Switch, SWValue, Grp FROM ObPartsExtention ORDER BY Item"));
+        QCOMPARE(rs->Fields(QStringLiteral("SWRec")), Variant::Text(QStringLiteral("abc")));
+        QCOMPARE(rs->Fields(QStringLiteral("Menu")), Variant::Int32(70000));
+        QCOMPARE(rs->Fields(QStringLiteral("Switch")), Variant::Double(3.5));
+        QCOMPARE(rs->Fields(QStringLiteral("SWValue")), Variant::Text(QStringLiteral("high")));
+        QCOMPARE(rs->Fields(QStringLiteral("Grp")).kind(), Variant::Kind::Text);
+        rs->MoveNext();
+        QCOMPARE(rs->Fields(QStringLiteral("SWRec")).kind(), Variant::Kind::Double);
+        QCOMPARE(rs->Fields(QStringLiteral("Menu")), Variant::Int16(-5));
+        rs->FindFirst(QStringLiteral("SWRec = 9999999999"));
+        QVERIFY(!rs->NoMatch());
+
+        auto prices = db->OpenRecordset(
+            QStringLiteral("SELECT AddPrice FROM obPartsOptions ORDER BY SWCode"));
+        QCOMPARE(prices->Fields(QStringLiteral("AddPrice")), Variant::Text(QStringLiteral("dear")));
+        prices->MoveNext();
+        QCOMPARE(prices->Fields(QStringLiteral("AddPrice")).kind(), Variant::Kind::Double);
+        prices->MoveNext();
+        QCOMPARE(prices->Fields(QStringLiteral("AddPrice")), Variant::Currency(-1));
+
+        auto flag = db->OpenRecordset(QStringLiteral("SELECT Sq FROM ObParts"));
+        QCOMPARE(flag->Fields(QStringLiteral("Sq")), Variant::Text(QStringLiteral("yes")));
+    }
+
     void cursorMoves() {
         auto rs = db_->OpenRecordset(QStringLiteral(
             "SELECT Item FROM ObParts WHERE Item IN ('P-100', 'p-200') ORDER BY Item"));
