@@ -1,0 +1,326 @@
+#include "wizard/PartWiz.h"
+#include "wizard/qt/PartWizView.h"
+
+#include "dialogs/qt/DialogViews.h"
+#include "ui/qt/QtServices.h"
+
+#include "common/TestCatalogue.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+using wizard::PartWiz;
+
+namespace {
+
+QDialog* Modal(const QString& name) {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    return dialog && dialog->isVisible() && dialog->objectName() == name ? dialog : nullptr;
+}
+
+// Runs `act` once `ready` holds, polling the event loop the modal windows run.
+void When(std::function<bool()> ready, std::function<void()> act) {
+    auto attempt = std::make_shared<std::function<void()>>();
+    *attempt = [ready, act, attempt] {
+        if (ready())
+            act();
+        else
+            QTimer::singleShot(10, *attempt);
+    };
+    QTimer::singleShot(0, *attempt);
+}
+
+template <typename T>
+T* Control(const QString& name) {
+    QDialog* wiz = Modal(QStringLiteral("PartWiz"));
+    T* control = wiz ? wiz->findChild<T*>(name) : nullptr;
+    if (!control)
+        qFatal("no control %s on the wizard", qPrintable(name));
+    return control;
+}
+
+QString Forward() {
+    return Control<QPushButton>(QStringLiteral("CmdBackNext_1"))->text();
+}
+
+void Press(const QString& name) {
+    Control<QPushButton>(name)->click();
+}
+
+QStringList Rows(const QString& list) {
+    QStringList rows;
+    auto* widget = Control<QListWidget>(list);
+    for (int i = 0; i < widget->count(); ++i)
+        rows << widget->item(i)->text();
+    return rows;
+}
+
+// Carries out one page's actions: "LstOpt=2" selects a list row, "GO0_1" sets an option,
+// "Chk_0" ticks a box, "TypeIn=50" types a number.
+void Act(const QString& actions) {
+    for (const QString& action : actions.split(u',', Qt::SkipEmptyParts)) {
+        const QString name = action.section(u'=', 0, 0);
+        const QString value = action.section(u'=', 1);
+        if (name == QLatin1String("LstOpt")) {
+            Control<QListWidget>(name)->setCurrentRow(value.toInt());
+        } else if (name == QLatin1String("TypeIn")) {
+            auto* edit = Control<QLineEdit>(name);
+            edit->selectAll();
+            QTest::keyClicks(edit, value);
+        } else if (name.startsWith(QLatin1String("Chk"))) {
+            Control<QCheckBox>(name)->click();
+        } else {
+            Control<QRadioButton>(name)->click();
+        }
+    }
+}
+
+// The dialogs a run opens, answered as they come: calibration fields filled from `details`
+// (one list of texts per dialog, in order; none left: the initial texts), message boxes OK.
+class Answerer final {
+public:
+    explicit Answerer(QList<QStringList> details = {}) : details_(std::move(details)) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Answer(); });
+        timer_.start();
+    }
+    QStringList messages;
+    int dialogs = 0;
+    bool cancelNextDialog = false;
+
+private:
+    void Answer() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible())
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            messages << box->text();
+            box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click()
+                                         : box->buttons().first()->click();
+        } else if (modal->objectName() == QLatin1String("dlgEd")) {
+            ++dialogs;
+            if (cancelNextDialog) {
+                cancelNextDialog = false;
+                modal->findChild<QPushButton*>(QStringLiteral("CmdCancel"))->click();
+                return;
+            }
+            const QStringList texts = details_.isEmpty() ? QStringList() : details_.takeFirst();
+            for (int i = 0; i < texts.size(); ++i) {
+                auto* edit = modal->findChild<QLineEdit*>(QStringLiteral("GenImp_%1").arg(i));
+                edit->selectAll();
+                QTest::keyClicks(edit, texts[i]);
+            }
+            modal->findChild<QPushButton*>(QStringLiteral("OK"))->click();
+        }
+    }
+    QList<QStringList> details_;
+    QTimer timer_;
+};
+
+bool PageReady() {
+    QDialog* wiz = Modal(QStringLiteral("PartWiz"));
+    return wiz && wiz->findChild<QLabel*>(QStringLiteral("LabInst"))->text() != QString() &&
+           wiz->findChild<QLabel*>(QStringLiteral("LabInst"))->text() !=
+               QLatin1String("Selecting Records...");
+}
+
+QStringList CommandLine(const QStringList& args, int* status = nullptr) {
+    QProcess process;
+    process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-order"),
+                  QStringList{QStringLiteral("--test-data"), QStringLiteral("build")} + args);
+    if (!process.waitForFinished(30000))
+        qFatal("zelt-order did not finish");
+    if (status)
+        *status = process.exitCode();
+    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+}  // namespace
+
+class tst_PartWizWindow final : public QObject {
+    Q_OBJECT
+
+    ui::QtServices services;
+
+private slots:
+    void initTestCase() {
+        ui::SetToolkit(&services);
+        dialogs::RegisterDialogViews();
+        wizard::RegisterWizardView();
+        OpenTestCatalogue(QStringLiteral(ZELT_TESTDATA_DIR));
+    }
+    void cleanupTestCase() { ui::SetToolkit(nullptr); }
+    void cleanup() { QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty()); }
+
+    // Every sample product, answered in the window and on the command line alike, gives the
+    // same result lines (order code and price included).
+    void sameAsCommandLine_data() {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QStringList>("pages");  // actions per page
+        QTest::addColumn<QList<QStringList>>("details");
+        QTest::addColumn<QStringList>("args");
+        using L = QList<QStringList>;
+        const QStringList none;
+        QTest::newRow("WTT-420 defaults") << "WTT-420" << none << L{} << QStringList{};
+        QTest::newRow("WTT-420 thermocouple, custom range, both options, Double")
+            << "WTT-420" << QStringList{"LstOpt=1", "LstOpt=2", "GO0_1", "Chk_0,Chk_1"}
+            << L{{"-20", "150", "°F"}}
+            << QStringList{"--choose", "11", "--choose", "24", "--choose", "31",
+                           "--choose", "40", "--choose", "41", "--detail", "24=-20|150|°F"};
+        QTest::newRow("WAL-2R four relays, type-in clamped, quantity")
+            << "WAL-2R" << QStringList{"", "GO0_2", "TypeIn=120", "Chk_0,Chk_1"} << L{{"3", "A1"}}
+            << QStringList{"WAL-2R", "--choose", "22", "--type-in", "30=120", "--choose",
+                           "40",     "--choose", "41", "--detail",  "41=3|A1"}
+                   .mid(1);
+        QTest::newRow("WIS-CHK tag plate and LED")
+            << "WIS-CHK" << QStringList{"", "Chk_0,Chk_7"} << L{{"TT-101"}}
+            << QStringList{"--choose", "21", "--choose", "28", "--detail", "21=TT-101"};
+        QTest::newRow("WDP-100 no suffix") << "WDP-100" << QStringList{"LstOpt=1", "GO0_1"} << L{}
+                                           << QStringList{"--choose", "11", "--choose", "21"};
+        QTest::newRow("WFQ-CNV 4-20mA fills position 5")
+            << "WFQ-CNV" << QStringList{"LstOpt=2", "GO0_1,GO1_1"} << L{}
+            << QStringList{"--choose", "12", "--choose", "20", "--choose", "23"};
+        QTest::newRow("WFQ-CNV relay with details")
+            << "WFQ-CNV" << QStringList{"", "", "Chk_0"} << L{{"5000"}}
+            << QStringList{"--choose", "30", "--detail", "30=5000"};
+        QTest::newRow("WLD-4 Double over two characters")
+            << "WLD-4" << QStringList{"", "Chk_0,Chk_1"} << L{}
+            << QStringList{"--choose", "20", "--choose", "21"};
+        QTest::newRow("WSP-2 twelve channels, tag")
+            << "WSP-2" << QStringList{"LstOpt=1", "TypeIn=12", "LstOpt=1"} << L{}
+            << QStringList{"--choose", "11", "--type-in", "20=12", "--choose", "31"};
+    }
+    void sameAsCommandLine() {
+        QFETCH(QString, part);
+        QFETCH(QStringList, pages);
+        QFETCH(QList<QStringList>, details);
+        QFETCH(QStringList, args);
+        Answerer answerer(details);
+        QStringList shown;
+        When(PageReady, [&] {
+            for (int page = 0; page < 14; ++page) {
+                if (Forward() == QLatin1String("Copy"))
+                    break;
+                if (page < pages.size())
+                    Act(pages[page]);
+                Press(QStringLiteral("CmdBackNext_1"));
+            }
+            shown = Rows(QStringLiteral("LstResults"));
+            Press(QStringLiteral("CmdBackNext_1"));  // Copy
+            Press(QStringLiteral("CmdBackNext_1"));  // Close
+        });
+        QString code, result;
+        QVERIFY(PartWiz::TreeRun(part, code, result));
+        QVERIFY(answerer.messages.isEmpty());
+        int status = -1;
+        const QStringList expected = CommandLine(QStringList{part} + args, &status);
+        QCOMPARE(status, 0);
+        QCOMPARE(shown, expected);
+        QCOMPARE(result, expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        QCOMPARE(QApplication::clipboard()->text(), result);
+    }
+
+    // A refused combination sends the user back to the last page ("Finish"); Back, a change
+    // of answer and forward again give the result.
+    void refusalBackAndFinish() {
+        Answerer answerer(QList<QStringList>{{"-20", "150", "°F"}, {"-20", "150", "°F"}});
+        QString captionAfterRefusal;
+        QStringList shown;
+        When(PageReady, [&] {
+            Act(QStringLiteral("LstOpt=1"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            Act(QStringLiteral("LstOpt=2"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            Act(QStringLiteral("GO0_1,GO1_1"));  // 0-10V with 85-265VAC
+            Press(QStringLiteral("CmdBackNext_1"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            captionAfterRefusal = Forward();
+            Press(QStringLiteral("CmdBackNext_0"));
+            Act(QStringLiteral("GO1_0"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            shown = Rows(QStringLiteral("LstResults"));
+            Press(QStringLiteral("CmdCancel"));
+        });
+        QString code, result = QStringLiteral("untouched");
+        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WTT-420"), code, result));
+        QCOMPARE(result, QStringLiteral("untouched"));
+        QCOMPARE(captionAfterRefusal, QStringLiteral("Finish"));
+        QCOMPARE(answerer.messages,
+                 QStringList{QStringLiteral("Cannot have;\n\nOutput 0-10V, 3-wire\n\nwith;\n\n"
+                                            "Supply 85-265VAC")});
+        QCOMPARE(answerer.dialogs, 2);
+        QCOMPARE(shown, CommandLine({QStringLiteral("WTT-420"), "--choose", "11", "--choose", "24",
+                                     "--choose", "31", "--detail", "24=-20|150|°F"}));
+    }
+
+    // Cancel in the calibration dialog: back on the last page; Finish asks again.
+    void calibrationCancelled() {
+        Answerer answerer(QList<QStringList>{{"3", "A1"}});
+        answerer.cancelNextDialog = true;
+        QString afterCancel;
+        QStringList shown;
+        When(PageReady, [&] {
+            Press(QStringLiteral("CmdBackNext_1"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            Act(QStringLiteral("Chk_1"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            afterCancel = Forward();
+            Press(QStringLiteral("CmdBackNext_1"));
+            shown = Rows(QStringLiteral("LstResults"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            Press(QStringLiteral("CmdBackNext_1"));
+        });
+        QString code, result;
+        QVERIFY(PartWiz::TreeRun(QStringLiteral("WAL-2R"), code, result));
+        QCOMPARE(afterCancel, QStringLiteral("Finish"));
+        QCOMPARE(answerer.dialogs, 2);
+        QVERIFY(shown.contains(
+            QStringLiteral("Accessories Spare relay module ( 3 x $12.50 = $37.50)")));
+        QVERIFY(shown.contains(QStringLiteral("Price: $302.50")));
+    }
+
+    void cancelAndTitleBar() {
+        When(PageReady, [] { Press(QStringLiteral("CmdCancel")); });
+        QString code, result;
+        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WSP-2"), code, result));
+
+        When(PageReady, [] { Modal(QStringLiteral("PartWiz"))->close(); });
+        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WSP-2"), code, result));
+    }
+
+    // A product without pages: the wizard says so and only Cancel is left.
+    void noPages() {
+        QString status;
+        bool forwardEnabled = true;
+        When(PageReady, [&] {
+            status = Control<QLabel>(QStringLiteral("LabInst"))->text();
+            forwardEnabled = Control<QPushButton>(QStringLiteral("CmdBackNext_1"))->isEnabled();
+            Press(QStringLiteral("CmdCancel"));
+        });
+        QString code, result;
+        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WPS-24"), code, result));
+        QCOMPARE(status, QStringLiteral("There are no step details."));
+        QVERIFY(!forwardEnabled);
+    }
+};
+
+QTEST_MAIN(tst_PartWizWindow)
+#include "tst_partwizwindow.moc"

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "wizard/PartWiz.h"
+
+#include <QDialog>
+
+#include <array>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace ui {
+class TabStopList;
+}
+
+namespace wizard {
+
+// Registers the order wizard's window with the Qt toolkit services; the program calls it once
+// at start-up, beside the dialogs' views.
+void RegisterWizardView();
+
+// The order wizard on screen: shows the PartWiz controls after every operation and hands the
+// user's clicks, choices and typing back to it. Object names are the controls' names
+// ("CmdBackNext_1", "GO0_3", "Chk_2", "LstOpt", "TypeIn", ...).
+class PartWizView final : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit PartWizView(PartWiz& form, QWidget* parent = nullptr);
+    ~PartWizView() override;
+    void Refresh();
+
+public slots:
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    PartWiz& form_;
+    bool refreshing_ = false;
+    QLabel *part_, *description_, *basePrice_, *labInst_, *labMenu_, *helper_, *labListCap_;
+    ui::TabStopList* lstOpt_;
+    ui::TabStopList* lstResults_;
+    QGroupBox *frmGn0_, *frmGn1_, *frmTypeIn_;
+    std::array<QRadioButton*, 9> go0_{}, go1_{};
+    std::array<QLabel*, 9> go0p_{}, go1p_{};
+    QWidget* chkpf_;
+    std::array<QCheckBox*, 8> chk_{};
+    std::array<QLabel*, 8> chkp_{};
+    QLineEdit* typeIn_;
+    std::array<QPushButton*, 2> cmdBackNext_{};
+    QPushButton *cmdCancel_, *cmdEnterCode_;
+};
+
+}  // namespace wizard
