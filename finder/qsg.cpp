@@ -4,6 +4,7 @@
 #include "startup/VbText.h"
 #include "startup/modsqg.h"
 #include "ui/Services.h"
+#include "wizard/PartWiz.h"
 
 namespace finder {
 
@@ -44,6 +45,7 @@ QString PadDescription(const QString& description) {
 
 qsg::qsg() {
     Caption = QStringLiteral("ZELT Price List 2019 Issue 1");
+    TreeRun = wizard::PartWiz::TreeRun;
 
     labCont[0].Caption = QStringLiteral("Production Selection");
     labCont[1].Caption = QStringLiteral("Forward Navigation");

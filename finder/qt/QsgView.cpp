@@ -20,7 +20,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QSplitter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -129,11 +128,9 @@ void QsgView::BuildWidgets() {
     helper_->setMinimumWidth(helper_->fontMetrics().averageCharWidth() * 40);
     top->addWidget(helper_, 1);
 
-    // The two search panels above the output pane; the splitter lets the user share the height.
-    auto* splitter = new QSplitter(Qt::Vertical, this);
-    splitter->setChildrenCollapsible(false);
-    root->addWidget(splitter, 1);
-    auto* panels = new QWidget(splitter);
+    // The two search panels above the output pane; both grow with the window.
+    auto* panels = new QWidget(this);
+    root->addWidget(panels, 3);
     auto* panelsBox = new QVBoxLayout(panels);
     panelsBox->setContentsMargins(0, 0, 0, 0);
 
@@ -206,7 +203,8 @@ void QsgView::BuildWidgets() {
     }
 
     // Output pane.
-    picture1_ = new QFrame(splitter);
+    picture1_ = new QFrame(this);
+    root->addWidget(picture1_, 2);
     picture1_->setObjectName(QStringLiteral("Picture1"));
     auto* output = new QVBoxLayout(picture1_);
     output->setContentsMargins(0, 0, 0, 0);
@@ -226,8 +224,6 @@ void QsgView::BuildWidgets() {
     wizardResults_->setFont(fixed);
     wizardResults_->setMinimumHeight(QFontMetrics(fixed).lineSpacing() * 8);
     output->addWidget(wizardResults_, 1);
-    splitter->setStretchFactor(0, 3);
-    splitter->setStretchFactor(1, 2);
 
     reportStatus_ = new QLabel(this);
     reportStatus_->setObjectName(QStringLiteral("ReportStatus"));

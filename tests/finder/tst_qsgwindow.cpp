@@ -110,7 +110,11 @@ private slots:
         const int paneHeight = pane->height();
         const int listHeight = inputs->height();
         view.resize(view.width() + 200, view.height() + 300);
-        QTRY_VERIFY(pane->height() > paneHeight);
+        QTRY_VERIFY2(pane->height() > paneHeight, qPrintable(QString("pane %1 -> %2, list %3 -> %4")
+                                                                 .arg(paneHeight)
+                                                                 .arg(pane->height())
+                                                                 .arg(listHeight)
+                                                                 .arg(inputs->height())));
         QVERIFY(inputs->height() > listHeight);
         QVERIFY(pane->width() > 0);
     }
