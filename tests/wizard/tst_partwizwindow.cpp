@@ -2,6 +2,7 @@
 #include "wizard/qt/PartWizView.h"
 
 #include "dialogs/qt/DialogViews.h"
+#include "finder/qsg.h"
 #include "ui/qt/QtServices.h"
 
 #include "common/TestCatalogue.h"
@@ -304,6 +305,29 @@ private slots:
 
         When(PageReady, [] { Modal(QStringLiteral("PartWiz"))->close(); });
         QVERIFY(!PartWiz::TreeRun(QStringLiteral("WSP-2"), code, result));
+    }
+
+    // The finder's order button hands a wizard part over; the result lands in the output pane.
+    void fromTheFinder() {
+        finder::qsg finder;
+        finder.Form_Load();
+        finder.SelectedItem = QStringLiteral("WSP-2");
+        When(PageReady, [] {
+            Act(QStringLiteral("LstOpt=1"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            Act(QStringLiteral("TypeIn=12"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            Press(QStringLiteral("CmdBackNext_1"));  // Copy
+            Press(QStringLiteral("CmdBackNext_1"));  // Close
+        });
+        finder.cmdOrder_Click();
+        QCOMPARE(finder.LastOrder, finder::OrderResult::Wizard);
+        const QStringList expected =
+            CommandLine({QStringLiteral("WSP-2"), "--choose", "11", "--type-in", "20=12"});
+        QVERIFY2(finder.WizardResults.Text.endsWith(expected.join(QStringLiteral("\r\n")) +
+                                                    QStringLiteral("\r\n\r\n")),
+                 qPrintable(finder.WizardResults.Text));
     }
 
     // A product without pages: the wizard says so and only Cancel is left.
