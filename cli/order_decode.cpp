@@ -209,7 +209,7 @@ int DecodeOne(const QString& part, const QString& suffix, const std::vector<long
               bool json) {
     if (const auto problem = PartProblem(part)) {
         PrintError(QStringLiteral("zelt-order decode: ") + *problem);
-        return kExitRefused;
+        return kExitUnknownPart;
     }
     if (const auto problem = SuffixProblem(suffix)) {
         PrintError(QStringLiteral("zelt-order decode: ") + *problem);

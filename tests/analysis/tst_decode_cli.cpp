@@ -195,6 +195,7 @@ private slots:
         QTest::newRow("tab inside") << QStringList{"WLD-4", "2\t0"} << 1 << "no order code has";
         QTest::newRow("non-ASCII") << QStringList{"WLD-4", "2é0"} << 1 << "no order code has";
         QTest::newRow("unknown part") << QStringList{"NOPE", "12"} << 4 << "NOPE:";
+        QTest::newRow("empty part number") << QStringList{"", "12"} << 4 << "part number is empty";
         QTest::newRow("part number with a quote") << QStringList{"CBL-6'", "1"} << 4 << "CBL-6'";
         QTest::newRow("quotes meant for SQL")
             << QStringList{"X' OR '1'='1", "1"} << 4 << "X' OR '1'='1";
