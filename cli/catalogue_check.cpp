@@ -1,12 +1,82 @@
 #include "cli/CatalogueCli.h"
 
+#include "catalogue/CatalogueBuilder.h"
+#include "catalogue/EngineError.h"
+#include "checker/CatalogueCheck.h"
+#include "startup/modsqg.h"
+
+#include <QDir>
+
 #include <cstdio>
+#include <exception>
 
 namespace cli {
 
-int RunCatalogueCheck(const QStringList&) {
-    std::fputs("not built yet\n", stderr);
-    return 2;
+namespace {
+
+const char* const kCheckUsage = "Usage: zelt-catalogue check DIR [--json]\n";
+
+// An engine error names the file it concerns: the workgroup file for a refused log-on, the
+// catalogue otherwise.
+QString ErrorText(const catalogue::EngineError& e, const QString& folder) {
+    const bool workgroup = e.Number() == catalogue::err::WorkgroupMissing ||
+                           e.Number() == catalogue::err::InvalidAccount;
+    const QString file = QDir(folder).filePath(
+        QLatin1String(workgroup ? catalogue::kWorkgroupFileName : catalogue::kCatalogueFileName));
+    if (e.Description().contains(file))
+        return e.Description();
+    return file + QStringLiteral(": ") + e.Description();
+}
+
+}  // namespace
+
+int RunCatalogueCheck(const QStringList& args) {
+    bool json = false;
+    QStringList words;
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--json")) {
+            json = true;
+        } else if (arg.startsWith(QLatin1String("--"))) {
+            std::fprintf(stderr, "zelt-catalogue check: unknown option %s\n%s", qPrintable(arg),
+                         kCheckUsage);
+            return 2;
+        } else {
+            words << arg;
+        }
+    }
+    if (words.size() != 1) {
+        std::fputs(kCheckUsage, stderr);
+        return 2;
+    }
+    const QString folder = words.first();
+    if (!QDir(folder).exists()) {
+        std::fprintf(stderr, "zelt-catalogue check: no folder %s\n", qPrintable(folder));
+        return 3;
+    }
+
+    std::vector<checker::Fault> faults;
+    try {
+        modsqg::OpenCatalogue(folder);
+        faults = checker::CheckCatalogue(*modsqg::CatalogueDatabase);
+    } catch (const catalogue::EngineError& e) {
+        std::fprintf(stderr, "zelt-catalogue check: %s\n", qPrintable(ErrorText(e, folder)));
+        return 3;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zelt-catalogue check: %s\n", e.what());
+        return 3;
+    }
+
+    if (json) {
+        std::fprintf(stdout, "%s\n", checker::FaultsJson(folder, faults).toUtf8().constData());
+    } else {
+        for (const checker::Fault& fault : faults)
+            std::fprintf(stdout, "%s\n", checker::FaultLine(fault).toUtf8().constData());
+    }
+    if (!faults.empty() && !json) {
+        std::fprintf(stderr, "%zu fault%s found in %s\n", faults.size(),
+                     faults.size() == 1 ? "" : "s", qPrintable(folder));
+    }
+    return faults.empty() ? 0 : 1;
 }
 
 }  // namespace cli

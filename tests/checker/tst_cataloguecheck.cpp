@@ -1,0 +1,241 @@
+// The catalogue check: every seeded fault of the fixture parts is listed, the clean parts give
+// nothing, and zelt-catalogue check reports and exits as its users expect.
+#include "TestCatalogue.h"
+
+#include "checker/CatalogueCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+QString ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+// "where|check" for each fault, so a table row names what it expects without its wording.
+QStringList Keys(const std::vector<checker::Fault>& faults) {
+    QStringList keys;
+    for (const checker::Fault& fault : faults)
+        keys << fault.where + u'|' + fault.check;
+    keys.sort();
+    return keys;
+}
+
+QStringList Lines(const std::vector<checker::Fault>& faults) {
+    QStringList lines;
+    for (const checker::Fault& fault : faults)
+        lines << checker::FaultLine(fault);
+    return lines;
+}
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run CatalogueTool(const QStringList& args) {
+    QProcess process;
+    process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-catalogue"), args);
+    if (!process.waitForFinished(60000))
+        qFatal("zelt-catalogue did not finish");
+    return Run{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+               QString::fromUtf8(process.readAllStandardError())};
+}
+
+}  // namespace
+
+class tst_CatalogueCheck final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        folder_ = MakeCatalogueFolder(ReadFile(QStringLiteral(ZELT_FIXTURES_DIR "/parts.sql")));
+        db_ = OpenCatalogueDatabase(folder_);
+    }
+
+    void seededFaults_data() {
+        QTest::addColumn<QString>("part");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("clean: list, option group, check box, Empty, superseded")
+            << "OK-1" << QStringList{};
+        QTest::newRow("clean: twelve options, six per functional grouping")
+            << "OK-MENU" << QStringList{};
+        QTest::newRow("clean: two check boxes on one position with Double")
+            << "OK-DOUBLE" << QStringList{};
+        QTest::newRow("clean: one switch record is priced, never run")
+            << "OK-PRICED" << QStringList{};
+        QTest::newRow("no SuffixWidth, records run out inside the page")
+            << "NO-SW" << QStringList{"|suffix-width", "record 10|pages"};
+        QTest::newRow("SuffixWidth without Z, and a second one")
+            << "SW-TWO" << QStringList{"record 1|suffix-width", "record 2|suffix-width"};
+        QTest::newRow("SuffixWidth with two digits")
+            << "SW-DIGITS" << QStringList{"record 1|suffix-width"};
+        QTest::newRow("rule Grp that is no number, empty, or a row past 13")
+            << "PARSE"
+            << QStringList{"record 2|directive", "record 3|directive", "record 4|directive"};
+        QTest::newRow("fill rule name in the wrong letter case")
+            << "CASE" << QStringList{"record 2|directive"};
+        QTest::newRow("options past the width and past position 13")
+            << "PAST" << QStringList{"record 10|position", "record 11|position"};
+        QTest::newRow("fourteen option pages") << "PAGES" << QStringList{"|pages"};
+        QTest::newRow("tenth option, third heading, ninth check box")
+            << "CAP"
+            << QStringList{"record 19|capacity", "record 21|capacity", "record 38|capacity"};
+        QTest::newRow("type-in maximum not numeric, not above minimum, too wide")
+            << "TYPEIN"
+            << QStringList{"record 10|type-in", "record 11|type-in", "record 12|type-in"};
+        QTest::newRow("a position nothing fills") << "UNFILL" << QStringList{"|unfilled"};
+        QTest::newRow("list and check box on one position without Double")
+            << "DOUBLE" << QStringList{"record 20|double"};
+        QTest::newRow("superseded: replacement past the suffix, Nv missing")
+            << "SUPER" << QStringList{"record 30|superseded", "record 31|superseded"};
+        QTest::newRow("SWCode without options row, and with two")
+            << "NOOPT"
+            << QStringList{"record 10|options-row", "record 11|duplicate-record",
+                           "record 11|options-row"};
+        QTest::newRow("record number used twice")
+            << "DUPREC" << QStringList{"record 10|duplicate-record"};
+        QTest::newRow("options sorted after the closing record")
+            << "ZFIRST" << QStringList{"|pages", "record 10|pages"};
+        QTest::newRow("null heading, null switch, text value")
+            << "NULLS" << QStringList{"record 10|null", "record 11|null", "record 12|not-a-number"};
+        QTest::newRow("values that do not fit their digits")
+            << "VALUE" << QStringList{"record 10|value", "record 20|value"};
+        QTest::newRow("record number 0") << "ZERO" << QStringList{"record 0|record-number"};
+    }
+
+    void seededFaults() {
+        QFETCH(QString, part);
+        QFETCH(QStringList, expected);
+        expected.sort();
+        const std::vector<checker::Fault> faults = checker::CheckPart(*db_, part);
+        QVERIFY2(Keys(faults) == expected, qPrintable(Lines(faults).join(u'\n')));
+        for (const checker::Fault& fault : faults)
+            QCOMPARE(fault.part, part);
+    }
+
+    // The wording the maintainers read: part, record, what is wrong.
+    void faultLines() {
+        QCOMPARE(
+            Lines(checker::CheckPart(*db_, QStringLiteral("PAST"))),
+            (QStringList{"PAST record 10: writes suffix positions 3 to 4, past the suffix "
+                         "width 3",
+                         "PAST record 11: writes suffix positions 13 to 14, past position 13"}));
+        QCOMPARE(Lines(checker::CheckPart(*db_, QStringLiteral("UNFILL"))),
+                 (QStringList{"UNFILL: suffix position 3 is written by no option, fill rule or "
+                              "\"Empty\" record: the order code shows \"x\" there"}));
+        QCOMPARE(Lines(checker::CheckPart(*db_, QStringLiteral("DOUBLE"))),
+                 (QStringList{"DOUBLE record 20: can be chosen together with records 10, 11 and "
+                              "both write suffix position 1, but there is no \"Double\" record "
+                              "for that position: the order code shows \"?\""}));
+    }
+
+    void titles_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("problems");
+        QTest::newRow("known entity") << "DC Current &gt; 20mA" << 0;
+        QTest::newRow("no entity") << "4-20mA" << 0;
+        QTest::newRow("unknown entity") << "Isolator &amp; splitter" << 1;
+        QTest::newRow("two unknown entities") << "&lt;a&amp;" << 2;
+        QTest::newRow("ampersand without semicolon") << "Open &gt" << 1;
+        QTest::newRow("unknown, then no end") << "a&b;c&d" << 2;
+    }
+
+    void titles() {
+        QFETCH(QString, title);
+        QFETCH(int, problems);
+        QCOMPARE(static_cast<int>(checker::TitleEntityFaults(title).size()), problems);
+    }
+
+    void wholeCatalogue() {
+        const std::vector<checker::Fault> faults = checker::CheckCatalogue(*db_);
+        QStringList titleLines;
+        for (const checker::Fault& fault : faults) {
+            if (fault.check == QLatin1String("title"))
+                titleLines << checker::FaultLine(fault);
+        }
+        // Each title once, however many parts carry it.
+        QCOMPARE(titleLines.size(), 2);
+        QVERIFY(titleLines[0].startsWith("CatProdSearchTilles group 2: title \"Open &gt\""));
+        QVERIFY(titleLines[1].startsWith("CatFun group 20: title \"Isolator &amp; splitter\""));
+        // The parts come in part-number order, every part's faults together.
+        QStringList parts;
+        for (const checker::Fault& fault : faults) {
+            if (!fault.part.isEmpty() && (parts.isEmpty() || parts.last() != fault.part))
+                parts << fault.part;
+        }
+        QStringList sorted = parts;
+        sorted.sort(Qt::CaseInsensitive);
+        sorted.removeDuplicates();
+        QCOMPARE(parts, sorted);
+        QVERIFY(!parts.contains("OK-1"));
+    }
+
+    // The sample catalogue shows two capacity limits on purpose (WFQ-CNV's third heading and
+    // WIS-CHK's ninth check box); anything else is a fault of the sample.
+    void sampleCatalogue() {
+        const std::shared_ptr<catalogue::Database> sample =
+            OpenCatalogueDatabase(QStringLiteral(ZELT_TESTDATA_DIR));
+        const std::vector<checker::Fault> faults = checker::CheckCatalogue(*sample);
+        QCOMPARE(Keys(faults), (QStringList{"record 24|capacity", "record 29|capacity"}));
+        QCOMPARE(faults[0].part, QStringLiteral("WFQ-CNV"));
+        QCOMPARE(faults[1].part, QStringLiteral("WIS-CHK"));
+    }
+
+    void commandLine() {
+        const Run found = CatalogueTool({"check", folder_});
+        QCOMPARE(found.exitCode, 1);
+        QVERIFY(found.out.contains("\nPAST record 11: writes suffix positions 13 to 14"));
+        QVERIFY(found.err.contains("faults found"));
+
+        const Run json = CatalogueTool({"check", folder_, "--json"});
+        QCOMPARE(json.exitCode, 1);
+        const QJsonObject report = QJsonDocument::fromJson(json.out.toUtf8()).object();
+        const QJsonArray list = report.value("faults").toArray();
+        QCOMPARE(report.value("count").toInt(), list.size());
+        QCOMPARE(list.size(), found.out.count(u'\n'));
+        bool seen = false;
+        for (const QJsonValue& value : list) {
+            const QJsonObject fault = value.toObject();
+            if (fault.value("part").toString() == "CAP" && fault.value("record").toInt() == 38) {
+                QCOMPARE(fault.value("check").toString(), QStringLiteral("capacity"));
+                seen = true;
+            }
+        }
+        QVERIFY(seen);
+
+        const QString missing = QDir(folder_).filePath("no-such-folder");
+        QCOMPARE(CatalogueTool({"check", missing}).exitCode, 3);
+        QCOMPARE(CatalogueTool({"check"}).exitCode, 2);
+        QCOMPARE(CatalogueTool({"check", folder_, "--bogus"}).exitCode, 2);
+    }
+
+    void cleanFolderExitsZero() {
+        const QString clean = MakeCatalogueFolder(
+            QStringLiteral("INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq) VALUES "
+                           "('P1', 'K', 'Plain part', 5, -1);"));
+        const Run run = CatalogueTool({"check", clean});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QString());
+        const Run json = CatalogueTool({"check", clean, "--json"});
+        QCOMPARE(json.exitCode, 0);
+        QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object().value("count").toInt(), 0);
+    }
+
+private:
+    QString folder_;
+    std::shared_ptr<catalogue::Database> db_;
+};
+
+QTEST_GUILESS_MAIN(tst_CatalogueCheck)
+#include "tst_cataloguecheck.moc"
