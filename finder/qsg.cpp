@@ -318,9 +318,11 @@ bool qsg::FillList(ui::ListBox& list, QString sql, int16_t tabStop, RowKind kind
             const catalogue::Recordset& rs = *CurrentList;
             switch (kind) {
                 case RowKind::Input: {
+                    // Both fields are read before the decoder, whose message boxes run events.
+                    const QString group = modsqg::FieldToText(rs.Fields("FunGrp"));
                     const QString t = ConvertHTMLtoText(modsqg::FieldToText(rs.Fields("Title")));
                     if (t != last) {
-                        list.AddItem(vb::Trim(t) + kTab + modsqg::FieldToText(rs.Fields("FunGrp")));
+                        list.AddItem(vb::Trim(t) + kTab + group);
                         last = t;
                     }
                     break;

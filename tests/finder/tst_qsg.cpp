@@ -275,6 +275,28 @@ private slots:
         QVERIFY(!form->ListBusy);
     }
 
+    // A type box ticked while a list fills restarts the guide at once; the overtaken fill stops.
+    void newerQueryOvertakesAFill() {
+        auto form = Started();
+        bool done = false;
+        services->onDoEvents = [&] {
+            if (done)
+                return;
+            done = true;
+            form->chkProdTypes[0].Value = 0;
+            form->chkProdTypes_Click(0);
+        };
+        Click(*form, 0, 1);
+        services->onDoEvents = nullptr;
+        QCOMPARE(form->lstQSG[0].Items, QStringList{"Amps > 20\t2"});
+        QVERIFY(form->lstQSG[1].ListCount() <= 1);
+        QVERIFY(!form->optSelect[1].Enabled);
+        QVERIFY(!form->ListBusy);
+        QCOMPARE(services->mousePointer, ui::vbDefault);
+        Click(*form, 0, 0);
+        QCOMPARE(form->lstQSG[1].Items, QStringList{"Convert\t21"});
+    }
+
     void failingQueriesLeaveTheGuideUsable() {
         auto form = Started();
         const auto database = modsqg::CatalogueDatabase;
