@@ -19,6 +19,7 @@
 #include "finder/qt/QsgWindow.h"
 #define ZELT_HAVE_FINDER_WINDOW 1
 #endif
+#include "wizard/qt/PartWizView.h"
 
 namespace {
 
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
     ui::QtServices services;
     ui::SetToolkit(&services);
     dialogs::RegisterDialogViews();
+    wizard::RegisterWizardView();
 
     // The command line as one text: the arguments after the program, joined by single blanks.
     QStringList arguments = QCoreApplication::arguments();
