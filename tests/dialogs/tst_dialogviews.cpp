@@ -16,16 +16,17 @@ namespace {
 
 // Runs `answer` on the modal dialog once it is on screen.
 void WhenShown(const QString& objectName, std::function<void(QDialog*)> answer) {
-    auto attempt = std::make_shared<std::function<void()>>();
-    *attempt = [objectName, answer, attempt] {
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, objectName, answer] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (dialog && dialog->objectName() == objectName && dialog->isVisible()) {
-            answer(dialog);
-        } else {
-            QTimer::singleShot(10, *attempt);
-        }
-    };
-    QTimer::singleShot(0, *attempt);
+        if (!dialog || dialog->objectName() != objectName || !dialog->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        answer(dialog);
+    });
+    poll->start();
 }
 
 void CloseFromTitleBar(QDialog* dialog) {

@@ -28,13 +28,14 @@ struct BoxAnswer {
 };
 
 void AnswerNextBox(BoxAnswer& answer) {
-    auto attempt = std::make_shared<std::function<void()>>();
-    *attempt = [&answer, attempt] {
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &answer] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
-            QTimer::singleShot(10, *attempt);
+        if (!box)
             return;
-        }
+        poll->stop();
+        poll->deleteLater();
         answer.title = box->windowTitle();
         answer.text = box->text();
         answer.icon = box->icon();
@@ -45,8 +46,8 @@ void AnswerNextBox(BoxAnswer& answer) {
         } else {
             box->button(answer.button)->click();
         }
-    };
-    QTimer::singleShot(0, *attempt);
+    });
+    poll->start();
 }
 
 class TestForm final : public ui::Form {
