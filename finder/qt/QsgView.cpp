@@ -27,6 +27,8 @@ namespace finder {
 
 namespace {
 
+constexpr qint64 kListBatchMs = 40;
+
 QString Indexed(const char* name, int index) {
     return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(index);
 }
@@ -390,9 +392,13 @@ void QsgView::Refresh() {
             box->setCheckState(state);
         }
     }
-    for (ListView& view : lstQSG_)
-        SyncList(view);
-    SyncList(list1_);
+    // While a list fills, its new rows reach the widget in batches, not one call per record.
+    if (!logic_.ListBusy || !listClock_.isValid() || listClock_.elapsed() >= kListBatchMs) {
+        for (ListView& view : lstQSG_)
+            SyncList(view);
+        SyncList(list1_);
+        listClock_.start();
+    }
     fldLab_->setText(logic_.FldLab.Caption);
     if (filter_->text() != logic_.Filter.Text) {
         const QSignalBlocker block(filter_);

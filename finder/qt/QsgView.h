@@ -2,6 +2,7 @@
 
 #include "finder/qsg.h"
 
+#include <QElapsedTimer>
 #include <QPoint>
 #include <QWidget>
 
@@ -93,6 +94,7 @@ private:
     HoverMark lastHover_;
     bool activationQueued_ = false;
     bool refreshing_ = false;
+    QElapsedTimer listClock_;  // since the lists were last brought up to date
 };
 
 }  // namespace finder
