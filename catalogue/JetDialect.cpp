@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -292,64 +293,71 @@ QString TranslateJetSql(const QString& jetSql) {
 
 namespace {
 
-bool MatchLike(const QString& text, qsizetype ti, const QString& pattern, qsizetype pi) {
-    const qsizetype tn = text.size();
-    const qsizetype pn = pattern.size();
-    while (pi < pn) {
-        const QChar p = pattern.at(pi);
+// One element of a Like pattern; every kind but Star stands for exactly one character.
+struct LikeElement {
+    enum class Kind { Star, Any, Digit, Set, Literal } kind = Kind::Literal;
+    char16_t literal = 0;  // case-folded
+    QString set;           // case-folded members; ranges as three characters "a-z"
+    bool negate = false;
+};
+
+// Reads a pattern; false for an unclosed character list, which matches nothing.
+bool ParseLike(const QString& pattern, std::vector<LikeElement>& elements) {
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar p = pattern.at(i);
+        LikeElement e;
         if (p == QLatin1Char('*')) {
-            while (pi < pn && pattern.at(pi) == QLatin1Char('*'))
-                ++pi;
-            if (pi == pn)
-                return true;
-            for (qsizetype k = ti; k <= tn; ++k)
-                if (MatchLike(text, k, pattern, pi))
-                    return true;
-            return false;
-        }
-        if (ti >= tn)
-            return false;
-        const QChar c = text.at(ti);
-        if (p == QLatin1Char('?')) {
-            ++pi;
+            if (!elements.empty() && elements.back().kind == LikeElement::Kind::Star)
+                continue;
+            e.kind = LikeElement::Kind::Star;
+        } else if (p == QLatin1Char('?')) {
+            e.kind = LikeElement::Kind::Any;
         } else if (p == QLatin1Char('#')) {
-            if (!c.isDigit())
-                return false;
-            ++pi;
+            e.kind = LikeElement::Kind::Digit;
         } else if (p == QLatin1Char('[')) {
-            const qsizetype close = pattern.indexOf(QLatin1Char(']'), pi + 1);
+            const qsizetype close = pattern.indexOf(QLatin1Char(']'), i + 1);
             if (close < 0)
-                return false;  // an unclosed list matches nothing
-            QString set = pattern.mid(pi + 1, close - pi - 1);
-            bool negate = false;
-            if (set.startsWith(QLatin1Char('!'))) {
-                negate = true;
-                set.remove(0, 1);
+                return false;
+            e.kind = LikeElement::Kind::Set;
+            e.set = pattern.mid(i + 1, close - i - 1).toCaseFolded();
+            if (e.set.startsWith(QLatin1Char('!'))) {
+                e.negate = true;
+                e.set.remove(0, 1);
             }
+            i = close;
+        } else {
+            e.literal = p.toCaseFolded().unicode();
+        }
+        elements.push_back(std::move(e));
+    }
+    return true;
+}
+
+bool ElementMatches(const LikeElement& e, QChar c) {
+    switch (e.kind) {
+        case LikeElement::Kind::Any:
+            return true;
+        case LikeElement::Kind::Digit:
+            return c.isDigit();
+        case LikeElement::Kind::Literal:
+            return c.toCaseFolded().unicode() == e.literal;
+        case LikeElement::Kind::Set: {
+            const QChar folded = c.toCaseFolded();
             bool in = false;
-            const QString folded = QString(c).toCaseFolded();
-            for (qsizetype k = 0; k < set.size(); ++k) {
-                if (k + 2 < set.size() && set.at(k + 1) == QLatin1Char('-')) {
-                    const QString lo = QString(set.at(k)).toCaseFolded();
-                    const QString hi = QString(set.at(k + 2)).toCaseFolded();
-                    if (folded >= lo && folded <= hi)
-                        in = true;
+            for (qsizetype k = 0; k < e.set.size() && !in; ++k) {
+                if (k + 2 < e.set.size() && e.set.at(k + 1) == QLatin1Char('-')) {
+                    in = folded >= e.set.at(k) && folded <= e.set.at(k + 2);
                     k += 2;
-                } else if (QString(set.at(k)).toCaseFolded() == folded) {
-                    in = true;
+                } else {
+                    in = folded == e.set.at(k);
                 }
             }
-            if (in == negate)
-                return false;
-            pi = close + 1;
-        } else {
-            if (QString(p).compare(QString(c), Qt::CaseInsensitive) != 0)
-                return false;
-            ++pi;
+            return in != e.negate;
         }
-        ++ti;
+        case LikeElement::Kind::Star:
+            break;
     }
-    return ti == tn;
+    return false;
 }
 
 // The part to look for, prepared once per statement run.
@@ -474,7 +482,34 @@ void LikeFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }  // namespace
 
 bool JetLike(const QString& text, const QString& pattern) {
-    return MatchLike(text, 0, pattern, 0);
+    std::vector<LikeElement> elements;
+    if (!ParseLike(pattern, elements))
+        return false;
+    // Greedy walk that returns to the last star on a mismatch: time grows with the product of
+    // the two lengths, never exponentially.
+    const size_t pn = elements.size();
+    const qsizetype tn = text.size();
+    size_t pi = 0;
+    qsizetype ti = 0;
+    size_t star = SIZE_MAX;
+    qsizetype mark = 0;
+    while (ti < tn) {
+        if (pi < pn && elements[pi].kind == LikeElement::Kind::Star) {
+            star = pi++;
+            mark = ti;
+        } else if (pi < pn && ElementMatches(elements[pi], text.at(ti))) {
+            ++pi;
+            ++ti;
+        } else if (star != SIZE_MAX) {
+            pi = star + 1;
+            ti = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (pi < pn && elements[pi].kind == LikeElement::Kind::Star)
+        ++pi;
+    return pi == pn;
 }
 
 void RegisterJetFunctions(sqlite3* db) {

@@ -74,6 +74,14 @@ private slots:
                                         << "*fühl*" << true;
         QTest::newRow("whole text") << "abc"
                                     << "ab" << false;
+        QTest::newRow("stars return to the last one") << "aXbYab"
+                                                      << "*a*b" << true;
+        QTest::newRow("star then exact end") << "abcbc"
+                                             << "*bc" << true;
+        QTest::newRow("unclosed list matches nothing") << "[a"
+                                                       << "[a" << false;
+        QTest::newRow("many stars stay quick")
+            << QString(3000, QLatin1Char('a')) << "*a*a*a*a*a*a*a*a*a*a*a*a*a*b" << false;
     }
 
     void like() {
