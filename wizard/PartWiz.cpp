@@ -1362,7 +1362,9 @@ bool PartWiz::ApplyRefuse(bool greater, bool& Refused) {
     if (!Find(criteria, true))
         return true;
     int32_t rule = Lng("SWRec");
-    for (;;) {
+    // Each rule is checked once; a rule that cannot be found again must not restart the walk.
+    const long rules = Guard([&] { return Rs().RowCount(); });
+    for (long checked = 0; checked <= rules; ++checked) {
         const int16_t aSwitch = Int("Switch");
         const int32_t aValue = Lng("SWValue");
         bool aSeen = false;
@@ -1424,6 +1426,7 @@ bool PartWiz::ApplyRefuse(bool greater, bool& Refused) {
             return true;
         rule = Lng("SWRec");
     }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
