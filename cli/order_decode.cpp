@@ -177,7 +177,8 @@ int DecodeBatch(const QString& path) {
     QFile file;
     bool opened = false;
     if (path == QLatin1String("-")) {
-        opened = file.open(stdin, QIODevice::ReadOnly);
+        // By descriptor: the buffered stream's line reading stops at a NUL byte.
+        opened = file.open(fileno(stdin), QIODevice::ReadOnly);
     } else {
         file.setFileName(path);
         opened = file.open(QIODevice::ReadOnly);
@@ -188,13 +189,22 @@ int DecodeBatch(const QString& path) {
     bool allIdentical = true;
     bool catalogueError = false;
     long lineNumber = 0;
-    while (!file.atEnd()) {
+    for (;;) {
+        // Every line read holds at least its newline; nothing read is the end (a pipe says so
+        // only when read).
         const QByteArray bytes = file.readLine();
+        if (bytes.isEmpty())
+            break;
         ++lineNumber;
         const QString line = QString::fromUtf8(bytes);
-        if (line.trimmed().isEmpty())
+        if (line.trimmed().isEmpty() && !bytes.contains('\0'))
             continue;
-        const BatchResult result = DecodeBatchLine(lineNumber, line);
+        const BatchResult result =
+            bytes.contains('\0')
+                ? BatchResult{ErrorJson(lineNumber, {}, {},
+                                        QStringLiteral("the line holds a NUL character")),
+                              false, false}
+                : DecodeBatchLine(lineNumber, line);
         PrintLine(result.text);
         std::fflush(stdout);
         allIdentical = allIdentical && result.identical;

@@ -221,7 +221,7 @@ private slots:
 
     // One object per line in the input's order; a bad line gives an error and the run goes on.
     void batch() {
-        const QByteArray input =
+        QByteArray input =
             "WLD-4 210\n"
             "\n"
             "WFQ-CNV\t50ic0s\r\n"
@@ -233,14 +233,15 @@ private slots:
             "WLD-4 2\xc3\xa9"
             "0\n"
             "   WTT-420    23110   \n";
+        input.append("WLD-4 2\0\n", 9);
         const Run run = Order({QStringLiteral("--batch"), QStringLiteral("-")}, input);
         QCOMPARE(run.exitCode, 1);
         const QStringList out = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(out.size(), 9);
+        QCOMPARE(out.size(), 10);
         QList<int> lineNumbers;
         for (const QString& line : out)
             lineNumbers << Object(line).value("line").toInt();
-        QCOMPARE(lineNumbers, (QList<int>{1, 3, 4, 5, 6, 7, 8, 9, 10}));
+        QCOMPARE(lineNumbers, (QList<int>{1, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 
         QCOMPARE(Object(out[0]).value("same").toBool(), true);
         const QJsonObject superseded = Object(out[1]);
@@ -257,6 +258,8 @@ private slots:
         QVERIFY(Object(out[4]).value("error").toString().contains(QStringLiteral("4 characters")));
         QCOMPARE(Object(out[8]).value("rebuilt").toString(), QStringLiteral("WTT-420-23110"));
         QCOMPARE(Object(out[8]).value("same").toBool(), true);
+        QCOMPARE(Object(out[9]).value("error").toString(),
+                 QStringLiteral("the line holds a NUL character"));
     }
 
     void batchFromAFile() {
