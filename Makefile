@@ -2,17 +2,20 @@
 #   make run   installs what is missing, builds, and opens the price list on the sample catalogue
 #   make test  installs what is missing, builds, and runs every test
 # Further targets: make test-sanitize (AddressSanitizer + UndefinedBehaviorSanitizer build),
+# make fuzz (libFuzzer targets built with clang, each run FUZZ_SECONDS over its corpus),
 # make bench (Release build, benchmarks on a generated large catalogue), make format.
 
 BUILD ?= build
 BUILD_TYPE ?= Debug
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 20
+FUZZ_TARGETS = text criteria wizard
 PACKAGES = cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libsqlite3-dev libssl-dev \
            mdbtools-dev libglib2.0-dev clang-14 libclang-rt-14-dev fonts-dejavu-core
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build run test test-sanitize bench format clean
+.PHONY: deps build run test test-sanitize fuzz bench format clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -36,6 +39,21 @@ test: build
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DZELT_SANITIZE=ON $(CMAKE_FLAGS)"
 
+# Each target starts from its committed seeds (fuzz/corpus/NAME) and keeps what it finds in
+# build-fuzz/corpus/NAME; a crash stops the run and leaves its input in build-fuzz/artifacts
+# (copy it to fuzz/regressions/NAME with the fix, so tst_fuzzregressions replays it).
+fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DZELT_FUZZ=ON $(CMAKE_FLAGS)
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	mkdir -p build-fuzz/artifacts
+	for t in $(FUZZ_TARGETS); do \
+	  mkdir -p build-fuzz/corpus/$$t; \
+	  build-fuzz/bin/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=2048 \
+	    -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$$t- \
+	    build-fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; \
+	done
+
 bench: deps
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-release -j $(JOBS)
@@ -45,4 +63,4 @@ format:
 	cmake --build $(BUILD) --target format
 
 clean:
-	rm -rf build build-sanitize build-release
+	rm -rf build build-sanitize build-release build-fuzz

@@ -1,0 +1,7 @@
+// libFuzzer entry point: see harness/FuzzHarness.h.
+#include "harness/FuzzHarness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz::RunText(data, size);
+    return 0;
+}

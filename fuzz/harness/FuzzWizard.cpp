@@ -1,0 +1,205 @@
+#include "FuzzHarness.h"
+
+#include "catalogue/CatalogueBuilder.h"
+#include "catalogue/DBEngine.h"
+#include "catalogue/EngineError.h"
+#include "catalogue/Workgroup.h"
+#include "checker/CatalogueCheck.h"
+#include "startup/modsqg.h"
+#include "ui/ScriptedServices.h"
+#include "wizard/WizardDriver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+
+// The input is one product written as lines; "~" is a Null field and missing fields are Null.
+// Values go in as text, so the columns' affinities make numbers of what reads as a number and
+// leave the rest as text, just as a hand-edited catalogue does.
+//   E SWRec|Menu|Switch|SwitchDigits|SWValue|SWCode|Grp|Ns|Nv|Nw     a switch record of P1
+//   O SWCode|Typ|SWHeading|SWDesc|AddPrice|Hed1|Cal1|Hed2|Cal2|Hed3|Cal3|Helper   an option row
+//   C SWRec           choose this record wherever a page shows it
+//   T SWRec=N         type N into that type-in box
+//   D SWRec=A|B|C     calibration texts for that option
+//   S SUFFIX          the suffix to decipher (else the one the build composed)
+// The directive option rows (all of type ZZZ) are always present.
+namespace fuzz {
+
+namespace {
+
+constexpr int kMaxLines = 300;
+const QString kPart = QStringLiteral("P1");
+
+struct Db {
+    sqlite3* db = nullptr;
+    ~Db() { sqlite3_close(db); }
+    void Exec(const char* sql) {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    // Inserts one row; fields beyond the given ones are Null.
+    void Insert(const char* sql, int columns, const QStringList& fields) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+        for (int i = 0; i < columns; ++i) {
+            if (i >= fields.size() || fields[i] == QLatin1String("~")) {
+                sqlite3_bind_null(stmt, i + 1);
+            } else {
+                const QByteArray text = fields[i].toUtf8();
+                sqlite3_bind_text(stmt, i + 1, text.constData(), static_cast<int>(text.size()),
+                                  SQLITE_TRANSIENT);
+            }
+        }
+        sqlite3_step(stmt);
+        sqlite3_finalize(stmt);
+    }
+};
+
+const char* const kExtention =
+    "INSERT INTO ObPartsExtention (Item, SWRec, Menu, Switch, SwitchDigits, SWValue, SWCode, Grp, "
+    "Ns, Nv, Nw) VALUES ('P1', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char* const kOptions =
+    "INSERT INTO obPartsOptions (SWCode, Typ, SWHeading, SWDesc, AddPrice, Hed1, Cal1, Hed2, Cal2, "
+    "Hed3, Cal3, Helper) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+void WriteEmptyCatalogue(const QString& path) {
+    Db db;
+    if (sqlite3_open(path.toUtf8().constData(), &db.db) != SQLITE_OK)
+        throw std::runtime_error("cannot create the catalogue");
+    db.Exec(catalogue::SchemaSql().toUtf8().constData());
+    db.Exec("BEGIN");
+    db.Exec(
+        "INSERT INTO ObPartsCat (ItemBase, ProdType, Cat, Sort) VALUES ('P', 2, -1, 1);"
+        "INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq, BoxStock, ProdGrp) "
+        "VALUES ('P1', 'P', 'Fuzzed product', 100, -1, 1, 1);");
+    for (const char* directive : {"SuffixWidth", "Double", "Empty", "Fill_if_Row_Col",
+                                  "Fill_NotRow_Col", "RefuseIf_RowCol", "Refuse_RowCol>"}) {
+        db.Insert(kOptions, 12,
+                  {QLatin1String(directive), QStringLiteral("ZZZ"), QStringLiteral("Order code"),
+                   QLatin1String(directive), QStringLiteral("0")});
+    }
+    db.Exec("COMMIT");
+}
+
+// A folder in memory when the system has one: each run writes a fresh catalogue file.
+QString TemporaryRoot() {
+    return QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/zelt-fuzz-XXXXXX")
+                                                     : QDir::tempPath() + "/zelt-fuzz-XXXXXX";
+}
+
+struct Environment {
+    QTemporaryDir dir{TemporaryRoot()};
+    QString emptyCatalogue;  // the schema, the part and the directive option rows
+    std::shared_ptr<catalogue::Workspace> workspace;
+    ui::ScriptedServices services;
+
+    Environment() {
+        if (!dir.isValid())
+            throw std::runtime_error("no temporary folder");
+        emptyCatalogue = dir.filePath(QStringLiteral("empty.mdb"));
+        WriteEmptyCatalogue(emptyCatalogue);
+        const QString workgroup = dir.filePath(QLatin1String(catalogue::kWorkgroupFileName));
+        catalogue::WriteWorkgroupFile(workgroup, QStringLiteral("fuzz"), QStringLiteral("fuzz"));
+        auto& engine = catalogue::DBEngine::Instance();
+        engine.SystemDB = workgroup;
+        workspace = engine.CreateWorkspace(QStringLiteral("ZELT"), QStringLiteral("fuzz"),
+                                           QStringLiteral("fuzz"));
+    }
+};
+
+Environment& Env() {
+    static Environment environment;
+    return environment;
+}
+
+long Number(const QString& text) {
+    return text.trimmed().toLong();
+}
+
+}  // namespace
+
+void RunWizard(const uint8_t* data, size_t size) {
+    Environment& env = Env();
+    ui::SetToolkit(&env.services);
+    env.services.messageBoxes.clear();
+    env.services.modalShown.clear();
+
+    const QString path = env.dir.filePath(QStringLiteral("run.mdb"));
+    modsqg::CatalogueDatabase.reset();
+    QFile::remove(path);
+
+    wizard::BuildAnswers answers;
+    QString suffix;
+    bool suffixGiven = false;
+    {
+        if (!QFile::copy(env.emptyCatalogue, path))
+            throw std::runtime_error("cannot copy the empty catalogue");
+        Db db;
+        if (sqlite3_open(path.toUtf8().constData(), &db.db) != SQLITE_OK)
+            throw std::runtime_error("cannot open the catalogue");
+        db.Exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
+        db.Exec("BEGIN");
+        const QString text =
+            QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+        int count = 0;
+        for (const QString& line : text.split(u'\n')) {
+            if (++count > kMaxLines || line.size() < 2)
+                continue;
+            const QChar kind = line.at(0);
+            const QString rest = line.mid(2);
+            if (kind == u'E') {
+                db.Insert(kExtention, 10, rest.split(u'|'));
+            } else if (kind == u'O') {
+                db.Insert(kOptions, 12, rest.split(u'|'));
+            } else if (kind == u'C') {
+                answers.choose.push_back(Number(rest));
+            } else if (kind == u'T') {
+                answers.typeIn[Number(rest.section(u'=', 0, 0))] = Number(rest.section(u'=', 1));
+            } else if (kind == u'D') {
+                answers.details[Number(rest.section(u'=', 0, 0))] =
+                    rest.section(u'=', 1).split(u'|');
+            } else if (kind == u'S') {
+                suffix = rest;
+                suffixGiven = true;
+            }
+        }
+        db.Exec("COMMIT");
+    }
+
+    modsqg::CatalogueDatabase = env.workspace->OpenDatabase(path);
+    try {
+        const wizard::WizardOutcome outcome = wizard::RunBuild(kPart, answers);
+        if (!suffixGiven && outcome.composed)
+            suffix = outcome.suffix;
+        // ZELT_FUZZ_VERBOSE=1 shows what an input composes (when reproducing a report).
+        if (qEnvironmentVariableIsSet("ZELT_FUZZ_VERBOSE")) {
+            std::fprintf(stderr, "composed %d: %s [%s]\n", outcome.composed ? 1 : 0,
+                         outcome.orderCode.toUtf8().constData(),
+                         outcome.status.toUtf8().constData());
+        }
+    } catch (const wizard::UnknownPart&) {
+    } catch (const wizard::UnknownChoice&) {
+    } catch (const catalogue::EngineError&) {
+    }
+    env.services.messageBoxes.clear();
+    try {
+        wizard::RunDecode(kPart, suffix, answers.choose);
+    } catch (const wizard::UnknownPart&) {
+    } catch (const wizard::BadSuffix&) {
+    } catch (const wizard::UnknownChoice&) {
+    } catch (const catalogue::EngineError&) {
+    }
+    checker::CheckPart(*modsqg::CatalogueDatabase, kPart);
+    modsqg::CatalogueDatabase.reset();
+}
+
+}  // namespace fuzz
