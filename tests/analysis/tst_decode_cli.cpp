@@ -19,11 +19,11 @@ struct Run {
     QString err;
 };
 
-Run Order(const QStringList& args, const QByteArray& input = {}) {
+Run Order(const QStringList& args, const QByteArray& input = {},
+          const QStringList& data = {QStringLiteral("--test-data")}) {
     QProcess process;
     process.setProgram(QStringLiteral(ZELT_BIN_DIR "/zelt-order"));
-    process.setArguments(QStringList{QStringLiteral("--test-data"), QStringLiteral("decode")} +
-                         args);
+    process.setArguments(data + QStringList{QStringLiteral("decode")} + args);
     process.start();
     if (!process.waitForStarted())
         qFatal("zelt-order did not start");
@@ -74,6 +74,27 @@ QString Comparison(const QString& entered, const QString& rebuilt, const QString
 }
 
 const QString kNoReplacement = QStringLiteral("NO direct replacement, consult factory.");
+
+// XN: a superseded option without a description; XS: no "SuffixWidth" record.
+const char* const kBrokenFixture = R"sql(
+INSERT INTO ObPartsCat (ItemBase, ProdType, Cat, Sort) VALUES ('X', 1, -1, 1);
+INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq, BoxStock, ProdGrp) VALUES
+    ('XN', 'X', 'Superseded option without a description', 10, -1, 1, 1),
+    ('XS', 'X', 'No suffix width record', 10, -1, 1, 1);
+INSERT INTO obPartsOptions (SWCode, Typ, SWHeading, SWDesc, AddPrice) VALUES
+    ('SuffixWidth', 'ZZZ', 'Order code', 'Width', 0),
+    ('X-1', 'IN', 'Input', 'One', 0),
+    ('X-2', 'IN', 'Input', 'Two', 0),
+    ('X-OLD', 'IN', 'Input', NULL, 0);
+INSERT INTO ObPartsExtention
+    (Item, SWRec, Menu, Switch, SwitchDigits, SWValue, SWCode, Grp, Ns, Nv, Nw) VALUES
+    ('XN', 1, 0, 1, 1, 0, 'SuffixWidth', 'Z-', NULL, NULL, NULL),
+    ('XN', 10, 0, 1, 1, 1, 'X-1', '01', NULL, NULL, NULL),
+    ('XN', 11, 0, 1, 1, 2, 'X-2', '01', NULL, NULL, NULL),
+    ('XN', 900, 0, 1, 1, 3, 'X-OLD', '01', 1, 1, 1),
+    ('XS', 10, 0, 1, 1, 1, 'X-1', '01', NULL, NULL, NULL),
+    ('XS', 11, 0, 1, 1, 2, 'X-2', '01', NULL, NULL, NULL);
+)sql";
 
 }  // namespace
 
@@ -274,6 +295,36 @@ private slots:
         const Run missing = Order({QStringLiteral("--batch"), file.fileName() + "-missing"});
         QCOMPARE(missing.exitCode, 2);
         QVERIFY(missing.err.contains(QStringLiteral("cannot read")));
+    }
+
+    // Broken catalogue data gives a clear outcome and never stops the program.
+    void brokenCatalogue() {
+        const QStringList data{QStringLiteral("--data"),
+                               MakeCatalogueFolder(QString::fromUtf8(kBrokenFixture))};
+
+        // The report's error is skipped: the code is replayed as entered, the header note stays.
+        const Run skipped = Order({"XN", "3", "--json"}, {}, data);
+        QCOMPARE(skipped.exitCode, 1);
+        const QJsonObject object = Object(skipped.out);
+        QCOMPARE(object.value("hardWayCode").toString(), QStringLiteral("XN-3"));
+        QCOMPARE(Strings(object.value("notes")), QStringList{Header("XN", "3")});
+        QCOMPARE(object.value("rebuilt").toString(), QStringLiteral("XN-1"));
+
+        const Run noWidth = Order({"XS", "1"}, {}, data);
+        QCOMPARE(noWidth.exitCode, 1);
+        QVERIFY2(noWidth.err.contains(QStringLiteral("\"SuffixWidth\"")), qPrintable(noWidth.err));
+        QCOMPARE(noWidth.out, QString());
+
+        const Run batch = Order({"--batch", "-"}, "XS 1\nXN 1\n", data);
+        QCOMPARE(batch.exitCode, 1);
+        const QStringList lines = batch.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY(Object(lines[0]).value("error").toString().contains("SuffixWidth"));
+        QCOMPARE(Object(lines[1]).value("same").toBool(), true);
+
+        const Run noFolder = Order({"XN", "1"}, {}, {"--data", data[1] + "-missing"});
+        QCOMPARE(noFolder.exitCode, 3);
+        QCOMPARE(noFolder.out, QString());
     }
 
     // The command line prints what the wizard itself deciphers from the same code.
