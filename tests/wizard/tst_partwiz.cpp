@@ -29,7 +29,9 @@ INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq) VALUES
     ('FX-P15', 'FX', 'Fifteen pages', 10, -1),
     ('FX-Z', 'FX', 'Only directives', 10, -1),
     ('FX-NULL', 'FX', 'A null description', 10, -1),
-    ('FX-NONE', 'FX', 'No wizard records', 10, -1);
+    ('FX-NONE', 'FX', 'No wizard records', 10, -1),
+    ('FX-BAD', 'FX', 'Type-in without a maximum, no layout record', 10, -1),
+    ('FX-RULE', 'FX', 'A rule that does not parse', 10, -1);
 
 INSERT INTO obPartsOptions (SWCode, Typ, SWHeading, SWDesc, AddPrice, Hed1, Hed2, Hed3, Cal1, Cal2, Cal3, Helper) VALUES
     ('SuffixWidth', 'ZZZ', 'Code', 'Width', 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
@@ -58,7 +60,8 @@ INSERT INTO obPartsOptions (SWCode, Typ, SWHeading, SWDesc, AddPrice, Hed1, Hed2
     ('T-T2', 'NNT', 'Channels', '40', 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
     ('P-1', 'P', 'Page', 'Only entry', 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
     ('B-1', 'B', 'Wide', 'Two characters at 13', 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
-    ('N-1', 'N', 'Null', NULL, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+    ('N-1', 'N', 'Null', NULL, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+    ('X-T', 'NNT', 'How many', 'many', 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
 
 INSERT INTO ObPartsExtention (Item, SWRec, Menu, Switch, SwitchDigits, SWValue, SWCode, Grp, Ns, Nv, Nw) VALUES
     ('FX-GRP', 1, 0, 6, 1, 0, 'SuffixWidth', 'Z-', NULL, NULL, NULL),
@@ -94,7 +97,11 @@ INSERT INTO ObPartsExtention (Item, SWRec, Menu, Switch, SwitchDigits, SWValue, 
     ('FX-Z', 1, 0, 3, 1, 0, 'SuffixWidth', 'Z', NULL, NULL, NULL),
     ('FX-Z', 2, 0, 1, 1, 0, 'Empty', 'Z', NULL, NULL, NULL),
     ('FX-NULL', 1, 0, 1, 1, 0, 'SuffixWidth', 'Z', NULL, NULL, NULL),
-    ('FX-NULL', 10, 0, 1, 1, 1, 'N-1', '01', NULL, NULL, NULL);
+    ('FX-NULL', 10, 0, 1, 1, 1, 'N-1', '01', NULL, NULL, NULL),
+    ('FX-BAD', 10, 0, 1, 1, 1, 'X-T', '01', NULL, NULL, NULL),
+    ('FX-RULE', 1, 0, 1, 1, 0, 'SuffixWidth', 'Z', NULL, NULL, NULL),
+    ('FX-RULE', 2, 0, 1, 1, 1, 'RefuseIf_RowCol', 'Zq', NULL, NULL, NULL),
+    ('FX-RULE', 10, 0, 1, 1, 1, 'P-1', '01', NULL, NULL, NULL);
 )sql";
 
 // A product of `pages` option pages, one list entry each, all writing position 1.
@@ -653,6 +660,36 @@ private slots:
         QCOMPARE(wiz->LstOpt.ListCount(), 0);
         wiz->CmdCancel_Click();
         QCOMPARE(wiz->CmdCancel.Caption, QStringLiteral("Canceled"));
+    }
+
+    // Records that run out inside page 0 compose at once; without a layout record the
+    // composition fails and, on page 0, the wizard closes.
+    void runOutWithoutLayout() {
+        auto wiz = std::make_unique<PartWiz>();
+        wiz->Part.Caption = QStringLiteral("FX-BAD");
+        wiz->Show();
+        wiz->Form_Activate();
+        QCOMPARE(services.messageBoxes.size(), size_t(1));
+        QCOMPARE(services.messageBoxes[0].title, QStringLiteral("ZELT Order Wizard"));
+        QVERIFY(services.messageBoxes[0].prompt.startsWith(
+            QStringLiteral("Wizard types '??T' are for type in boxes")));
+        QVERIFY(services.messageBoxes[0].prompt.endsWith(
+            QStringLiteral("\r\nDescription = the maximum number that is allowed\r\n"
+                           "The entry must be numeric.")));
+        QCOMPARE(wiz->LabInst.Caption,
+                 QStringLiteral("Error in Wizard Data: MUST contain a \"SuffixWidth\" record."));
+        QVERIFY(!wiz->Visible());
+        QVERIFY(!wiz->LstResults.Visible);
+    }
+
+    void ruleThatDoesNotParse() {
+        auto wiz = Open(QStringLiteral("FX-RULE"));
+        wiz->CmdBackNext_Click(1);
+        QCOMPARE(services.messageBoxes.size(), size_t(1));
+        QCOMPARE(services.messageBoxes[0].prompt,
+                 QStringLiteral("Error in Directive Parameters. Switch: 1"));
+        QCOMPARE(wiz->CmdBackNext[1].Caption, QStringLiteral("Copy"));
+        QCOMPARE(wiz->LstResults.Items.at(1), QStringLiteral("Part Number: FX-RULE1"));
     }
 
     void hoverHelp() {
