@@ -6,6 +6,7 @@
 #include "ui/Services.h"
 
 #include <exception>
+#include <memory>
 
 namespace analysis {
 
