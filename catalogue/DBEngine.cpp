@@ -78,7 +78,7 @@ bool ParseCurrencyText(const QString& text, int64_t& result) {
     int64_t whole = 0;
     int digits = 0;
     for (; i < t.size() && t.at(i).isDigit(); ++i, ++digits) {
-        if (whole > 922337203685476LL)
+        if (whole > 922337203685477LL)
             return false;
         whole = whole * 10 + t.at(i).digitValue();
     }
@@ -102,9 +102,17 @@ bool ParseCurrencyText(const QString& text, int64_t& result) {
         fraction *= 10;
         ++fractionDigits;
     }
-    result = whole * 10000 + fraction;
-    if (negative)
-        result = -result;
+    // Money spans -922337203685477.5808 to 922337203685477.5807: build the magnitude unsigned
+    // so that the most negative amount is read without overflow.
+    constexpr uint64_t kMaxWhole = 922337203685477ULL;
+    if (static_cast<uint64_t>(whole) > kMaxWhole)
+        return false;
+    const uint64_t magnitude =
+        static_cast<uint64_t>(whole) * 10000U + static_cast<uint64_t>(fraction);
+    const uint64_t limit = static_cast<uint64_t>(INT64_MAX) + (negative ? 1U : 0U);
+    if (magnitude > limit)
+        return false;
+    result = negative ? static_cast<int64_t>(0U - magnitude) : static_cast<int64_t>(magnitude);
     return true;
 }
 

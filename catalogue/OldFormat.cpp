@@ -18,7 +18,8 @@ bool IsOldFormatFile(const QString& path) {
 QString OldFormatMessage(const QString& path) {
     return QStringLiteral(
                "The catalogue '%1' is in the old Access (Jet) format. Convert it with: "
-               "zelt-catalogue import %1 NEW_FOLDER")
+               "zelt-catalogue import '%1' NEW_FOLDER -- then use NEW_FOLDER as the data folder "
+               "(ZELT_DATA_FOLDER), or copy its two files here.")
         .arg(path);
 }
 

@@ -161,10 +161,13 @@ private slots:
     }
 
     void oldFormatMessage() {
-        QCOMPARE(catalogue::OldFormatMessage(QStringLiteral("/data/ZELT2019-1.mdb")),
-                 QStringLiteral(
-                     "The catalogue '/data/ZELT2019-1.mdb' is in the old Access (Jet) format. "
-                     "Convert it with: zelt-catalogue import /data/ZELT2019-1.mdb NEW_FOLDER"));
+        QCOMPARE(
+            catalogue::OldFormatMessage(QStringLiteral("/data/ZELT2019-1.mdb")),
+            QStringLiteral(
+                "The catalogue '/data/ZELT2019-1.mdb' is in the old Access (Jet) format. "
+                "Convert it with: zelt-catalogue import '/data/ZELT2019-1.mdb' NEW_FOLDER -- then "
+                "use NEW_FOLDER as the data folder (ZELT_DATA_FOLDER), or copy its two files "
+                "here."));
     }
 
     void pathWithUriCharacters() {

@@ -336,6 +336,24 @@ private slots:
         QCOMPARE(flag->Fields(QStringLiteral("Sq")), Variant::Text(QStringLiteral("yes")));
     }
 
+    void currencyAtItsLimits() {
+        // Money kept as text (as imports from the old format keep it) is read exactly up to the
+        // type's limits; beyond them it stays text.
+        const QString folder = MakeCatalogueFolder(QStringLiteral(
+            "CREATE TABLE Money (N INTEGER, Amount CURRENCY BLOB);"
+            "INSERT INTO Money VALUES (1, '-922337203685477.5808'), (2, '922337203685477.5807'),"
+            " (3, '922337203685477.5808'), (4, '-9223372036854775.808');"));
+        auto db = OpenCatalogueDatabase(folder);
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT Amount FROM Money ORDER BY N"));
+        QCOMPARE(rs->Fields(QStringLiteral("Amount")), Variant::Currency(INT64_MIN));
+        rs->MoveNext();
+        QCOMPARE(rs->Fields(QStringLiteral("Amount")), Variant::Currency(INT64_MAX));
+        rs->MoveNext();
+        QCOMPARE(rs->Fields(QStringLiteral("Amount")).kind(), Variant::Kind::Text);
+        rs->MoveNext();
+        QCOMPARE(rs->Fields(QStringLiteral("Amount")).kind(), Variant::Kind::Text);
+    }
+
     void cursorMoves() {
         auto rs = db_->OpenRecordset(QStringLiteral(
             "SELECT Item FROM ObParts WHERE Item IN ('P-100', 'p-200') ORDER BY Item"));

@@ -138,8 +138,8 @@ private slots:
         QVERIFY(run.out.isEmpty());
         const QString message = QString::fromUtf8(run.err);
         QVERIFY2(message.contains(QStringLiteral("old Access (Jet) format")), run.err.constData());
-        QVERIFY2(message.contains(QStringLiteral("zelt-catalogue import ") +
-                                  folder.filePath("ZELT2019-1.mdb")),
+        QVERIFY2(message.contains(QStringLiteral("zelt-catalogue import '") +
+                                  folder.filePath("ZELT2019-1.mdb") + u'\''),
                  run.err.constData());
     }
 };
