@@ -1,5 +1,7 @@
 #include "finder/qsg.h"
 
+#include "finder/TextSearchIndex.h"
+
 #include "catalogue/EngineError.h"
 #include "startup/VbText.h"
 #include "startup/modsqg.h"
@@ -16,6 +18,8 @@ const QString kCrLf = QStringLiteral("\r\n");
 // The output pane keeps its length bounded: past this many characters the oldest text goes.
 constexpr int kResultsLimit = 21000;
 constexpr int kResultsKeepFrom = 2000;  // 1-based: the text from this character on remains
+// Pending events run at most this often while a list fills (milliseconds).
+constexpr qint64 kPumpIntervalMs = 4;
 
 const char* const kTypeCaptions[8] = {"Premier",
                                       "Standard",
@@ -149,6 +153,12 @@ void qsg::ReportStatus_Change() {
 void qsg::PumpEvents() {
     Changed();
     ui::Toolkit().DoEvents();
+    pumpClock_.start();
+}
+
+void qsg::PumpEventsWhileFilling() {
+    if (!pumpClock_.isValid() || pumpClock_.elapsed() >= kPumpIntervalMs)
+        PumpEvents();
 }
 
 bool qsg::EnablePrintIcon() {
@@ -270,7 +280,20 @@ void qsg::StartQSG() {
     ClearList(lstQSG[0]);
     lstQSG[0].Visible = true;
 
-    if (FillList(lstQSG[0], sql, 26, RowKind::Input, QStringLiteral("Start QSG Error.")))
+    // The input list shows one row per title; the titles alone, each with any matching part,
+    // give those rows far faster than every combination of the part tables does.
+    const QString titles = QStringLiteral(
+                               "SELECT CatProdSearchTilles.Title, CatProdSearchTilles.FunGrp "
+                               "FROM CatProdSearchTilles "
+                               "WHERE CatProdSearchTilles.Typ = 'I' AND EXISTS (SELECT 1 "
+                               "FROM ((((ObParts "
+                               "INNER JOIN ObPartsCat ON ObParts.ItemBase = ObPartsCat.ItemBase) "
+                               "INNER JOIN CatFun ON ObParts.Item = CatFun.Item) "
+                               "INNER JOIN CatIn ON ObParts.Item = CatIn.Item) "
+                               "INNER JOIN CatOut ON ObParts.Item = CatOut.Item) "
+                               "WHERE CatIn.FunGrp = CatProdSearchTilles.FunGrp") +
+                           types + QStringLiteral(") ORDER BY CatProdSearchTilles.Title;");
+    if (FillList(lstQSG[0], sql, 26, RowKind::Input, QStringLiteral("Start QSG Error."), titles))
         SetStatus(QString());
 
     picQSG[0].Visible = true;
@@ -298,9 +321,73 @@ QString qsg::QueryBase() const {
         "INNER JOIN CatOut ON ObParts.Item = CatOut.Item ");
 }
 
+namespace {
+
+// Title texts the sort puts side by side in any order: equal but for the letter case of ASCII
+// letters, as the catalogue's text columns compare.
+bool SortTies(const catalogue::Variant& a, const catalogue::Variant& b) {
+    if (a.IsNull() || b.IsNull())
+        return a.IsNull() && b.IsNull();
+    const QString x = a.ToText(), y = b.ToText();
+    if (x.size() != y.size())
+        return false;
+    for (qsizetype i = 0; i < x.size(); ++i) {
+        char16_t c = x.at(i).unicode(), d = y.at(i).unicode();
+        c = (c >= u'A' && c <= u'Z') ? c + 32 : c;
+        d = (d >= u'A' && d <= u'Z') ? d + 32 : d;
+        if (c != d)
+            return false;
+    }
+    return true;
+}
+
+// True when decoding the title shows no message (every "&" begins a "&gt;").
+bool DecodesQuietly(const catalogue::Variant& title) {
+    if (title.kind() != catalogue::Variant::Kind::Text)
+        return true;
+    QString text = title.ToText();
+    return !text.remove(QStringLiteral("&gt;")).contains(QLatin1Char('&'));
+}
+
+}  // namespace
+
+bool qsg::OpenTitles(const QString& titlesSql) {
+    if (!modsqg::CatalogueDatabase)
+        return false;
+    try {
+        auto rs = modsqg::CatalogueDatabase->OpenRecordset(titlesSql, catalogue::dbOpenDynaset);
+        if (rs->RowCount() == 0)
+            return false;
+        // The full query gives each title once per matching combination, in the same title
+        // order; its list rows are these unless titles that sort together differ (their order
+        // would then be the sort's) or a title's decoding shows a message once per record.
+        const catalogue::Variant* lastTitle = nullptr;
+        const catalogue::Variant* lastGroup = nullptr;
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext()) {
+            const catalogue::Variant& title = rs->Fields(QStringLiteral("Title"));
+            const catalogue::Variant& group = rs->Fields(QStringLiteral("FunGrp"));
+            if (!title.IsNull() && title.kind() != catalogue::Variant::Kind::Text)
+                return false;
+            if (!DecodesQuietly(title))
+                return false;
+            if (lastTitle && SortTies(*lastTitle, title) &&
+                !(*lastTitle == title && *lastGroup == group))
+                return false;
+            lastTitle = &title;
+            lastGroup = &group;
+        }
+        rs->MoveFirst();
+        CurrentList = std::move(rs);
+        return true;
+    } catch (const catalogue::EngineError&) {
+        return false;  // the full query runs and reports
+    }
+}
+
 bool qsg::FillList(ui::ListBox& list, QString sql, int16_t tabStop, RowKind kind,
-                   const QString& errorPrefix) {
-    if (!modsqg::OpenCatalogueRecordset(CurrentList, sql, true, false, true)) {
+                   const QString& errorPrefix, const QString& titlesSql) {
+    const bool titles = !titlesSql.isEmpty() && OpenTitles(titlesSql);
+    if (!titles && !modsqg::OpenCatalogueRecordset(CurrentList, sql, true, false, true)) {
         SetStatus(errorPrefix + sql);
         return false;
     }
@@ -356,7 +443,7 @@ bool qsg::FillList(ui::ListBox& list, QString sql, int16_t tabStop, RowKind kind
             if (CurrentList.get() != mine)
                 return false;
             CurrentList->MoveNext();
-            PumpEvents();
+            PumpEventsWhileFilling();
             if (CurrentList.get() != mine)
                 return false;
         }
@@ -535,6 +622,30 @@ void qsg::RequestTextSearch() {
     RunTextSearch();
 }
 
+bool qsg::OpenTextSearch(QString& sql, const QString& f) {
+    const auto& database = modsqg::CatalogueDatabase;
+    if (database) {
+        try {
+            if (!searchIndex_ || !searchIndex_->Serves(database, sql))
+                searchIndex_ = std::make_unique<TextSearchIndex>(database, sql);
+        } catch (const std::exception&) {
+            // The query failed or its rows cannot be searched in memory: the query itself
+            // runs below and reports what it meets.
+            searchIndex_.reset();
+        }
+    }
+    if (!database || !searchIndex_)
+        return modsqg::OpenCatalogueRecordset(CurrentList, sql, true, false, true, {f, f});
+    try {
+        CurrentList = searchIndex_->Search(f);
+        CurrentList->MoveFirst();
+        return true;
+    } catch (const catalogue::EngineError& error) {
+        sql = error.Description();
+        return false;
+    }
+}
+
 void qsg::RunTextSearch() {
     cmdOrder.Enabled = false;
     const QString f = vb::Trim(Filter.Text);
@@ -547,14 +658,9 @@ void qsg::RunTextSearch() {
     ListBusy = true;
 
     // The typed text is bound twice and found literally, quotes and wildcards included.
-    QString sql = QStringLiteral(
-        "SELECT ObParts.Item, ObParts.Description AS PartDes, ObPartsCat.ProdType as PT "
-        "FROM ObParts INNER JOIN ObPartsCat ON ObParts.ItemBase = ObPartsCat.ItemBase "
-        "Where (ObParts.Sq = True And ObPartsCat.ProdType <> 99 And ObPartsCat.Cat = True)"
-        "AND (ObParts.Item Like '*' & ? & '*' OR ObParts.Description Like '*' & ? & '*') "
-        "ORDER BY ObPartsCat.ProdType, ObParts.Description;");
+    QString sql = TextSearchSql();
     ClearList(List1);
-    if (!modsqg::OpenCatalogueRecordset(CurrentList, sql, true, false, true, {f, f})) {
+    if (!OpenTextSearch(sql, f)) {
         ListBusy = false;
         SetStatus(QStringLiteral("Error.") + sql);
         ui::Toolkit().SetMousePointer(ui::vbDefault);
@@ -578,7 +684,7 @@ void qsg::RunTextSearch() {
                           PadDescription(modsqg::FieldToText(rs.Fields("PartDes"))) + kTab +
                           modsqg::FieldToText(rs.Fields("PT")) + kTab);
             CurrentList->MoveNext();
-            PumpEvents();
+            PumpEventsWhileFilling();
             if (SearchPending || CurrentList.get() != mine) {
                 ListBusy = false;
                 Changed();

@@ -4,12 +4,15 @@
 #include "ui/Controls.h"
 #include "ui/Form.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <functional>
 #include <memory>
 
 namespace finder {
+
+class TextSearchIndex;
 
 // The timer that defers a text search while a list fills; the view runs a real timer of
 // Interval milliseconds while Enabled is set and calls qsg::Timer1_Timer on each tick.
@@ -132,17 +135,30 @@ private:
     void SetStatus(const QString& text);
     void ClearList(ui::ListBox& list);
     void PumpEvents();
+    // The pump between the records of a fill: pending events run at most every few
+    // milliseconds, which keeps typing and clicks as prompt as one run per record.
+    void PumpEventsWhileFilling();
+    // Opens the text search for f into CurrentList as OpenCatalogueRecordset does (quiet, moved
+    // to the first row), answered from the in-memory rows of the search when it can.
+    bool OpenTextSearch(QString& sql, const QString& f);
     // Opens sql into CurrentList and fills list from it. False when the query failed (the
     // status then shows errorPrefix and the engine's text) or a newer query took CurrentList
     // over while pending events ran.
+    // titlesSql, for the input list: the titles alone (see OpenTitles), used when they give
+    // the same rows.
     bool FillList(ui::ListBox& list, QString sql, int16_t tabStop, RowKind kind,
-                  const QString& errorPrefix);
+                  const QString& errorPrefix, const QString& titlesSql = QString());
+    // Opens the input titles into CurrentList, moved to the first row, when the list they give
+    // is the one the full query gives; false otherwise (the full query is then run).
+    bool OpenTitles(const QString& titlesSql);
     void EndListWork();
     void SelectStep(int Index);
     void AddToResults(const QString& text);
     QString QueryBase() const;
 
     int generations_[5] = {0, 0, 0, 0, 0};
+    QElapsedTimer pumpClock_;  // since pending events last ran
+    std::unique_ptr<TextSearchIndex> searchIndex_;
 };
 
 // The text the hover help shows for a help key; empty for a key it does not know.

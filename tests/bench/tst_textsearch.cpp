@@ -1,0 +1,165 @@
+// The text search answered from memory gives exactly the rows of the plain query: the same rows
+// in the same order with the same values, for many texts (quotes, wildcards, letter case,
+// characters beyond ASCII, texts found nowhere).
+#include "TestCatalogue.h"
+
+#include "bench/generator/CatalogueGenerator.h"
+#include "finder/TextSearchIndex.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Parts whose order rests on ties (equal type and description) and on folding letter case,
+// with fields the search must treat as the query does: Null, empty, and characters whose case
+// folding is ASCII (the Kelvin sign and the long s) or longer than one character.
+const char* const kTieFixture = R"SQL(
+INSERT INTO ObPartsCat (ItemBase, ProdType, Cat, Sort) VALUES
+    ('A', 1, -1, 1), ('B', 2, -1, 2), ('C', 3, 0, 3), ('D', 99, -1, 4), ('E', 2, 1, 5);
+INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq, BoxStock, ProdGrp) VALUES
+    ('T-9', 'B', 'Isolator 4-20mA', 10, -1, 1, 1),
+    ('T-1', 'B', 'isolator 4-20MA', 10, -1, 1, 1),
+    ('T-5', 'A', 'Isolator 4-20mA', 10, -1, 1, 1),
+    ('T-3', 'B', 'Isolator 4-20mA', 10, -1, 1, 1),
+    ('T-2', 'E', 'ISOLATOR 4-20mA', 10, -1, 1, 1),
+    ('K-1', 'A', 'Range 0-500 K (Kelvin sign)', 10, -1, 1, 1),
+    ('S-1', 'A', 'Maſs flow, Straße, İzmir', 10, -1, 1, 1),
+    ('Q-1''', 'B', 'Cable 6'' long, 50% off_cut [set] *star* ?mark?', 10, -1, 1, 1),
+    ('U-1', 'B', 'Ω ±10V µA °C ½ ® 𝄞 clef', 10, -1, 1, 1),
+    ('N-1', 'B', NULL, 10, -1, 1, 1),
+    (NULL, 'B', 'Part without a number', 10, -1, 1, 1),
+    ('E-1', 'B', '', 10, -1, 1, 1),
+    ('X-1', 'C', 'Isolator not in the catalogue', 10, -1, 1, 1),
+    ('X-2', 'D', 'Isolator discontinued', 10, -1, 1, 1),
+    ('X-3', 'A', 'Isolator not searchable', 10, 0, 1, 1),
+    ('X-4', 'Z', 'Isolator without a category', 10, -1, 1, 1);
+)SQL";
+
+// Texts that a user might type, and texts made to trip up a search of its own.
+const char* const kFixedTexts[] = {
+    "Isolator", "isOLATOR", "4-20", "mA",    "T-",   "k",    "K",         "s",
+    "ss",       "SS",       "ß",    "ſ",     "i",    "İ",    "izm",       "6'",
+    "'",        "''",       "%",    "50%",   "_",    "off_", "*",         "*star*",
+    "?",        "?mark?",   "[",    "[set]", "Ω",    "ω",    "µa",        "μA",
+    "°c",       "½",        "®",    "𝄞",     "clef", "Part", "without a", "nothing at all",
+    "  ",       "-",        "Q-1'", "n-1",   "e-1"};
+
+QStringList Rows(catalogue::Recordset& rs) {
+    QStringList rows;
+    if (rs.RowCount() == 0)
+        return rows;
+    for (rs.MoveFirst(); !rs.EOF_(); rs.MoveNext()) {
+        QStringList fields;
+        for (const QString& column : rs.ColumnNames()) {
+            const catalogue::Variant& v = rs.Fields(column);
+            fields << QString::number(static_cast<int>(v.kind())) +
+                          (v.IsNull() ? QStringLiteral("<null>") : v.ToText());
+        }
+        rows << fields.join(u'|');
+    }
+    return rows;
+}
+
+// Texts taken from the catalogue's own words: parts of part numbers and descriptions, with
+// their letter case changed here and there.
+QStringList SampledTexts(catalogue::Database& db, int count, uint64_t seed) {
+    auto rs =
+        db.OpenRecordset(QStringLiteral("SELECT ObParts.Item, ObParts.Description FROM ObParts;"));
+    QStringList words;
+    if (rs->RowCount() > 0) {
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext()) {
+            for (const char* column : {"Item", "Description"}) {
+                const catalogue::Variant& v = rs->Fields(QString::fromLatin1(column));
+                if (!v.IsNull() && !v.ToText().isEmpty())
+                    words << v.ToText();
+            }
+        }
+    }
+    bench::SplitMix64 rng(seed);
+    QStringList texts;
+    const QString odd = QStringLiteral("'\"%_*?[]#!-,.µ°Ω±ßſK ");
+    while (texts.size() < count && !words.isEmpty()) {
+        const QString& word = words.at(static_cast<int>(rng.Between(0, words.size() - 1)));
+        const int length = static_cast<int>(rng.Between(2, 8));
+        const int from = static_cast<int>(rng.Between(0, std::max<qsizetype>(0, word.size() - 1)));
+        QString text = word.mid(from, length);
+        for (QChar& c : text) {
+            if (rng.Percent(30))
+                c = rng.Percent(50) ? c.toUpper() : c.toLower();
+        }
+        if (rng.Percent(15))
+            text.insert(static_cast<int>(rng.Between(0, text.size())),
+                        odd.at(static_cast<int>(rng.Between(0, odd.size() - 1))));
+        texts << text;
+    }
+    return texts;
+}
+
+}  // namespace
+
+class TestTextSearch final : public QObject {
+    Q_OBJECT
+
+private:
+    void Compare(const QString& folder, const QStringList& texts) {
+        const auto db = OpenCatalogueDatabase(folder);
+        const QString sql = finder::TextSearchSql();
+        const finder::TextSearchIndex index(db, sql);
+        QVERIFY(index.Serves(db, sql));
+        int nonEmpty = 0;
+        for (const QString& text : texts) {
+            auto plain = db->OpenRecordset(sql, catalogue::dbOpenDynaset, {text, text});
+            const QStringList expected = Rows(*plain);
+            const QStringList found = Rows(*index.Search(text));
+            QVERIFY2(found == expected,
+                     qPrintable(QStringLiteral("text \"%1\": %2 rows in memory, %3 from the query")
+                                    .arg(text)
+                                    .arg(found.size())
+                                    .arg(expected.size())));
+            nonEmpty += expected.isEmpty() ? 0 : 1;
+        }
+        // The texts must exercise the search, not only miss.
+        QVERIFY2(nonEmpty * 3 >= texts.size(), qPrintable(QString::number(nonEmpty)));
+    }
+
+private slots:
+    void tiesCaseAndOddCharacters() {
+        const QString folder = MakeCatalogueFolder(QString::fromUtf8(kTieFixture));
+        QStringList texts;
+        for (const char* text : kFixedTexts)
+            texts << QString::fromUtf8(text);
+        const auto db = OpenCatalogueDatabase(folder);
+        texts << SampledTexts(*db, 300, 5);
+        Compare(folder, texts);
+    }
+
+    void generatedCatalogue() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        bench::GenerateDataFolder(dir.path(), 3000, 11, false);
+        const auto db = OpenCatalogueDatabase(dir.path());
+        QStringList texts = SampledTexts(*db, 400, 23);
+        for (const char* text : kFixedTexts)
+            texts << QString::fromUtf8(text);
+        Compare(dir.path(), texts);
+    }
+
+    void anotherCatalogueGetsItsOwnRows() {
+        const QString first = MakeCatalogueFolder(QString::fromUtf8(kTieFixture));
+        const QString second = MakeCatalogueFolder(QStringLiteral(
+            "INSERT INTO ObPartsCat (ItemBase, ProdType, Cat, Sort) VALUES ('A', 1, -1, 1);"
+            "INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq, BoxStock, ProdGrp) "
+            "VALUES ('Z-1', 'A', 'Isolator', 1, -1, 1, 1);"));
+        const QString sql = finder::TextSearchSql();
+        const auto db1 = OpenCatalogueDatabase(first);
+        const finder::TextSearchIndex index(db1, sql);
+        const auto db2 = OpenCatalogueDatabase(second);
+        QVERIFY(!index.Serves(db2, sql));
+        QVERIFY(!index.Serves(db1, sql + QLatin1Char(' ')));
+        QCOMPARE(Rows(*index.Search(QStringLiteral("Z-1"))), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTextSearch)
+#include "tst_textsearch.moc"
