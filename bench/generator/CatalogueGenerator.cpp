@@ -244,18 +244,20 @@ WizardTemplate MakeTemplate(int id, int total, bool grouping, SplitMix64& rng) {
     int nextRec = 10;
 
     const int menus = grouping ? static_cast<int>(rng.Between(2, 3)) : 0;
-    const int headings = total >= 80 ? static_cast<int>(rng.Between(1, 2)) : 1;
+    // The first template fills all 13 suffix positions (the longest code there is).
+    const bool longest = id == 0;
+    const int headings = longest ? 2 : total >= 80 ? static_cast<int>(rng.Between(1, 2)) : 1;
     const int maxButtons = total >= 100 ? 9 : 5;
     int buttons[2] = {static_cast<int>(rng.Between(2, maxButtons)),
                       static_cast<int>(rng.Between(2, maxButtons))};
     const int checks = static_cast<int>(rng.Between(2, total >= 100 ? 8 : 4));
-    const bool typeIn = rng.Percent(70);
-    const int smallLists = static_cast<int>(rng.Between(1, 2));
+    const bool typeIn = longest || rng.Percent(70);
+    const int smallLists = longest ? 4 : static_cast<int>(rng.Between(1, 2));
     const int superseded = static_cast<int>(rng.Between(2, 6));
     const int fixed = 7 + menus + buttons[0] + (headings == 2 ? buttons[1] : 0) + 1 + checks +
                       (typeIn ? 1 : 0) + superseded;
     int entries = std::max(total - fixed, 2 * smallLists + 3);
-    int smallSize[2] = {0, 0};
+    int smallSize[4] = {0, 0, 0, 0};
     for (int i = 0; i < smallLists; ++i) {
         smallSize[i] = std::clamp(static_cast<int>(rng.Between(3, 12)), 1, (entries - 3) / 2);
         entries -= smallSize[i];
@@ -361,9 +363,9 @@ WizardTemplate MakeTemplate(int id, int total, bool grouping, SplitMix64& rng) {
                 "DIN rail 22.5mm",    "DIN rail 12.5mm",      "Panel mount 48x96",
                 "Wall mount",         "Pipe mount 2\"",       "Rack 19\" 3U",
                 "Head mount form B",  "Explosion proof Ex d", "Open board"};
-            const QByteArray typ = s == 0 ? "EN" : "EM";
-            OptionRow& o = option(typ, s == 0 ? "Enclosure" : "Terminals", enclosures[(e - 1) % 12],
-                                  price(40, 12));
+            static const char* const typs[] = {"EN", "EM", "MT", "TP"};
+            static const char* const titles[] = {"Enclosure", "Terminals", "Mounting", "Approvals"};
+            OptionRow& o = option(typs[s], titles[s], enclosures[(e - 1) % 12], price(40, 12));
             record(0, pos, 1, e, o.code, PageGrp(page));
         }
         ++pos;

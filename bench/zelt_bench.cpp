@@ -1,0 +1,645 @@
+// zelt-bench: speed of the price list on a large catalogue. Runs each scenario repeatedly with
+// its baseline in the same run and prints one table (medians, spread, ratio, target).
+//
+//   zelt-bench --data DIR [--repeat N]     the whole table
+//   zelt-bench --child MODE [DIR]          one measured process (start, bare-window, session)
+
+#include "bench/BareQueries.h"
+#include "dialogs/qt/DialogViews.h"
+#include "finder/qt/QsgView.h"
+#include "finder/qt/QsgWindow.h"
+#include "startup/modsqg.h"
+#include "ui/ScriptedServices.h"
+#include "ui/qt/QtServices.h"
+#include "wizard/PartWiz.h"
+#include "wizard/WizardDriver.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSysInfo>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Times are taken on the thread's CPU clock: on a shared, loaded machine that is what the work
+// costs, while the wall clock also counts the time other programs held the cores. The wall time
+// is kept beside it.
+double CpuNow() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+class Clock final {
+public:
+    void start() {
+        wall_.start();
+        cpu_ = CpuNow();
+    }
+    double Cpu() const { return CpuNow() - cpu_; }
+    double Wall() const { return static_cast<double>(wall_.nsecsElapsed()) / 1e6; }
+    qint64 elapsed() const { return wall_.elapsed(); }
+
+private:
+    QElapsedTimer wall_;
+    double cpu_ = 0;
+};
+
+double Ms(const Clock& clock) {
+    return clock.Cpu();
+}
+
+struct Stats {
+    double median = 0, low = 0, high = 0;  // median and the quartiles around it
+};
+
+Stats Summarise(std::vector<double> values) {
+    Stats s;
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    auto at = [&](double q) {
+        const double pos = q * static_cast<double>(values.size() - 1);
+        const auto i = static_cast<size_t>(pos);
+        const double frac = pos - static_cast<double>(i);
+        return i + 1 < values.size() ? values[i] * (1 - frac) + values[i + 1] * frac : values[i];
+    };
+    s.median = at(0.5);
+    s.low = at(0.25);
+    s.high = at(0.75);
+    return s;
+}
+
+long PeakResidentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+// Lets events run until the condition holds (or ten minutes pass).
+void RunUntil(const std::function<bool()>& done) {
+    Clock clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+}
+
+// ---- the finder in this process -------------------------------------------------------------
+
+class Finder final {
+public:
+    Finder() {
+        window_.reset(qobject_cast<finder::QsgView*>(CreateQsgWindow()));
+        window_->show();
+        RunUntil([this] { return Started(); });
+    }
+    bool Started() const {
+        return !window_->Logic().FirstActivation && !window_->Logic().ListBusy &&
+               List(QStringLiteral("lstQSG_0"))->count() > 0;
+    }
+    finder::QsgView& View() { return *window_; }
+    finder::qsg& Logic() { return window_->Logic(); }
+    QListWidget* List(const QString& name) const { return window_->findChild<QListWidget*>(name); }
+    // Waits until the list shows every row the logic holds and no fill runs.
+    void WaitFilled(const QString& list, const ui::ListBox& state) {
+        RunUntil([&] {
+            return !Logic().ListBusy && !Logic().Timer1.Enabled &&
+                   List(list)->count() == state.ListCount();
+        });
+    }
+
+private:
+    std::unique_ptr<finder::QsgView> window_;
+};
+
+const char* const kSearchTexts[] = {
+    "mA", "4-20", "out",  "supply", "DC",       "in,",    "Isolator", "24VDC", "ZK12", "Ex ia",
+    "µA", "6'",   "[cus", "°C amb", "sealed_h", "ZW7-00", "Modbus T", "HART®", "pH 0", "load c"};
+
+struct Row {
+    QString scenario, measured;
+    Stats value, baseline;
+    double wall = -1;  // median wall time, when taken
+    QString unit = QStringLiteral("ms");
+    double target = 0;  // 0: none
+    bool targetIsRatio = false;
+    QString note;
+};
+
+void Keystrokes(Finder& finder, bench::BareCatalogue& bare, int repeat, std::vector<Row>& rows,
+                QStringList& log) {
+    finder.View().findChild<QRadioButton*>(QStringLiteral("optSearchType_1"))->click();
+    QCoreApplication::processEvents();
+    auto* filter = finder.View().findChild<QLineEdit*>(QStringLiteral("Filter"));
+    std::vector<double> all, allBare, walls;
+    double worst = 0, worstBare = 0;
+    QString worstText;
+    {
+        // The first search of a session also reads the rows it searches in.
+        const QString text = QString::fromUtf8(kSearchTexts[0]);
+        Clock clock;
+        clock.start();
+        filter->setText(text);
+        finder.WaitFilled(QStringLiteral("List1"), finder.Logic().List1);
+        const double first = Ms(clock);
+        const double firstWall = clock.Wall();
+        Clock bareClock;
+        bareClock.start();
+        bare.Run(bench::TextSearchSql(), {text, text});
+        const double firstBare = Ms(bareClock);
+        Row row;
+        row.scenario = QStringLiteral("keystroke, first of the session");
+        row.measured = QStringLiteral("\"%1\" typed first (once)").arg(text);
+        row.value = Stats{first, first, first};
+        row.baseline = Stats{firstBare, firstBare, firstBare};
+        row.wall = firstWall;
+        rows.push_back(row);
+    }
+    for (const char* raw : kSearchTexts) {
+        const QString text = QString::fromUtf8(raw);
+        std::vector<double> times, bareTimes;
+        long shown = 0, expected = 0;
+        for (int r = 0; r < repeat; ++r) {
+            filter->setText(QString());
+            QCoreApplication::processEvents();
+            Clock clock;
+            clock.start();
+            filter->setText(text);
+            finder.WaitFilled(QStringLiteral("List1"), finder.Logic().List1);
+            times.push_back(Ms(clock));
+            walls.push_back(clock.Wall());
+            shown = finder.Logic().List1.ListCount();
+
+            Clock bareClock;
+            bareClock.start();
+            expected = bare.Run(bench::TextSearchSql(), {text, text});
+            bareTimes.push_back(Ms(bareClock));
+        }
+        if (shown != expected)
+            log << QStringLiteral("keystroke %1: %2 rows shown, the query gives %3")
+                       .arg(text)
+                       .arg(shown)
+                       .arg(expected);
+        const Stats s = Summarise(times), b = Summarise(bareTimes);
+        log << QStringLiteral("  keystroke %1: %2 rows, %3 ms (bare %4 ms)")
+                   .arg(text, -10)
+                   .arg(expected, 6)
+                   .arg(s.median, 7, 'f', 2)
+                   .arg(b.median, 7, 'f', 2);
+        if (s.median > worst) {
+            worst = s.median;
+            worstBare = b.median;
+            worstText = text;
+        }
+        all.insert(all.end(), times.begin(), times.end());
+        allBare.insert(allBare.end(), bareTimes.begin(), bareTimes.end());
+    }
+    Row row;
+    row.scenario = QStringLiteral("keystroke");
+    row.measured = QStringLiteral("search text changed to list filled, 20 texts");
+    row.value = Summarise(all);
+    row.baseline = Summarise(allBare);
+    row.wall = Summarise(walls).median;
+    row.target = 16;
+    rows.push_back(row);
+    Row slow;
+    slow.scenario = QStringLiteral("keystroke, slowest text");
+    slow.measured = QStringLiteral("\"%1\"").arg(worstText);
+    slow.value = Stats{worst, worst, worst};
+    slow.baseline = Stats{worstBare, worstBare, worstBare};
+    slow.target = 16;
+    rows.push_back(slow);
+}
+
+void Guide(Finder& finder, bench::BareCatalogue& bare, int repeat, std::vector<Row>& rows,
+           QStringList& log) {
+    finder.View().findChild<QRadioButton*>(QStringLiteral("optSearchType_0"))->click();
+    RunUntil([&] { return finder.Started(); });
+    finder::qsg& logic = finder.Logic();
+    std::vector<double> times, bareTimes, walls;
+    auto key = [](const QString& row) { return row.section(QLatin1Char('\t'), 1); };
+    for (int r = 0; r < repeat; ++r) {
+        double total = 0, totalWall = 0;
+        QString keys[3];
+        const char* const lists[3] = {"lstQSG_0", "lstQSG_1", "lstQSG_2"};
+        for (int step = 0; step < 3; ++step) {
+            QListWidget* list = finder.List(QString::fromLatin1(lists[step]));
+            {
+                const QSignalBlocker block(list);
+                list->setCurrentRow(-1);
+                logic.lstQSG[step].ListIndex = -1;
+            }
+            const int row = 0;
+            keys[step] = key(logic.lstQSG[step].Items.value(row));
+            const ui::ListBox& next = logic.lstQSG[step + 1];
+            Clock clock;
+            clock.start();
+            list->setCurrentRow(row);
+            finder.WaitFilled(QStringLiteral("lstQSG_%1").arg(step + 1), next);
+            total += Ms(clock);
+            totalWall += clock.Wall();
+        }
+        times.push_back(total);
+        walls.push_back(totalWall);
+        const QString types = bench::DefaultTypes();
+        Clock bareClock;
+        bareClock.start();
+        bare.Run(bench::InputSql(keys[0], types));
+        bare.Run(bench::FunctionSql(keys[0], keys[1], types));
+        bare.Run(bench::OutputSql(keys[0], keys[1], keys[2], types));
+        bareTimes.push_back(Ms(bareClock));
+        if (r == 0)
+            log << QStringLiteral("  guide: input %1, function %2, output %3: %4, %5, %6 rows")
+                       .arg(keys[0], keys[1], keys[2])
+                       .arg(bare.Run(bench::InputSql(keys[0], types)))
+                       .arg(bare.Run(bench::FunctionSql(keys[0], keys[1], types)))
+                       .arg(bare.Run(bench::OutputSql(keys[0], keys[1], keys[2], types)));
+    }
+    Row row;
+    row.scenario = QStringLiteral("guide");
+    row.measured = QStringLiteral("input, function and output chosen to lists filled");
+    row.value = Summarise(times);
+    row.baseline = Summarise(bareTimes);
+    row.wall = Summarise(walls).median;
+    row.target = 1.5;
+    row.targetIsRatio = true;
+    rows.push_back(row);
+}
+
+// The part with the most wizard records, and its record count.
+QString LargestWizardPart(const QString& folder) {
+    Q_UNUSED(folder);
+    auto rs = modsqg::CatalogueDatabase->OpenRecordset(
+        QStringLiteral("SELECT ObPartsExtention.Item, Count(*) AS N FROM ObPartsExtention "
+                       "GROUP BY ObPartsExtention.Item ORDER BY Count(*) DESC, "
+                       "Max(ObPartsExtention.Switch) DESC, ObPartsExtention.Item;"),
+        catalogue::dbOpenSnapshot);
+    rs->MoveFirst();
+    return rs->Fields(QStringLiteral("Item")).ToText();
+}
+
+void Wizard(const QString& part, bench::BareCatalogue& bare, int repeat, std::vector<Row>& rows,
+            QStringList& log) {
+    ui::Services* previous = &ui::Toolkit();
+    ui::ScriptedServices scripted;
+    ui::SetToolkit(&scripted);
+    std::vector<double> page0, full, decode, bareLoad, bareDecode, wall0, wallFull, wallDecode;
+    QString suffix;
+    for (int r = 0; r < repeat; ++r) {
+        {
+            Clock clock;
+            clock.start();
+            wizard::PartWiz wiz;
+            wiz.ResetWizard();
+            wiz.Part.Caption = part;
+            wiz.Show();
+            wiz.Form_Activate();
+            page0.push_back(Ms(clock));
+            wall0.push_back(clock.Wall());
+            if (r == 0)
+                log << QStringLiteral("  wizard %1: %2 records loaded, page 0 \"%3\"")
+                           .arg(part)
+                           .arg(wiz.WizRs ? wiz.WizRs->RowCount() : 0)
+                           .arg(wiz.LabListCap.Caption);
+        }
+        {
+            Clock clock;
+            clock.start();
+            const wizard::WizardOutcome outcome = wizard::RunBuild(part, {});
+            full.push_back(Ms(clock));
+            wallFull.push_back(clock.Wall());
+            suffix = outcome.suffix;
+        }
+        {
+            Clock clock;
+            clock.start();
+            const wizard::DecodeOutcome outcome = wizard::RunDecode(part, suffix, {});
+            decode.push_back(Ms(clock));
+            wallDecode.push_back(clock.Wall());
+            if (r == 0)
+                log << QStringLiteral("  decode %1%2%3: %4")
+                           .arg(part, outcome.rebuilt.separator, suffix,
+                                outcome.same ? QStringLiteral("the same")
+                                             : QStringLiteral("differs"));
+        }
+        Clock clock;
+        clock.start();
+        bare.Run(bench::WizardLoadSql(), {part});
+        bareLoad.push_back(Ms(clock));
+        bare.Run(bench::AlternateCodesSql(), {part});
+        bareDecode.push_back(Ms(clock));
+    }
+    ui::SetToolkit(previous);
+
+    Row p;
+    p.scenario = QStringLiteral("wizard page 0");
+    p.measured = QStringLiteral("order button to page 0 shown, 500-record product");
+    p.value = Summarise(page0);
+    p.baseline = Summarise(bareLoad);
+    p.wall = Summarise(wall0).median;
+    p.target = 5;
+    rows.push_back(p);
+    Row f;
+    f.scenario = QStringLiteral("wizard full run");
+    f.measured = QStringLiteral("page 0 to the composed result");
+    f.value = Summarise(full);
+    f.baseline = Summarise(bareLoad);
+    f.wall = Summarise(wallFull).median;
+    f.target = 20;
+    rows.push_back(f);
+    Row d;
+    d.scenario = QStringLiteral("decode");
+    d.measured =
+        QStringLiteral("%1-character code deciphered to the comparison").arg(suffix.size());
+    d.value = Summarise(decode);
+    d.baseline = Summarise(bareDecode);
+    d.wall = Summarise(wallDecode).median;
+    d.target = 20;
+    rows.push_back(d);
+}
+
+// ---- child processes ------------------------------------------------------------------------
+
+void PrepareQt() {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Process start to the finder shown with its input list filled, as the program starts.
+int ChildStart(const QString& folder) {
+    PrepareQt();
+    int argc = 1;
+    char name[] = "zelt-bench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(ui::kAppTitle));
+    ui::QtServices services;
+    ui::SetToolkit(&services);
+    dialogs::RegisterDialogViews();
+    modsqg::OpenCatalogue(folder);
+    std::unique_ptr<QWidget> window(CreateQsgWindow());
+    window->show();
+    auto* view = qobject_cast<finder::QsgView*>(window.get());
+    auto* list = window->findChild<QListWidget*>(QStringLiteral("lstQSG_0"));
+    RunUntil([&] {
+        return window->windowHandle() && window->windowHandle()->isExposed() &&
+               !view->Logic().FirstActivation && !view->Logic().ListBusy && list->count() > 0;
+    });
+    std::fflush(stdout);
+    _exit(0);
+}
+
+// A bare Qt program that shows one empty window.
+int ChildBareWindow(bool report) {
+    PrepareQt();
+    int argc = 1;
+    char name[] = "zelt-bench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QWidget window;
+    window.resize(980, 720);
+    window.show();
+    RunUntil([&] { return window.windowHandle() && window.windowHandle()->isExposed(); });
+    if (report)
+        std::printf("%ld\n", PeakResidentKb());
+    std::fflush(stdout);
+    _exit(0);
+}
+
+// A session of every scenario once; prints the peak resident memory in kB.
+int ChildSession(const QString& folder) {
+    PrepareQt();
+    int argc = 1;
+    char name[] = "zelt-bench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    ui::QtServices services;
+    ui::SetToolkit(&services);
+    dialogs::RegisterDialogViews();
+    modsqg::OpenCatalogue(folder);
+    bench::BareCatalogue bare(folder);
+    std::vector<Row> rows;
+    QStringList log;
+    {
+        Finder finder;
+        Keystrokes(finder, bare, 1, rows, log);
+        Guide(finder, bare, 1, rows, log);
+        Wizard(LargestWizardPart(folder), bare, 1, rows, log);
+    }
+    std::printf("%ld\n", PeakResidentKb());
+    std::fflush(stdout);
+    _exit(0);
+}
+
+// Runs this program as a child; returns the CPU time it used (user and system, in ms), its wall
+// time in `wall` and its first output line in `output`.
+double RunChild(const QStringList& args, double* wall = nullptr, QString* output = nullptr) {
+    const QByteArray program =
+        QFile::encodeName(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")));
+    std::vector<QByteArray> words{program};
+    for (const QString& a : args)
+        words.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t n; rc == 0 && (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, n);
+    close(out[0]);
+    int status = 0;
+    rusage usage{};
+    if (rc != 0 || wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
+        std::fprintf(stderr, "zelt-bench: child %s failed\n", qPrintable(args.join(u' ')));
+    if (wall)
+        *wall = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    if (output)
+        *output = QString::fromUtf8(text).trimmed();
+    auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+QString Format(double value, const QString& unit) {
+    if (unit == QLatin1String("MB"))
+        return QString::number(value, 'f', 1) + QStringLiteral(" MB");
+    return QString::number(value, 'f', value < 10 ? 2 : 1) + QStringLiteral(" ms");
+}
+
+void PrintTable(const std::vector<Row>& rows) {
+    std::printf(
+        "| scenario | measured from ... to ... | median (CPU) | spread (quartiles) | median (wall) "
+        "| "
+        "baseline median (CPU) | ratio | target | met |\n|---|---|---|---|---|---|---|---|---|\n");
+    for (const Row& r : rows) {
+        const double ratio = r.baseline.median > 0 ? r.value.median / r.baseline.median : 0;
+        QString target = QStringLiteral("-");
+        QString met = QStringLiteral("-");
+        if (r.target > 0) {
+            if (r.targetIsRatio) {
+                target = QStringLiteral("ratio <= %1").arg(r.target);
+                met = ratio <= r.target ? QStringLiteral("yes") : QStringLiteral("no");
+            } else {
+                target = QStringLiteral("<= %1").arg(Format(r.target, r.unit));
+                met = r.value.median <= r.target ? QStringLiteral("yes") : QStringLiteral("no");
+            }
+        }
+        std::printf(
+            "| %s | %s | %s | %s - %s | %s | %s | %.2f | %s | %s |\n", qPrintable(r.scenario),
+            qPrintable(r.measured), qPrintable(Format(r.value.median, r.unit)),
+            qPrintable(Format(r.value.low, r.unit)), qPrintable(Format(r.value.high, r.unit)),
+            r.wall < 0 ? "-" : qPrintable(Format(r.wall, r.unit)),
+            qPrintable(Format(r.baseline.median, r.unit)), ratio, qPrintable(target),
+            qPrintable(met));
+    }
+}
+
+int RunAll(const QString& folder, int repeat) {
+    std::vector<Row> rows;
+    QStringList log;
+
+    // Start: separate processes, the program against a bare window.
+    {
+        std::vector<double> start, bareStart, walls;
+        for (int r = 0; r < repeat; ++r) {
+            double wall = 0;
+            start.push_back(
+                RunChild({QStringLiteral("--child"), QStringLiteral("start"), folder}, &wall));
+            walls.push_back(wall);
+            bareStart.push_back(
+                RunChild({QStringLiteral("--child"), QStringLiteral("bare-window")}));
+        }
+        Row row;
+        row.scenario = QStringLiteral("start");
+        row.measured = QStringLiteral("process start to finder shown with input list filled");
+        row.value = Summarise(start);
+        row.baseline = Summarise(bareStart);
+        row.wall = Summarise(walls).median;
+        row.target = 250;
+        rows.push_back(row);
+    }
+
+    PrepareQt();
+    int argc = 1;
+    char name[] = "zelt-bench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    ui::QtServices services;
+    ui::SetToolkit(&services);
+    dialogs::RegisterDialogViews();
+    modsqg::OpenCatalogue(folder);
+    bench::BareCatalogue bare(folder);
+    {
+        Finder finder;
+        Keystrokes(finder, bare, repeat, rows, log);
+        Guide(finder, bare, repeat, rows, log);
+    }
+    Wizard(LargestWizardPart(folder), bare, repeat, rows, log);
+
+    // Memory: a session of all of the above against the bare window.
+    {
+        QString session, window;
+        RunChild({QStringLiteral("--child"), QStringLiteral("session"), folder}, nullptr, &session);
+        RunChild({QStringLiteral("--child"), QStringLiteral("bare-memory")}, nullptr, &window);
+        Row row;
+        row.scenario = QStringLiteral("memory");
+        row.measured = QStringLiteral("peak resident memory over a session of all of the above");
+        const double mb = session.toDouble() / 1024.0, bareMb = window.toDouble() / 1024.0;
+        row.value = Stats{mb, mb, mb};
+        row.baseline = Stats{bareMb, bareMb, bareMb};
+        row.unit = QStringLiteral("MB");
+        row.target = 150;
+        rows.push_back(row);
+    }
+
+    for (const QString& line : log)
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+    std::printf("\nCatalogue %s; %d runs of each scenario; %s, %d cores, load average %s\n\n",
+                qPrintable(folder), repeat, qPrintable(QSysInfo::prettyProductName()),
+                QThread::idealThreadCount(),
+                qPrintable(QString::fromLatin1([] {
+                               QFile f(QStringLiteral("/proc/loadavg"));
+                               return f.open(QIODevice::ReadOnly) ? f.readLine().left(14)
+                                                                  : QByteArray("?");
+                           }())
+                               .trimmed()));
+    PrintTable(rows);
+    std::fflush(stdout);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<QString> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(QString::fromLocal8Bit(argv[i]));
+    auto value = [&](const char* option, const QString& fallback) {
+        for (size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == QLatin1String(option))
+                return args[i + 1];
+        return fallback;
+    };
+    try {
+        const QString child = value("--child", QString());
+        const QString folder =
+            child.isEmpty() ? value("--data", QString()) : (args.size() > 2 ? args[2] : QString());
+        if (child == QLatin1String("start"))
+            return ChildStart(folder);
+        if (child == QLatin1String("bare-window"))
+            return ChildBareWindow(false);
+        if (child == QLatin1String("bare-memory"))
+            return ChildBareWindow(true);
+        if (child == QLatin1String("session"))
+            return ChildSession(folder);
+        if (folder.isEmpty()) {
+            std::fputs("Usage: zelt-bench --data DIR [--repeat N]\n", stderr);
+            return 2;
+        }
+        return RunAll(folder, std::max(1, value("--repeat", QStringLiteral("7")).toInt()));
+    } catch (const catalogue::EngineError& e) {
+        std::fprintf(stderr, "zelt-bench: %s\n", qPrintable(e.Description()));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zelt-bench: %s\n", e.what());
+    } catch (const wizard::UnknownPart& e) {
+        std::fprintf(stderr, "zelt-bench: %s\n", qPrintable(e.message));
+    }
+    return 1;
+}
