@@ -104,6 +104,18 @@ std::optional<int> Whole(const Variant& value) {
     }
 }
 
+// A record number as the wizard holds it (32-bit); none for what is no such number.
+std::optional<long> RecordNumber(const Variant& value) {
+    const std::optional<double> number = Number(value);
+    if (!number)
+        return std::nullopt;
+    try {
+        return vb::CLng(*number);
+    } catch (const EngineError&) {
+        return std::nullopt;
+    }
+}
+
 enum class Kind { List, Button, Check, TypeIn, Hidden, Closing };
 
 Kind KindOf(const QString& typ) {
@@ -215,8 +227,7 @@ void PartCheck::Add(const Row& row, const QString& check, const QString& message
 void PartCheck::AddRecord(const Variant& swRec, const QString& check, const QString& message) {
     Row row;
     row.id = swRec.IsNull() ? QStringLiteral("(no SWRec)") : modsqg::FieldToText(swRec);
-    if (const auto n = Number(swRec))
-        row.rec = static_cast<long>(*n);
+    row.rec = RecordNumber(swRec);
     Add(row, check, message);
 }
 
@@ -273,8 +284,7 @@ void PartCheck::LoadRows() {
         row.desc = rs.Fields(QStringLiteral("SWDesc"));
         row.addPrice = rs.Fields(QStringLiteral("AddPrice"));
         row.id = row.swRec.IsNull() ? QStringLiteral("(no SWRec)") : modsqg::FieldToText(row.swRec);
-        if (const auto n = Number(row.swRec))
-            row.rec = static_cast<long>(*n);
+        row.rec = RecordNumber(row.swRec);
         row.typText = modsqg::FieldToText(row.typ);
         row.grpText = modsqg::FieldToText(row.grp);
         row.codeText = modsqg::FieldToText(row.code);
@@ -307,7 +317,8 @@ void PartCheck::CheckRecordNumbers() {
         }
         if (!row.rec) {
             Add(row, QStringLiteral("record-number"),
-                QStringLiteral("SWRec ") + Quoted(row.id) + QStringLiteral(" is not a number"));
+                QStringLiteral("SWRec ") + Quoted(row.id) +
+                    QStringLiteral(" is no record number (a whole number)"));
             continue;
         }
         if (*row.rec == 0 && Placed(row.kind)) {
@@ -801,7 +812,7 @@ void PartCheck::CheckPagesAndChoices() {
         }
 
         for (const Writer& w : writers) {
-            for (int q = w.first; q <= w.last; ++q)
+            for (int q = w.first; q <= std::min(w.last, kMaxPosition); ++q)
                 written_.insert(q);
         }
         // Two options chosen together on one position: the "Double" record decides it.
@@ -854,7 +865,8 @@ void PartCheck::CheckFillable() {
             continue;
         if (!row.swN || !row.digitsN || *row.swN < 1)
             continue;
-        for (int q = *row.swN; q <= LastPosition(*row.swN, *row.digitsN); ++q)
+        const int last = std::min(LastPosition(*row.swN, *row.digitsN), kMaxPosition);
+        for (int q = *row.swN; q <= last; ++q)
             fillable.insert(q);
     }
     for (int p = 1; p <= *width_; ++p) {

@@ -282,6 +282,12 @@ int32_t PartWiz::Lng(const char* name) {
     return Guard([&] { return vb::CLng(Rs().Fields(QString::fromLatin1(name)).ToDouble()); });
 }
 
+// Money as the currency format writes it; an amount beyond the currency's range is an
+// overflow (error 6) for the running routine's trap, not an error that leaves the wizard.
+QString PartWiz::Money(const Variant& amount) {
+    return Guard([&] { return vb::FormatCurrency(amount); });
+}
+
 QString PartWiz::GrpText() {
     return Guard([&] { return modsqg::FieldToText(Rs().Fields(QStringLiteral("Grp"))); });
 }
@@ -708,8 +714,7 @@ void PartWiz::StepBody() {
                     const bool priced =
                         !price.IsNull() && Guard([&] { return price.ToDouble(); }) != 0;
                     const int32_t rec = Lng("SWRec");
-                    LstOpt.AddItem(desc + kTab +
-                                   (priced ? vb::FormatCurrency(price) : QStringLiteral(" ")) +
+                    LstOpt.AddItem(desc + kTab + (priced ? Money(price) : QStringLiteral(" ")) +
                                    kTab + vb::Str(rec));
                     if (ReadHardWay && RecInHardWayCode())
                         CurStep.ListRec = rec;
@@ -755,7 +760,7 @@ void PartWiz::StepBody() {
                             (*buttons)[i].Caption =
                                 PadText(desc, QStringLiteral("."), 100) + kTab + vb::Str(rec);
                             if (priced)
-                                (*prices)[i].Caption = vb::FormatCurrency(price);
+                                (*prices)[i].Caption = Money(price);
                             if (ReadHardWay && RecInHardWayCode())
                                 *stored = rec;
                             if (rec == *stored) {
@@ -780,7 +785,7 @@ void PartWiz::StepBody() {
                         Chk[i].Caption =
                             PadText(desc, QStringLiteral("."), 100) + kTab + vb::Str(rec);
                         if (priced)
-                            ChkP[i].Caption = vb::FormatCurrency(price);
+                            ChkP[i].Caption = Money(price);
                         if (ReadHardWay && RecInHardWayCode())
                             CurStep.ChkRec[i] = rec;
                         if (CurStep.ChkRec[i] == rec)
@@ -1085,7 +1090,7 @@ bool PartWiz::ComposeWizardResult() {
                                         return sell.IsNull() ? 0.0 : sell.ToDouble();
                                     }) +
                                     TotalPrice);
-    LstResults.AddItem(FormatHeading(QStringLiteral("Price:")) + vb::FormatCurrency(price));
+    LstResults.AddItem(FormatHeading(QStringLiteral("Price:")) + Money(Variant::Double(price)));
     SetLabInst(QStringLiteral("Complete !!"));
     CmdBackNext[1].Caption = kCopy;
     Helper.Caption = QStringLiteral(
@@ -1199,10 +1204,13 @@ bool PartWiz::AddSelectionDetails(bool WithDetails) {
         addLine();
     } else {
         const double amount = q * price;
+        // A quantity too large for money overflows as the currency total did (error 6), through
+        // the running routine's trap.
+        const QString each = Money(Variant::Double(price));
+        const QString total = Money(Variant::Double(amount));
         TotalPrice = RoundMoney(TotalPrice + amount);
-        LstResults.AddItem(line + QStringLiteral(" (") + vb::Str(q) + QStringLiteral(" x ") +
-                           vb::FormatCurrency(price) + QStringLiteral(" = ") +
-                           vb::FormatCurrency(amount) + u')');
+        LstResults.AddItem(line + QStringLiteral(" (") + vb::Str(q) + QStringLiteral(" x ") + each +
+                           QStringLiteral(" = ") + total + u')');
     }
     addDetails(1);
     return true;

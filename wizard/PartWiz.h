@@ -165,6 +165,7 @@ private:
     int16_t Int(const char* name);
     int32_t Lng(const char* name);
     QString GrpText();
+    QString Money(const catalogue::Variant& amount);
     bool Find(const QString& criteria, bool first = true);
     void MoveFirst();
     void MoveNext();

@@ -66,7 +66,7 @@ void RunText(const uint8_t* data, size_t size) {
         vb::Str(v);
         Quietly([&] { vb::CInt(v); });
         Quietly([&] { vb::CLng(v); });
-        vb::FormatCurrency(v);
+        Quietly([&] { vb::FormatCurrency(v); });
         vb::Trim(text);
         vb::LTrim(text);
         vb::RTrim(text);
@@ -76,7 +76,7 @@ void RunText(const uint8_t* data, size_t size) {
         vb::Mid(text, wide);
         modsqg::FieldToText(catalogue::Variant::Text(text));
         modsqg::FieldToText(catalogue::Variant::Double(v));
-        modsqg::FieldToText(catalogue::Variant::CurrencyFromDouble(v));
+        Quietly([&] { modsqg::FieldToText(catalogue::Variant::CurrencyFromDouble(v)); });
         modsqg::ProductTypeName(catalogue::Variant::Double(v));
         vb::IsNumeric(catalogue::Variant::Text(text));
     }

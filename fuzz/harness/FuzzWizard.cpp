@@ -188,7 +188,6 @@ void RunWizard(const uint8_t* data, size_t size) {
         }
     } catch (const wizard::UnknownPart&) {
     } catch (const wizard::UnknownChoice&) {
-    } catch (const catalogue::EngineError&) {
     }
     env.services.messageBoxes.clear();
     try {
@@ -196,8 +195,9 @@ void RunWizard(const uint8_t* data, size_t size) {
     } catch (const wizard::UnknownPart&) {
     } catch (const wizard::BadSuffix&) {
     } catch (const wizard::UnknownChoice&) {
-    } catch (const catalogue::EngineError&) {
     }
+    // An engine error that leaves the wizard's handlers would end the desktop program: the
+    // records always load here, so any such error is a fault the fuzzer reports.
     checker::CheckPart(*modsqg::CatalogueDatabase, kPart);
     modsqg::CatalogueDatabase.reset();
 }

@@ -83,6 +83,12 @@ struct Run {
 
 Run Tool(const char* program, const QStringList& args) {
     QProcess process;
+    // In the sanitizer build a report must not pass for an ordinary refusal (exit 1).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("exitcode=99"));
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(ZELT_BIN_DIR "/") + QLatin1String(program), args);
     Run run;
     run.command = QLatin1String(program) + u' ' + args.join(u' ');
@@ -336,6 +342,9 @@ private slots:
 
         for (const Run& run : EveryCommand(folder, !file.isEmpty())) {
             QVERIFY2(run.status == QProcess::NormalExit && run.exitCode >= 0 && run.exitCode <= 4,
+                     qPrintable(Describe(run)));
+            QVERIFY2(!run.err.contains(QLatin1String("runtime error:")) &&
+                         !run.err.contains(QLatin1String("Sanitizer")),
                      qPrintable(Describe(run)));
             if (!file.isEmpty()) {
                 // The folder cannot be used at all: a catalogue error that names file and fault.
