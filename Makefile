@@ -49,8 +49,9 @@ fuzz: deps
 	mkdir -p build-fuzz/artifacts
 	for t in $(FUZZ_TARGETS); do \
 	  mkdir -p build-fuzz/corpus/$$t; \
+	  dict=; [ -f fuzz/$$t.dict ] && dict=-dict=fuzz/$$t.dict; \
 	  build-fuzz/bin/fuzz_$$t -max_total_time=$(FUZZ_SECONDS) -timeout=20 -rss_limit_mb=2048 \
-	    -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$$t- \
+	    -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/$$t- $$dict \
 	    build-fuzz/corpus/$$t fuzz/corpus/$$t || exit 1; \
 	done
 

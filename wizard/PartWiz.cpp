@@ -927,9 +927,10 @@ void PartWiz::CollectPage() {
             continue;
         if (i == 6 && FrmTypeIn.Caption != kFreeTypeIn) {
             CurStep.ChkRec[6] = Guard([&] { return RecordAfterTab(Chk[6].Caption, 1); });
-            if (vb::Val(TypeIn.Text) > TypeInMax)
+            // A typed number beyond any range overflows (error 6) through the handler's trap.
+            if (Guard([&] { return vb::Val(TypeIn.Text); }) > TypeInMax)
                 TypeIn.Text = vb::NumberText(TypeInMax);
-            if (vb::Val(TypeIn.Text) < TypeInMin)
+            if (Guard([&] { return vb::Val(TypeIn.Text); }) < TypeInMin)
                 TypeIn.Text = vb::NumberText(TypeInMin);
             CurStep.ChkRec[7] = Guard([&] { return vb::CLng(vb::Val(TypeIn.Text)); });
             break;
@@ -1199,7 +1200,7 @@ bool PartWiz::AddSelectionDetails(bool WithDetails) {
         addDetails(0);
         return true;
     }
-    const double q = vb::Val(texts.value(0));
+    const double q = Guard([&] { return vb::Val(texts.value(0)); });
     if (price == 0) {
         addLine();
     } else {

@@ -61,7 +61,8 @@ void RunText(const uint8_t* data, size_t size) {
 
     for (const QString& text : t) {
         vb::IsNumeric(text);
-        const double v = vb::Val(text);
+        double v = 0;
+        Quietly([&] { v = vb::Val(text); });
         vb::NumberText(v);
         vb::Str(v);
         Quietly([&] { vb::CInt(v); });
