@@ -12,7 +12,10 @@
 #include <QUrl>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <string>
 
 namespace catalogue {
 
@@ -264,7 +267,43 @@ void CheckCatalogueTables(sqlite3* db, const QString& path) {
 // Recordset
 
 Recordset::Recordset(QStringList columnNames, std::vector<std::vector<Variant>> rows)
-    : columns_(std::move(columnNames)), rows_(std::move(rows)) {}
+    : columns_(std::move(columnNames)), rowCount_(static_cast<long>(rows.size())) {
+    std::vector<Variant> fields;
+    fields.reserve(rows.size() * static_cast<size_t>(columns_.size()));
+    for (std::vector<Variant>& row : rows) {
+        row.resize(static_cast<size_t>(columns_.size()));
+        for (Variant& value : row)
+            fields.push_back(std::move(value));
+    }
+    fields_ = std::make_shared<const std::vector<Variant>>(std::move(fields));
+    if (columns_.isEmpty() && rowCount_ > 0) {
+        // Rows without fields: counted through the chosen rows.
+        chosen_.assign(static_cast<size_t>(rowCount_), 0);
+    }
+}
+
+Recordset::Recordset(QStringList columnNames, std::vector<Variant> fields, long rowCount)
+    : columns_(std::move(columnNames)),
+      fields_(std::make_shared<const std::vector<Variant>>(std::move(fields))),
+      rowCount_(rowCount) {}
+
+std::unique_ptr<Recordset> Recordset::OfFields(QStringList columnNames,
+                                               std::vector<Variant> fields) {
+    const auto width = static_cast<size_t>(columnNames.size());
+    const long rows = width == 0 ? 0 : static_cast<long>(fields.size() / width);
+    return std::unique_ptr<Recordset>(
+        new Recordset(std::move(columnNames), std::move(fields), rows));
+}
+
+Recordset::Recordset(QStringList columnNames, std::shared_ptr<const std::vector<Variant>> fields,
+                     std::vector<uint32_t> rows)
+    : columns_(std::move(columnNames)),
+      fields_(std::move(fields)),
+      chosen_(std::move(rows)),
+      rowCount_(static_cast<long>(chosen_.size())) {
+    if (!fields_)
+        fields_ = std::make_shared<const std::vector<Variant>>();
+}
 
 void Recordset::CheckOpen() const {
     if (closed_)
@@ -278,19 +317,19 @@ bool Recordset::EOF_() const {
 
 bool Recordset::BOF() const {
     CheckOpen();
-    return pos_ < 0 || rows_.empty();
+    return pos_ < 0 || rowCount_ == 0;
 }
 
 void Recordset::MoveFirst() {
     CheckOpen();
-    if (rows_.empty())
+    if (rowCount_ == 0)
         NoCurrentRecord();
     pos_ = 0;
 }
 
 void Recordset::MoveLast() {
     CheckOpen();
-    if (rows_.empty())
+    if (rowCount_ == 0)
         NoCurrentRecord();
     pos_ = RowCount() - 1;
 }
@@ -330,7 +369,7 @@ const Variant& Recordset::Fields(const QString& name) const {
     const int index = ColumnIndex(name);
     if (index < 0)
         throw EngineError(err::ItemNotFound, QStringLiteral("Item not found in this collection."));
-    return rows_[static_cast<size_t>(pos_)][static_cast<size_t>(index)];
+    return Cell(pos_, static_cast<size_t>(index));
 }
 
 void Recordset::FindFirst(const QString& criteria) {
@@ -358,10 +397,9 @@ void Recordset::Find(const QString& criteria, long from) {
         indexes.push_back(index);
     }
     for (long row = std::max(from, 0L); row < RowCount(); ++row) {
-        const std::vector<Variant>& values = rows_[static_cast<size_t>(row)];
         bool all = true;
         for (size_t t = 0; t < indexes.size() && all; ++t)
-            all = CompareTerm(parsed.terms[t], values[static_cast<size_t>(indexes[t])]);
+            all = CompareTerm(parsed.terms[t], Cell(row, static_cast<size_t>(indexes[t])));
         if (all) {
             pos_ = row;
             noMatch_ = false;
@@ -373,8 +411,10 @@ void Recordset::Find(const QString& criteria, long from) {
 
 void Recordset::Close() {
     closed_ = true;
-    rows_.clear();
-    rows_.shrink_to_fit();
+    fields_ = std::make_shared<const std::vector<Variant>>();
+    chosen_.clear();
+    chosen_.shrink_to_fit();
+    rowCount_ = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -457,18 +497,36 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, int type,
     }
 
     const int columns = static_cast<int>(query.kinds.size());
-    std::vector<std::vector<Variant>> rows;
+    std::vector<Variant> fields;
+    // A text equal to the one above it in its column shares that text: sorted results repeat
+    // titles and part numbers row after row, and each copy would cost a conversion and memory.
+    std::vector<std::string> lastText(static_cast<size_t>(columns));
+    std::vector<size_t> lastField(static_cast<size_t>(columns), SIZE_MAX);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        std::vector<Variant> row;
-        row.reserve(static_cast<size_t>(columns));
-        for (int i = 0; i < columns; ++i)
-            row.push_back(ReadColumn(stmt, i, query.kinds[static_cast<size_t>(i)]));
-        rows.push_back(std::move(row));
+        for (int i = 0; i < columns; ++i) {
+            const auto c = static_cast<size_t>(i);
+            if (query.kinds[c] == ColumnKind::Text && sqlite3_column_type(stmt, i) == SQLITE_TEXT) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+                const auto size = static_cast<size_t>(sqlite3_column_bytes(stmt, i));
+                if (lastField[c] != SIZE_MAX && lastText[c].size() == size &&
+                    std::memcmp(lastText[c].data(), text, size) == 0) {
+                    Variant same = fields[lastField[c]];
+                    fields.push_back(std::move(same));
+                } else {
+                    lastText[c].assign(text, size);
+                    fields.push_back(
+                        Variant::Text(QString::fromUtf8(text, static_cast<qsizetype>(size))));
+                }
+                lastField[c] = fields.size() - 1;
+                continue;
+            }
+            fields.push_back(ReadColumn(stmt, i, query.kinds[c]));
+        }
     }
     if (rc != SQLITE_DONE)
         Fail(rc, db_, path_);
-    return std::make_unique<Recordset>(query.names, std::move(rows));
+    return Recordset::OfFields(query.names, std::move(fields));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,13 @@ enum RecordsetType { dbOpenDynaset = 2, dbOpenSnapshot = 4 };
 class Recordset final {
 public:
     Recordset(QStringList columnNames, std::vector<std::vector<Variant>> rows);
+    // The rows as one run of fields, row after row (as many per row as there are columns).
+    static std::unique_ptr<Recordset> OfFields(QStringList columnNames,
+                                               std::vector<Variant> fields);
+    // Chosen rows of shared fields (laid out as above), in the order given: several recordsets
+    // can show rows of one result without copying them.
+    Recordset(QStringList columnNames, std::shared_ptr<const std::vector<Variant>> fields,
+              std::vector<uint32_t> rows);
     Recordset(const Recordset&) = delete;
     Recordset& operator=(const Recordset&) = delete;
 
@@ -51,15 +59,24 @@ public:
     // Position for callers that need to remember and restore the cursor: -1 is BOF,
     // RowCount() is EOF.
     long AbsolutePosition() const { return pos_; }
-    long RowCount() const { return static_cast<long>(rows_.size()); }
+    long RowCount() const { return rowCount_; }
 
 private:
+    Recordset(QStringList columnNames, std::vector<Variant> fields, long rowCount);
     int ColumnIndex(const QString& name) const;
     void CheckOpen() const;
     void Find(const QString& criteria, long from);
 
+    const Variant& Cell(long row, size_t column) const {
+        const size_t r =
+            chosen_.empty() ? static_cast<size_t>(row) : chosen_[static_cast<size_t>(row)];
+        return (*fields_)[r * static_cast<size_t>(columns_.size()) + column];
+    }
+
     QStringList columns_;
-    std::vector<std::vector<Variant>> rows_;
+    std::shared_ptr<const std::vector<Variant>> fields_;
+    std::vector<uint32_t> chosen_;  // the rows shown, when not all of fields_ in order
+    long rowCount_ = 0;
     long pos_ = 0;
     bool noMatch_ = false;
     bool closed_ = false;
