@@ -106,6 +106,10 @@ QString NumberText(double value) {
         return QStringLiteral("0");
     if (std::isinf(value))
         return value > 0 ? QStringLiteral("1.#INF") : QStringLiteral("-1.#INF");
+    // Whole numbers of up to 15 digits (keys, codes, counts) are written digit for digit, as
+    // the general format below writes them, without its cost.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value))
+        return QString::number(static_cast<qlonglong>(value));
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.15G", value);
     QString text = QString::fromLatin1(buffer);
