@@ -69,21 +69,23 @@ TextSearchIndex::TextSearchIndex(const std::shared_ptr<catalogue::Database>& dat
     item_ = ColumnOf(columns_, QStringLiteral("Item"));
     description_ = ColumnOf(columns_, QStringLiteral("PartDes"));
     const long count = rs->RowCount();
-    rows_.reserve(static_cast<size_t>(count));
+    const size_t width = static_cast<size_t>(columns_.size());
+    std::vector<catalogue::Variant> fields;
+    fields.reserve(static_cast<size_t>(count) * width);
     rowStart_.reserve(static_cast<size_t>(count) + 1);
     if (count > 0)
         rs->MoveFirst();
     for (long r = 0; r < count; ++r, rs->MoveNext()) {
-        std::vector<catalogue::Variant> row;
-        row.reserve(static_cast<size_t>(columns_.size()));
         for (const QString& column : columns_)
-            row.push_back(rs->Fields(column));
+            fields.push_back(rs->Fields(column));
+        const catalogue::Variant* row = fields.data() + static_cast<size_t>(r) * width;
         rowStart_.push_back(folded_.size());
-        AppendFolded(folded_, row[static_cast<size_t>(item_)]);
-        AppendFolded(folded_, row[static_cast<size_t>(description_)]);
-        rows_.push_back(std::move(row));
+        AppendFolded(folded_, row[item_]);
+        AppendFolded(folded_, row[description_]);
     }
     rowStart_.push_back(folded_.size());
+    rowCount_ = static_cast<size_t>(count);
+    fields_ = std::make_shared<const std::vector<catalogue::Variant>>(std::move(fields));
 }
 
 bool TextSearchIndex::Serves(const std::shared_ptr<catalogue::Database>& database,
@@ -94,7 +96,7 @@ bool TextSearchIndex::Serves(const std::shared_ptr<catalogue::Database>& databas
 std::unique_ptr<catalogue::Recordset> TextSearchIndex::Search(const QString& text) const {
     // The value travels to the query as UTF-8, so that is the text it looks for.
     const QString part = QString::fromUtf8(text.toUtf8());
-    std::vector<std::vector<catalogue::Variant>> found;
+    std::vector<uint32_t> found;
     if (IsAscii(part)) {
         const QByteArray needle = part.toLatin1().toLower();
         const char* const begin = folded_.constData();
@@ -109,18 +111,18 @@ std::unique_ptr<catalogue::Recordset> TextSearchIndex::Search(const QString& tex
                 break;
             const qsizetype at = static_cast<const char*>(hit) - begin;
             const auto next = std::upper_bound(rowStart_.begin(), rowStart_.end(), at);
-            const size_t row = static_cast<size_t>(next - rowStart_.begin()) - 1;
-            found.push_back(rows_[row]);
+            found.push_back(static_cast<uint32_t>(next - rowStart_.begin()) - 1);
             p = begin + *next;
         }
     } else {
-        for (const auto& row : rows_) {
-            if (Contains(row[static_cast<size_t>(item_)], part) ||
-                Contains(row[static_cast<size_t>(description_)], part))
-                found.push_back(row);
+        const size_t width = static_cast<size_t>(columns_.size());
+        for (size_t r = 0; r < rowCount_; ++r) {
+            const catalogue::Variant* row = fields_->data() + r * width;
+            if (Contains(row[item_], part) || Contains(row[description_], part))
+                found.push_back(static_cast<uint32_t>(r));
         }
     }
-    return std::make_unique<catalogue::Recordset>(columns_, std::move(found));
+    return std::make_unique<catalogue::Recordset>(columns_, fields_, std::move(found));
 }
 
 }  // namespace finder

@@ -37,7 +37,8 @@ private:
     std::weak_ptr<catalogue::Database> database_;
     QString sql_;
     QStringList columns_;
-    std::vector<std::vector<catalogue::Variant>> rows_;
+    std::shared_ptr<const std::vector<catalogue::Variant>> fields_;  // row after row
+    size_t rowCount_ = 0;
     // For text without letters beyond ASCII: each row's part number and description with every
     // character folded as the case-insensitive test folds it, one byte each (0x80 for a
     // character that folds to none of ASCII), each followed by 0x80. rowStart_ indexes it.

@@ -406,8 +406,9 @@ bool qsg::FillList(ui::ListBox& list, QString sql, int16_t tabStop, RowKind kind
             switch (kind) {
                 case RowKind::Input: {
                     // Both fields are read before the decoder, whose message boxes run events.
-                    const QString group = modsqg::FieldToText(rs.Fields("FunGrp"));
-                    const QString t = ConvertHTMLtoText(modsqg::FieldToText(rs.Fields("Title")));
+                    const QString group = modsqg::FieldToText(rs.Fields(QStringLiteral("FunGrp")));
+                    const QString t =
+                        ConvertHTMLtoText(modsqg::FieldToText(rs.Fields(QStringLiteral("Title"))));
                     if (t != last) {
                         list.AddItem(vb::Trim(t) + kTab + group);
                         last = t;
@@ -428,11 +429,12 @@ bool qsg::FillList(ui::ListBox& list, QString sql, int16_t tabStop, RowKind kind
                     break;
                 }
                 case RowKind::Product: {
-                    const QString item = modsqg::FieldToText(rs.Fields("ITEM"));
+                    const QString item = modsqg::FieldToText(rs.Fields(QStringLiteral("ITEM")));
                     if (item != last) {
-                        list.AddItem(item + kTab +
-                                     PadDescription(modsqg::FieldToText(rs.Fields("Desc"))) + kTab +
-                                     modsqg::FieldToText(rs.Fields("PT")) + kTab);
+                        list.AddItem(
+                            item + kTab +
+                            PadDescription(modsqg::FieldToText(rs.Fields(QStringLiteral("Desc")))) +
+                            kTab + modsqg::FieldToText(rs.Fields(QStringLiteral("PT"))) + kTab);
                         last = item;
                     }
                     break;
@@ -680,9 +682,10 @@ void qsg::RunTextSearch() {
         modsqg::SetListTabStop(List1, 5);
         while (!CurrentList->EOF_()) {
             const catalogue::Recordset& rs = *CurrentList;
-            List1.AddItem(modsqg::FieldToText(rs.Fields("ITEM")) + kTab +
-                          PadDescription(modsqg::FieldToText(rs.Fields("PartDes"))) + kTab +
-                          modsqg::FieldToText(rs.Fields("PT")) + kTab);
+            List1.AddItem(
+                modsqg::FieldToText(rs.Fields(QStringLiteral("ITEM"))) + kTab +
+                PadDescription(modsqg::FieldToText(rs.Fields(QStringLiteral("PartDes")))) + kTab +
+                modsqg::FieldToText(rs.Fields(QStringLiteral("PT"))) + kTab);
             CurrentList->MoveNext();
             PumpEventsWhileFilling();
             if (SearchPending || CurrentList.get() != mine) {
