@@ -148,7 +148,7 @@ struct Row {
     QString note;
 };
 
-void Keystrokes(Finder& finder, bench::BareCatalogue& bare, int repeat, std::vector<Row>& rows,
+void Keystrokes(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vector<Row>& rows,
                 QStringList& log) {
     finder.View().findChild<QRadioButton*>(QStringLiteral("optSearchType_1"))->click();
     QCoreApplication::processEvents();
@@ -167,7 +167,8 @@ void Keystrokes(Finder& finder, bench::BareCatalogue& bare, int repeat, std::vec
         const double firstWall = clock.Wall();
         Clock bareClock;
         bareClock.start();
-        bare.Run(bench::TextSearchSql(), {text, text});
+        if (bare)
+            bare->Run(bench::TextSearchSql(), {text, text});
         const double firstBare = Ms(bareClock);
         Row row;
         row.scenario = QStringLiteral("keystroke, first of the session");
@@ -194,7 +195,7 @@ void Keystrokes(Finder& finder, bench::BareCatalogue& bare, int repeat, std::vec
 
             Clock bareClock;
             bareClock.start();
-            expected = bare.Run(bench::TextSearchSql(), {text, text});
+            expected = bare ? bare->Run(bench::TextSearchSql(), {text, text}) : shown;
             bareTimes.push_back(Ms(bareClock));
         }
         if (shown != expected)
@@ -233,7 +234,7 @@ void Keystrokes(Finder& finder, bench::BareCatalogue& bare, int repeat, std::vec
     rows.push_back(slow);
 }
 
-void Guide(Finder& finder, bench::BareCatalogue& bare, int repeat, std::vector<Row>& rows,
+void Guide(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vector<Row>& rows,
            QStringList& log) {
     finder.View().findChild<QRadioButton*>(QStringLiteral("optSearchType_0"))->click();
     RunUntil([&] { return finder.Started(); });
@@ -266,16 +267,18 @@ void Guide(Finder& finder, bench::BareCatalogue& bare, int repeat, std::vector<R
         const QString types = bench::DefaultTypes();
         Clock bareClock;
         bareClock.start();
-        bare.Run(bench::InputSql(keys[0], types));
-        bare.Run(bench::FunctionSql(keys[0], keys[1], types));
-        bare.Run(bench::OutputSql(keys[0], keys[1], keys[2], types));
+        if (!bare)
+            continue;
+        bare->Run(bench::InputSql(keys[0], types));
+        bare->Run(bench::FunctionSql(keys[0], keys[1], types));
+        bare->Run(bench::OutputSql(keys[0], keys[1], keys[2], types));
         bareTimes.push_back(Ms(bareClock));
         if (r == 0)
             log << QStringLiteral("  guide: input %1, function %2, output %3: %4, %5, %6 rows")
                        .arg(keys[0], keys[1], keys[2])
-                       .arg(bare.Run(bench::InputSql(keys[0], types)))
-                       .arg(bare.Run(bench::FunctionSql(keys[0], keys[1], types)))
-                       .arg(bare.Run(bench::OutputSql(keys[0], keys[1], keys[2], types)));
+                       .arg(bare->Run(bench::InputSql(keys[0], types)))
+                       .arg(bare->Run(bench::FunctionSql(keys[0], keys[1], types)))
+                       .arg(bare->Run(bench::OutputSql(keys[0], keys[1], keys[2], types)));
     }
     Row row;
     row.scenario = QStringLiteral("guide");
@@ -300,7 +303,7 @@ QString LargestWizardPart(const QString& folder) {
     return rs->Fields(QStringLiteral("Item")).ToText();
 }
 
-void Wizard(const QString& part, bench::BareCatalogue& bare, int repeat, std::vector<Row>& rows,
+void Wizard(const QString& part, bench::BareCatalogue* bare, int repeat, std::vector<Row>& rows,
             QStringList& log) {
     ui::Services* previous = &ui::Toolkit();
     ui::ScriptedServices scripted;
@@ -344,11 +347,13 @@ void Wizard(const QString& part, bench::BareCatalogue& bare, int repeat, std::ve
                                 outcome.same ? QStringLiteral("the same")
                                              : QStringLiteral("differs"));
         }
+        if (!bare)
+            continue;
         Clock clock;
         clock.start();
-        bare.Run(bench::WizardLoadSql(), {part});
+        bare->Run(bench::WizardLoadSql(), {part});
         bareLoad.push_back(Ms(clock));
-        bare.Run(bench::AlternateCodesSql(), {part});
+        bare->Run(bench::AlternateCodesSql(), {part});
         bareDecode.push_back(Ms(clock));
     }
     ui::SetToolkit(previous);
@@ -381,6 +386,8 @@ void Wizard(const QString& part, bench::BareCatalogue& bare, int repeat, std::ve
 }
 
 // ---- child processes ------------------------------------------------------------------------
+
+void PrintTable(const std::vector<Row>& rows);
 
 void PrepareQt() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -428,7 +435,7 @@ int ChildBareWindow(bool report) {
 }
 
 // A session of every scenario once; prints the peak resident memory in kB.
-int ChildSession(const QString& folder) {
+int ChildSession(const QString& folder, const QString& part) {
     PrepareQt();
     int argc = 1;
     char name[] = "zelt-bench";
@@ -438,16 +445,43 @@ int ChildSession(const QString& folder) {
     ui::SetToolkit(&services);
     dialogs::RegisterDialogViews();
     modsqg::OpenCatalogue(folder);
-    bench::BareCatalogue bare(folder);
+    std::vector<Row> rows;
+    QStringList log;
+    auto stage = [](const char* name) {
+        std::fprintf(stderr, "  memory after %s: peak %ld kB\n", name, PeakResidentKb());
+    };
+    {
+        Finder finder;
+        stage("start");
+        Keystrokes(finder, nullptr, 1, rows, log);
+        stage("keystrokes");
+        Guide(finder, nullptr, 1, rows, log);
+        stage("guide");
+        Wizard(part, nullptr, 1, rows, log);
+        stage("wizard and decode");
+    }
+    std::printf("%ld\n", PeakResidentKb());
+    std::fflush(stdout);
+    _exit(0);
+}
+
+// Searches only, for profiling the text search: zelt-bench --child keystrokes DIR.
+int ChildKeystrokes(const QString& folder) {
+    PrepareQt();
+    int argc = 1;
+    char name[] = "zelt-bench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    ui::QtServices services;
+    ui::SetToolkit(&services);
+    modsqg::OpenCatalogue(folder);
     std::vector<Row> rows;
     QStringList log;
     {
         Finder finder;
-        Keystrokes(finder, bare, 1, rows, log);
-        Guide(finder, bare, 1, rows, log);
-        Wizard(LargestWizardPart(folder), bare, 1, rows, log);
+        Keystrokes(finder, nullptr, 3, rows, log);
     }
-    std::printf("%ld\n", PeakResidentKb());
+    PrintTable(rows);
     std::fflush(stdout);
     _exit(0);
 }
@@ -568,15 +602,17 @@ int RunAll(const QString& folder, int repeat) {
     bench::BareCatalogue bare(folder);
     {
         Finder finder;
-        Keystrokes(finder, bare, repeat, rows, log);
-        Guide(finder, bare, repeat, rows, log);
+        Keystrokes(finder, &bare, repeat, rows, log);
+        Guide(finder, &bare, repeat, rows, log);
     }
-    Wizard(LargestWizardPart(folder), bare, repeat, rows, log);
+    const QString part = LargestWizardPart(folder);
+    Wizard(part, &bare, repeat, rows, log);
 
     // Memory: a session of all of the above against the bare window.
     {
         QString session, window;
-        RunChild({QStringLiteral("--child"), QStringLiteral("session"), folder}, nullptr, &session);
+        RunChild({QStringLiteral("--child"), QStringLiteral("session"), folder, part}, nullptr,
+                 &session);
         RunChild({QStringLiteral("--child"), QStringLiteral("bare-memory")}, nullptr, &window);
         Row row;
         row.scenario = QStringLiteral("memory");
@@ -627,8 +663,10 @@ int main(int argc, char** argv) {
             return ChildBareWindow(false);
         if (child == QLatin1String("bare-memory"))
             return ChildBareWindow(true);
+        if (child == QLatin1String("keystrokes"))
+            return ChildKeystrokes(folder);
         if (child == QLatin1String("session"))
-            return ChildSession(folder);
+            return ChildSession(folder, args.size() > 3 ? args[3] : QString());
         if (folder.isEmpty()) {
             std::fputs("Usage: zelt-bench --data DIR [--repeat N]\n", stderr);
             return 2;
