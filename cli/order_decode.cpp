@@ -109,17 +109,16 @@ QString ErrorJson(long line, const QString& part, const QString& suffix, const Q
     return object.Text();
 }
 
-// What is wrong with an entered suffix before the wizard sees it, or nothing. Letters of either
-// case, digits and signs are read (a catalogue may write any sign into a suffix); blanks, control
-// characters and characters beyond ASCII never stand in an order code.
+// What is wrong with an entered suffix before the wizard sees it, or nothing. Anything the code
+// dialog takes is read (blanks and letters beyond ASCII included, as a catalogue may write any
+// character into a suffix); a suffix of blanks only and control characters are refused.
 std::optional<QString> SuffixProblem(const QString& suffix) {
     if (suffix.trimmed().isEmpty())
         return QStringLiteral("the suffix is empty");
     for (const QChar c : suffix) {
-        if (c.unicode() <= 0x20 || c.unicode() >= 0x7F) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
             return QStringLiteral(
-                       "the suffix \"%1\" holds a character that no order code has "
-                       "(only letters, digits and signs without blanks are read)")
+                       "the suffix \"%1\" holds a control character that no order code has")
                 .arg(suffix);
         }
     }

@@ -141,6 +141,8 @@ int RunDetail(const QStringList& args) {
             PrintError(QStringLiteral("zelt-order detail: no part %1 in the catalogue").arg(part));
             return kExitUnknownPart;
         case finder::OrderResult::WizardMissing:
+            // An accessory's warning line is in the pane before the hand-over.
+            PrintText(form.WizardResults.Text);
             PrintError(QStringLiteral("zelt-order detail: %1 has wizard records; run "
                                       "\"zelt-order build %1\" for its order code")
                            .arg(part));

@@ -276,7 +276,8 @@ DecodeOutcome RunDecode(const QString& part, const QString& suffix,
     if (suffix.isEmpty())
         throw BadSuffix{QStringLiteral("No suffix was given; ") + part + QStringLiteral(" has") +
                         vb::Str(length) + QStringLiteral(" digits in the suffix.")};
-    if (suffix.size() > length)
+    // A length of 0 gives the code dialog no limit.
+    if (length > 0 && suffix.size() > length)
         throw BadSuffix{QStringLiteral("The suffix ") + suffix + QStringLiteral(" has") +
                         vb::Str(static_cast<double>(suffix.size())) +
                         QStringLiteral(" characters; ") + part + QStringLiteral(" has") +

@@ -203,6 +203,26 @@ private slots:
         QCOMPARE(text.out, expected);
     }
 
+    void unusualCharactersAreDeciphered_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("entered");
+        QTest::newRow("blank inside") << "2 0"
+                                      << "2 0";
+        QTest::newRow("non-ASCII, upper-cased") << "2é0"
+                                                << "2É0";
+    }
+    void unusualCharactersAreDeciphered() {
+        // The code dialog takes any character; the comparison then tells what differs.
+        QFETCH(QString, suffix);
+        QFETCH(QString, entered);
+        const Run run = Order({"WLD-4", suffix});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.out.contains(QStringLiteral("Code Entered:WLD-4-") + entered),
+                 qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("The codes are not the same.")),
+                 qPrintable(run.out));
+    }
+
     void refused_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
@@ -212,9 +232,7 @@ private slots:
             << QStringList{"WLD-4", "2100"} << 1 << "The suffix 2100 has 4 characters; WLD-4 has 3";
         QTest::newRow("empty suffix") << QStringList{"WLD-4", ""} << 1 << "the suffix is empty";
         QTest::newRow("blank suffix") << QStringList{"WLD-4", "   "} << 1 << "the suffix is empty";
-        QTest::newRow("blank inside") << QStringList{"WLD-4", "2 0"} << 1 << "no order code has";
-        QTest::newRow("tab inside") << QStringList{"WLD-4", "2\t0"} << 1 << "no order code has";
-        QTest::newRow("non-ASCII") << QStringList{"WLD-4", "2é0"} << 1 << "no order code has";
+        QTest::newRow("tab inside") << QStringList{"WLD-4", "2\t0"} << 1 << "control character";
         QTest::newRow("unknown part") << QStringList{"NOPE", "12"} << 4 << "NOPE:";
         QTest::newRow("empty part number") << QStringList{"", "12"} << 4 << "part number is empty";
         QTest::newRow("part number with a quote") << QStringList{"CBL-6'", "1"} << 4 << "CBL-6'";
@@ -269,10 +287,12 @@ private slots:
         QCOMPARE(superseded.value("entered").toString(), QStringLiteral("50IC0S"));
         QCOMPARE(Strings(superseded.value("notes")).value(2), kNoReplacement);
         QCOMPARE(superseded.value("same").toBool(), false);
-        for (int i = 2; i <= 7; ++i) {
+        for (int i = 2; i <= 6; ++i) {
             QVERIFY2(!Object(out[i]).value("error").toString().isEmpty(), qPrintable(out[i]));
             QVERIFY(!Object(out[i]).contains("same"));
         }
+        QCOMPARE(Object(out[7]).value("entered").toString(), QStringLiteral("2\u00c90"));
+        QCOMPARE(Object(out[7]).value("same").toBool(), false);
         QCOMPARE(Object(out[2]).value("error").toString(),
                  QStringLiteral("no suffix after the part number"));
         QCOMPARE(Object(out[3]).value("part").toString(), QStringLiteral("NOPE"));

@@ -14,10 +14,9 @@ struct Run {
     QString err;
 };
 
-Run ZeltOrder(const QStringList& args) {
+Run ZeltOrder(const QStringList& args, const QStringList& data = {QStringLiteral("--test-data")}) {
     QProcess process;
-    process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-order"),
-                  QStringList{QStringLiteral("--test-data")} + args);
+    process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-order"), data + args);
     Run run;
     if (!process.waitForFinished(60000))
         return run;
@@ -136,6 +135,22 @@ private slots:
         const Run run = ZeltOrder({"detail", part});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, expected);
+    }
+
+    void accessoryWithWizardRecords() {
+        // The accessory warning is in the pane before the hand-over to the wizard, which the
+        // command line does not run.
+        const QString folder = MakeCatalogueFolder(QStringLiteral(
+            "INSERT INTO ObPartsCat (ItemBase, ProdType, Cat, Sort) VALUES ('AC', 20, -1, 1);"
+            "INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq) VALUES "
+            "('ACW', 'AC', 'Accessory with options', 5, -1);"
+            "INSERT INTO ObPartsExtention (Item, SWRec, Menu, Switch, SwitchDigits, SWValue, "
+            "SWCode, Grp) VALUES ('ACW', 1, 0, 1, 1, 0, 'SuffixWidth', 'Z'), "
+            "('ACW', 2, 0, 1, 1, 1, 'OPT', '01');"));
+        const Run run = ZeltOrder({"detail", "ACW"}, {QStringLiteral("--data"), folder});
+        QCOMPARE(run.exitCode, 4);
+        QCOMPARE(run.out, QStringLiteral("Warning Part Number: ACW is a Accessory\n"));
+        QVERIFY(run.err.contains(QStringLiteral("wizard records")));
     }
 
     void refusals_data() {

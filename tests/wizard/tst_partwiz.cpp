@@ -1,4 +1,5 @@
 #include "wizard/PartWiz.h"
+#include "wizard/WizardDriver.h"
 
 #include "catalogue/Variant.h"
 #include "dialogs/dlgEd.h"
@@ -31,7 +32,8 @@ INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq) VALUES
     ('FX-NULL', 'FX', 'A null description', 10, -1),
     ('FX-NONE', 'FX', 'No wizard records', 10, -1),
     ('FX-BAD', 'FX', 'Type-in without a maximum, no layout record', 10, -1),
-    ('FX-RULE', 'FX', 'A rule that does not parse', 10, -1);
+    ('FX-RULE', 'FX', 'A rule that does not parse', 10, -1),
+    ('FX-W0', 'FX', 'Suffix length nought', 10, -1);
 
 INSERT INTO obPartsOptions (SWCode, Typ, SWHeading, SWDesc, AddPrice, Hed1, Hed2, Hed3, Cal1, Cal2, Cal3, Helper) VALUES
     ('SuffixWidth', 'ZZZ', 'Code', 'Width', 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
@@ -101,7 +103,9 @@ INSERT INTO ObPartsExtention (Item, SWRec, Menu, Switch, SwitchDigits, SWValue, 
     ('FX-BAD', 10, 0, 1, 1, 1, 'X-T', '01', NULL, NULL, NULL),
     ('FX-RULE', 1, 0, 1, 1, 0, 'SuffixWidth', 'Z', NULL, NULL, NULL),
     ('FX-RULE', 2, 0, 1, 1, 1, 'RefuseIf_RowCol', 'Zq', NULL, NULL, NULL),
-    ('FX-RULE', 10, 0, 1, 1, 1, 'P-1', '01', NULL, NULL, NULL);
+    ('FX-RULE', 10, 0, 1, 1, 1, 'P-1', '01', NULL, NULL, NULL),
+    ('FX-W0', 1, 0, 0, 1, 0, 'SuffixWidth', 'Z-', NULL, NULL, NULL),
+    ('FX-W0', 10, 0, 1, 1, 1, 'P-1', '01', NULL, NULL, NULL);
 )sql";
 
 // A product of `pages` option pages, one list entry each, all writing position 1.
@@ -800,6 +804,18 @@ private slots:
                  QStringList({QStringLiteral("-"), QStringLiteral("NOTE:"),
                               QStringLiteral("!! Part:  FX-GRP-227100 has superseded options !!"),
                               QStringLiteral("Output  Current"), QString()}));
+    }
+
+    void decodeWithSuffixLengthNought() {
+        // A suffix length of 0 asks the code dialog for no limit: the code is deciphered, not
+        // refused, and compared with the bare part number the wizard rebuilds.
+        const wizard::DecodeOutcome outcome =
+            wizard::RunDecode(QStringLiteral("FX-W0"), QStringLiteral("1"), {});
+        QVERIFY(!outcome.same);
+        QVERIFY(outcome.message.has_value());
+        QVERIFY2(outcome.message->startsWith(QStringLiteral("Code Entered:FX-W0-1\r\n"
+                                                            "Wizard Result:FX-W0-\r\n")),
+                 qPrintable(*outcome.message));
     }
 
     void decipherWithoutSuffix() {
