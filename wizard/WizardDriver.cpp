@@ -129,7 +129,7 @@ private:
 // dialogs of error handlers the skip choice; anything else is closed.
 void AnswerDialogs(ui::ScriptedServices& services, PartWiz& wiz,
                    const std::map<long, QStringList>& details, const QString& suffix) {
-    services.defaultModal = [&wiz, &details, suffix](ui::Form& form) {
+    services.defaultModal = [&services, &wiz, &details, suffix](ui::Form& form) {
         if (auto* ed = dynamic_cast<dialogs::dlgEd*>(&form)) {
             if (ed->Caption == QLatin1String("Reverse Order Code Wizard")) {
                 if (!ed->GenImp.empty())
@@ -145,6 +145,9 @@ void AnswerDialogs(ui::ScriptedServices& services, PartWiz& wiz,
             return;
         }
         if (auto* sel = dynamic_cast<dialogs::dlgSelOpt*>(&form)) {
+            // An error handler's question: shown where message boxes are shown, answered Skip.
+            if (services.onMessageBox)
+                services.onMessageBox({sel->TxtMsg.Text, 0, sel->Caption, 1});
             if (sel->LastIndex >= 1)
                 sel->Choose(1);
             sel->OK_Click();

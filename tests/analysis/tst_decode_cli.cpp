@@ -329,6 +329,8 @@ private slots:
         QCOMPARE(object.value("hardWayCode").toString(), QStringLiteral("XN-3"));
         QCOMPARE(Strings(object.value("notes")), QStringList{Header("XN", "3")});
         QCOMPARE(object.value("rebuilt").toString(), QStringLiteral("XN-1"));
+        QVERIFY2(skipped.err.contains(QStringLiteral("Select Alternate Codes: ")),
+                 qPrintable(skipped.err));
 
         const Run noWidth = Order({"XS", "1"}, {}, data);
         QCOMPARE(noWidth.exitCode, 1);
