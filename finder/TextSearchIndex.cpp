@@ -115,11 +115,45 @@ std::unique_ptr<catalogue::Recordset> TextSearchIndex::Search(const QString& tex
             p = begin + *next;
         }
     } else {
+        // Each character of the text matches a character with the same case folding, so the
+        // longest run of characters that fold to ASCII stands in the folded copy wherever the
+        // text matches: only rows holding it are tested in full.
+        QByteArray run, longest;
+        for (const QChar c : part) {
+            const char32_t folded =
+                c.isSurrogate() ? 0x80 : QChar::toCaseFolded(char32_t(c.unicode()));
+            if (folded < 0x80) {
+                run.append(static_cast<char>(folded));
+            } else {
+                if (run.size() > longest.size())
+                    longest = run;
+                run.clear();
+            }
+        }
+        if (run.size() > longest.size())
+            longest = run;
         const size_t width = static_cast<size_t>(columns_.size());
-        for (size_t r = 0; r < rowCount_; ++r) {
+        auto test = [&](size_t r) {
             const catalogue::Variant* row = fields_->data() + r * width;
             if (Contains(row[item_], part) || Contains(row[description_], part))
                 found.push_back(static_cast<uint32_t>(r));
+        };
+        if (longest.size() >= 2) {
+            const char* const begin = folded_.constData();
+            const char* const end = begin + folded_.size();
+            for (const char* p = begin; p < end;) {
+                const void* hit = memmem(p, static_cast<size_t>(end - p), longest.constData(),
+                                         static_cast<size_t>(longest.size()));
+                if (hit == nullptr)
+                    break;
+                const qsizetype at = static_cast<const char*>(hit) - begin;
+                const auto next = std::upper_bound(rowStart_.begin(), rowStart_.end(), at);
+                test(static_cast<size_t>(next - rowStart_.begin()) - 1);
+                p = begin + *next;
+            }
+        } else {
+            for (size_t r = 0; r < rowCount_; ++r)
+                test(r);
         }
     }
     return std::make_unique<catalogue::Recordset>(columns_, fields_, std::move(found));

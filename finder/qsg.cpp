@@ -6,6 +6,8 @@
 #include "startup/VbText.h"
 #include "startup/modsqg.h"
 #include "ui/Services.h"
+
+#include <QStringBuilder>
 #include "wizard/PartWiz.h"
 
 namespace finder {
@@ -682,10 +684,11 @@ void qsg::RunTextSearch() {
         modsqg::SetListTabStop(List1, 5);
         while (!CurrentList->EOF_()) {
             const catalogue::Recordset& rs = *CurrentList;
+            // One allocation of the exact size per row: long lists hold many of them.
             List1.AddItem(
-                modsqg::FieldToText(rs.Fields(QStringLiteral("ITEM"))) + kTab +
-                PadDescription(modsqg::FieldToText(rs.Fields(QStringLiteral("PartDes")))) + kTab +
-                modsqg::FieldToText(rs.Fields(QStringLiteral("PT"))) + kTab);
+                modsqg::FieldToText(rs.Fields(QStringLiteral("ITEM"))) % kTab %
+                PadDescription(modsqg::FieldToText(rs.Fields(QStringLiteral("PartDes")))) % kTab %
+                modsqg::FieldToText(rs.Fields(QStringLiteral("PT"))) % kTab);
             CurrentList->MoveNext();
             PumpEventsWhileFilling();
             if (SearchPending || CurrentList.get() != mine) {
