@@ -87,15 +87,20 @@ Stats Summarise(std::vector<double> values) {
     return s;
 }
 
-long PeakResidentKb() {
+long StatusKb(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
+    const QByteArray key = QByteArray(field) + ':';
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
     }
     return -1;
+}
+
+long PeakResidentKb() {
+    return StatusKb("VmHWM");
 }
 
 // Lets events run until the condition holds (or ten minutes pass).
@@ -204,11 +209,12 @@ void Keystrokes(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vec
                        .arg(shown)
                        .arg(expected);
         const Stats s = Summarise(times), b = Summarise(bareTimes);
-        log << QStringLiteral("  keystroke %1: %2 rows, %3 ms (bare %4 ms)")
+        log << QStringLiteral("  keystroke %1: %2 rows, %3 ms (bare %4 ms), resident %5 MB")
                    .arg(text, -10)
                    .arg(expected, 6)
                    .arg(s.median, 7, 'f', 2)
-                   .arg(b.median, 7, 'f', 2);
+                   .arg(b.median, 7, 'f', 2)
+                   .arg(static_cast<double>(StatusKb("VmRSS")) / 1024.0, 6, 'f', 1);
         if (s.median > worst) {
             worst = s.median;
             worstBare = b.median;
@@ -481,6 +487,8 @@ int ChildKeystrokes(const QString& folder) {
         Finder finder;
         Keystrokes(finder, nullptr, 3, rows, log);
     }
+    for (const QString& line : log)
+        std::fprintf(stderr, "%s\n", qPrintable(line));
     PrintTable(rows);
     std::fflush(stdout);
     _exit(0);
