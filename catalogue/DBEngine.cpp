@@ -561,8 +561,9 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path) {
     Connection connection(raw);
     if (rc != SQLITE_OK)
         Fail(rc == SQLITE_CANTOPEN ? SQLITE_NOTADB : rc, nullptr, path);
-    // Reading through a memory map spares a copy of every page a query scans.
-    sqlite3_exec(connection.get(), "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+    // Pages are read into the engine's own small cache, not through a memory map: a map keeps
+    // every page a session has touched resident (about 100 MB of a 100,000-part catalogue) for
+    // no gain the benchmarks could measure.
     CheckCatalogueTables(connection.get(), path);
     RegisterJetFunctions(connection.get());
     return std::shared_ptr<Database>(new Database(connection.release(), path));
