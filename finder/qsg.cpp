@@ -202,6 +202,17 @@ void qsg::optSearchType_Click(int Index) {
     Changed();
 }
 
+void qsg::PrepareTextSearch() {
+    const auto& database = modsqg::CatalogueDatabase;
+    if (!database || (searchIndex_ && searchIndex_->Serves(database, TextSearchSql())))
+        return;
+    try {
+        searchIndex_ = std::make_unique<TextSearchIndex>(database, TextSearchSql());
+    } catch (const std::exception&) {
+        searchIndex_.reset();  // the search runs its query and reports what it meets
+    }
+}
+
 void qsg::ShowHelper(const QString& HelpCode) {
     if (HelpCode == LastHelpKey)
         return;
@@ -628,17 +639,11 @@ void qsg::RequestTextSearch() {
 
 bool qsg::OpenTextSearch(QString& sql, const QString& f) {
     const auto& database = modsqg::CatalogueDatabase;
-    if (database) {
-        try {
-            if (!searchIndex_ || !searchIndex_->Serves(database, sql))
-                searchIndex_ = std::make_unique<TextSearchIndex>(database, sql);
-        } catch (const std::exception&) {
-            // The query failed or its rows cannot be searched in memory: the query itself
-            // runs below and reports what it meets.
-            searchIndex_.reset();
-        }
-    }
-    if (!database || !searchIndex_)
+    // A single search (the command line) runs the query itself; from the second on, the rows
+    // are read once and searched in memory (the window reads them when the panel opens).
+    if (++textSearches_ > 1)
+        PrepareTextSearch();
+    if (!database || !searchIndex_ || !searchIndex_->Serves(database, sql))
         return modsqg::OpenCatalogueRecordset(CurrentList, sql, true, false, true, {f, f});
     try {
         CurrentList = searchIndex_->Search(f);

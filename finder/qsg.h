@@ -120,6 +120,10 @@ public:
     void Filter_Change();
     void RequestTextSearch();
     void RunTextSearch();
+    // Reads the rows the text search narrows in memory, unless they are read already (the
+    // window calls it when the text search panel opens). When that fails, each search runs
+    // its query and reports what it meets.
+    void PrepareTextSearch();
     void List1_Click();
     void List1_DblClick();
 
@@ -141,6 +145,7 @@ private:
     // Opens the text search for f into CurrentList as OpenCatalogueRecordset does (quiet, moved
     // to the first row), answered from the in-memory rows of the search when it can.
     bool OpenTextSearch(QString& sql, const QString& f);
+
     // Opens sql into CurrentList and fills list from it. False when the query failed (the
     // status then shows errorPrefix and the engine's text) or a newer query took CurrentList
     // over while pending events ran.
@@ -159,6 +164,7 @@ private:
     int generations_[5] = {0, 0, 0, 0, 0};
     QElapsedTimer pumpClock_;  // since pending events last ran
     std::unique_ptr<TextSearchIndex> searchIndex_;
+    int textSearches_ = 0;
 };
 
 // The text the hover help shows for a help key; empty for a key it does not know.

@@ -275,6 +275,8 @@ void QsgView::Connect() {
         connect(optSearchType_[static_cast<size_t>(i)], &QRadioButton::clicked, this, [this, i] {
             logic_.optSearchType_Click(i);
             Refresh();
+            if (i == 1)
+                logic_.PrepareTextSearch();  // while the user starts typing
         });
         connect(optClick_[static_cast<size_t>(i)], &QRadioButton::clicked, this, [this, i] {
             for (int j = 0; j < 2; ++j)
