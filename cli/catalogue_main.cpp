@@ -22,8 +22,9 @@ const char* const kUsage =
     "      old file's own folder; the old file is only read). Existing files are kept unless\n"
     "      --force is given. --any copies the tables of a file that is not a catalogue.\n"
     "      A damaged file is given up after SECONDS (default 30, and 2 more per MB).\n"
-    "  generate OUT_DIR --parts N [--seed S]\n"
-    "      Writes a large, plausible catalogue folder for benchmarks.\n"
+    "  generate OUT_DIR --parts N [--seed S] [--force]\n"
+    "      Writes a large, plausible catalogue folder for benchmarks (the same for a seed).\n"
+    "      Existing files are kept unless --force is given.\n"
     "\n"
     "Exit status: 0 done (clean), 1 faults found or refused, 2 usage, 3 catalogue error.\n";
 
