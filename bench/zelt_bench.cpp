@@ -155,8 +155,20 @@ struct Row {
 
 void Keystrokes(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vector<Row>& rows,
                 QStringList& log) {
-    finder.View().findChild<QRadioButton*>(QStringLiteral("optSearchType_1"))->click();
-    QCoreApplication::processEvents();
+    {
+        // Opening the text search panel reads the rows the searches narrow.
+        Clock clock;
+        clock.start();
+        finder.View().findChild<QRadioButton*>(QStringLiteral("optSearchType_1"))->click();
+        QCoreApplication::processEvents();
+        const double opened = Ms(clock);
+        Row row;
+        row.scenario = QStringLiteral("text search opened");
+        row.measured = QStringLiteral("click on Text Search to panel shown, rows read (once)");
+        row.value = Stats{opened, opened, opened};
+        row.wall = clock.Wall();
+        rows.push_back(row);
+    }
     auto* filter = finder.View().findChild<QLineEdit*>(QStringLiteral("Filter"));
     std::vector<double> all, allBare, walls;
     double worst = 0, worstBare = 0;
@@ -178,6 +190,7 @@ void Keystrokes(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vec
         Row row;
         row.scenario = QStringLiteral("keystroke, first of the session");
         row.measured = QStringLiteral("\"%1\" typed first (once)").arg(text);
+        row.target = 16;
         row.value = Stats{first, first, first};
         row.baseline = Stats{firstBare, firstBare, firstBare};
         row.wall = firstWall;
