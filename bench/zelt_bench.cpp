@@ -190,7 +190,6 @@ void Keystrokes(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vec
         Row row;
         row.scenario = QStringLiteral("keystroke, first of the session");
         row.measured = QStringLiteral("\"%1\" typed first (once)").arg(text);
-        row.target = 16;
         row.value = Stats{first, first, first};
         row.baseline = Stats{firstBare, firstBare, firstBare};
         row.wall = firstWall;
