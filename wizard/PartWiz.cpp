@@ -1142,21 +1142,9 @@ bool PartWiz::AddSelectionDetails(bool WithDetails) {
     const QString code = SwitchCode();
     if (!PositionsFit(p, d))
         return false;
-    CurPos = SuffixPos[static_cast<size_t>(p)];
-    if (CurPos.Filled)
-        CurPos.Double = true;
-    if (d > 1) {
-        CurPos.Digits.clear();
-        CurPos.Filled = true;
-        for (int k = p + 1; k <= p + d - 1; ++k)
-            SuffixPos[static_cast<size_t>(k)] = CurPos;
-    }
-    CurPos.Digits = code;
-    CurPos.Filled = true;
-    SuffixPos[static_cast<size_t>(p)] = CurPos;
+    WriteSuffixPosition(p, d, code);
 
-    const Variant priceField = Fld("AddPrice");
-    const double price = priceField.IsNull() ? 0.0 : Guard([&] { return priceField.ToDouble(); });
+    const double price = AddPriceOfRow();
     auto addLine = [&] {
         if (price != 0)
             TotalPrice = RoundMoney(TotalPrice + price);
@@ -1217,6 +1205,26 @@ bool PartWiz::AddSelectionDetails(bool WithDetails) {
     return true;
 }
 
+void PartWiz::WriteSuffixPosition(int p, int digits, const QString& code) {
+    CurPos = SuffixPos[static_cast<size_t>(p)];
+    if (CurPos.Filled)
+        CurPos.Double = true;
+    if (digits > 1) {
+        CurPos.Digits.clear();
+        CurPos.Filled = true;
+        for (int k = p + 1; k <= p + digits - 1; ++k)
+            SuffixPos[static_cast<size_t>(k)] = CurPos;
+    }
+    CurPos.Digits = code;
+    CurPos.Filled = true;
+    SuffixPos[static_cast<size_t>(p)] = CurPos;
+}
+
+double PartWiz::AddPriceOfRow() {
+    const Variant priceField = Fld("AddPrice");
+    return priceField.IsNull() ? 0.0 : Guard([&] { return priceField.ToDouble(); });
+}
+
 bool PartWiz::AddTypeIn(int32_t number) {
     const QString line = Text("SWHeading") + kTab + vb::Str(number);
     const int p = Int("Switch");
@@ -1233,20 +1241,8 @@ bool PartWiz::AddTypeIn(int32_t number) {
         // As SwitchCode writes values above 9 in one character: 10 is "A".
         digits = QString(Guard([&] { return CharFromCode(number + 55.0); }));
     }
-    CurPos = SuffixPos[static_cast<size_t>(p)];
-    if (CurPos.Filled)
-        CurPos.Double = true;
-    if (d > 1) {
-        CurPos.Digits.clear();
-        CurPos.Filled = true;
-        for (int k = p + 1; k <= p + d - 1; ++k)
-            SuffixPos[static_cast<size_t>(k)] = CurPos;
-    }
-    CurPos.Digits = digits;
-    CurPos.Filled = true;
-    SuffixPos[static_cast<size_t>(p)] = CurPos;
-    const Variant priceField = Fld("AddPrice");
-    const double price = priceField.IsNull() ? 0.0 : Guard([&] { return priceField.ToDouble(); });
+    WriteSuffixPosition(p, d, digits);
+    const double price = AddPriceOfRow();
     if (price != 0)
         TotalPrice = RoundMoney(TotalPrice + price);
     LstResults.AddItem(line);

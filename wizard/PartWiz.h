@@ -191,6 +191,10 @@ private:
     bool ComposeWizardResult();
     bool AddSelectionDetails(bool WithDetails);
     bool AddTypeIn(int32_t number);
+    // Writes a chosen option's characters at position p over `digits` positions; a position
+    // written twice gets its Double flag.
+    void WriteSuffixPosition(int p, int digits, const QString& code);
+    double AddPriceOfRow();  // the current row's AddPrice, 0 when null
     bool FillFromRow(int p);
     bool ApplyFillRules(int p, bool& filled);
     bool ApplyRefuseIfRowCol(bool& Refused);
