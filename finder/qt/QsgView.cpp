@@ -1,7 +1,7 @@
 #include "finder/qt/QsgView.h"
 
 #include "finder/qt/QsgWindow.h"
-#include "finder/qt/TabStopDelegate.h"
+#include "ui/qt/TabStopList.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -198,7 +198,7 @@ void QsgView::BuildWidgets() {
     search->addWidget(list1, 1);
 
     for (ListView* view : {&lstQSG_[0], &lstQSG_[1], &lstQSG_[2], &lstQSG_[3], &list1_}) {
-        view->widget->setItemDelegate(new TabStopDelegate(*view->control, view->widget));
+        view->widget->setItemDelegate(new ui::TabStopDelegate(view->control, view->widget));
         view->widget->setUniformItemSizes(true);
         view->widget->setSelectionMode(QAbstractItemView::SingleSelection);
         view->widget->setMinimumHeight(view->widget->fontMetrics().lineSpacing() * 4);

@@ -21,6 +21,10 @@ int TabStopPixels(const QFont& font, int characters) {
     return static_cast<int>(std::nearbyint(static_cast<float>(chars) * average));
 }
 
+int TabStopDelegate::StopFor(const QFont& font) const {
+    return list_ ? TabStopPixels(font, list_->TabStopChars) : tabStop_;
+}
+
 void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
@@ -34,8 +38,9 @@ void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
     QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
     textOption.setWrapMode(QTextOption::NoWrap);
-    if (tabStop_ > 0)
-        textOption.setTabStopDistance(tabStop_);
+    const int stop = StopFor(opt.font);
+    if (stop > 0)
+        textOption.setTabStopDistance(stop);
     painter->save();
     painter->setFont(opt.font);
     const QPalette::ColorGroup group =
@@ -51,10 +56,10 @@ QSize TabStopDelegate::sizeHint(const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     const QString text = index.data(Qt::DisplayRole).toString();
-    if (tabStop_ > 0 && text.contains(u'\t')) {
+    const int stop = StopFor(option.font);
+    if (stop > 0 && text.contains(u'\t')) {
         const QFontMetrics metrics(option.font);
-        const int width =
-            metrics.size(Qt::TextExpandTabs | Qt::TextSingleLine, text, tabStop_).width();
+        const int width = metrics.size(Qt::TextExpandTabs | Qt::TextSingleLine, text, stop).width();
         size.setWidth(std::max(size.width(), width + 2 * metrics.averageCharWidth()));
     }
     return size;

@@ -20,6 +20,9 @@ class TabStopDelegate final : public QStyledItemDelegate {
 
 public:
     explicit TabStopDelegate(QObject* parent = nullptr) : QStyledItemDelegate(parent) {}
+    // Follows the tab stop of a list's state (its TabStopChars in the list's font) as it changes.
+    TabStopDelegate(const ListBox* list, QObject* parent)
+        : QStyledItemDelegate(parent), list_(list) {}
     void SetTabStop(int pixels) { tabStop_ = pixels; }
     int TabStop() const { return tabStop_; }
 
@@ -28,6 +31,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    int StopFor(const QFont& font) const;
+    const ListBox* list_ = nullptr;
     int tabStop_ = 0;
 };
 
