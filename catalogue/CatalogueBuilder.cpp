@@ -1,5 +1,6 @@
 #include "catalogue/CatalogueBuilder.h"
 
+#include "catalogue/TemporaryPath.h"
 #include "catalogue/Workgroup.h"
 
 #include <sqlite3.h>
@@ -119,28 +120,6 @@ void RunScript(sqlite3* db, const QByteArray& script, const QString& fileName,
     }
 }
 
-// Removes a half-built file unless it was handed over.
-class TemporaryPath final {
-public:
-    explicit TemporaryPath(QString path) : path_(std::move(path)) { QFile::remove(path_); }
-    ~TemporaryPath() {
-        if (!path_.isEmpty())
-            QFile::remove(path_);
-    }
-    TemporaryPath(const TemporaryPath&) = delete;
-    TemporaryPath& operator=(const TemporaryPath&) = delete;
-    const QString& Path() const { return path_; }
-    // Moves the file into place, replacing what stood there.
-    void RenameTo(const QString& target) {
-        if (std::rename(QFile::encodeName(path_).constData(),
-                        QFile::encodeName(target).constData()) != 0)
-            Refuse(QStringLiteral("%1: cannot be replaced").arg(target));
-        path_.clear();
-    }
-
-private:
-    QString path_;
-};
 
 }  // namespace
 

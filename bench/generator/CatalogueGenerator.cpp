@@ -1,6 +1,7 @@
 #include "bench/generator/CatalogueGenerator.h"
 
 #include "catalogue/CatalogueBuilder.h"
+#include "catalogue/TemporaryPath.h"
 #include "catalogue/Workgroup.h"
 
 #include <sqlite3.h>
@@ -522,27 +523,6 @@ std::vector<QByteArray> RunSchemaTables(sqlite3* db, Writer& writer) {
     return indexes;
 }
 
-// Removes a half-written file unless it was moved into place.
-class TemporaryPath final {
-public:
-    explicit TemporaryPath(QString path) : path_(std::move(path)) { QFile::remove(path_); }
-    ~TemporaryPath() {
-        if (!path_.isEmpty())
-            QFile::remove(path_);
-    }
-    TemporaryPath(const TemporaryPath&) = delete;
-    TemporaryPath& operator=(const TemporaryPath&) = delete;
-    const QString& Path() const { return path_; }
-    void RenameTo(const QString& target) {
-        if (std::rename(QFile::encodeName(path_).constData(),
-                        QFile::encodeName(target).constData()) != 0)
-            Refuse(QStringLiteral("%1: cannot be replaced").arg(target));
-        path_.clear();
-    }
-
-private:
-    QString path_;
-};
 
 // Picks `count` different entries of 0..size-1, the first being `first` when it is not -1.
 std::vector<int> PickDistinct(SplitMix64& rng, int size, int count, int first) {
@@ -766,8 +746,8 @@ GeneratorSummary GenerateDataFolder(const QString& outDir, long parts, uint64_t 
                            "ZELT_WORKGROUP_USER and ZELT_WORKGROUP_PASSWORD)"));
 
     const QString suffix = QStringLiteral(".generating-%1").arg(QCoreApplication::applicationPid());
-    TemporaryPath catalogueTemp(cataloguePath + suffix);
-    TemporaryPath workgroupTemp(workgroupPath + suffix);
+    catalogue::TemporaryPath catalogueTemp(cataloguePath + suffix);
+    catalogue::TemporaryPath workgroupTemp(workgroupPath + suffix);
     GeneratorSummary summary;
     {
         sqlite3* raw = nullptr;
