@@ -33,15 +33,13 @@ QDialog* Modal(const QString& name) {
 }
 
 // Runs `act` once `ready` holds, polling the event loop the modal windows run.
-void When(std::function<bool()> ready, std::function<void()> act) {
-    auto attempt = std::make_shared<std::function<void()>>();
-    *attempt = [ready, act, attempt] {
+void When(std::function<bool()> ready, std::function<void()> act, int delay = 0) {
+    QTimer::singleShot(delay, [ready, act] {
         if (ready())
             act();
         else
-            QTimer::singleShot(10, *attempt);
-    };
-    QTimer::singleShot(0, *attempt);
+            When(ready, act, 10);
+    });
 }
 
 template <typename T>

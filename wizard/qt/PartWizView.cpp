@@ -96,8 +96,7 @@ PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form
     // The two option groups side by side, each button with its price beside it.
     auto* groups = new QHBoxLayout;
     auto makeGroup = [this](const QString& name, std::array<QRadioButton*, 9>& buttons,
-                            std::array<QLabel*, 9>& prices, const QString& buttonName,
-                            auto select) {
+                            std::array<QLabel*, 9>& prices, const QString& buttonName, int group) {
         auto* frame = new QGroupBox(this);
         frame->setObjectName(name);
         auto* grid = new QGridLayout(frame);
@@ -115,17 +114,19 @@ PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form
             grid->addWidget(price, i, 1);
             buttons[size_t(i)] = button;
             prices[size_t(i)] = price;
-            connect(button, &QRadioButton::toggled, this, [this, i, select](bool checked) {
-                if (checked && !refreshing_)
-                    (form_.*select)(i);
+            connect(button, &QRadioButton::toggled, this, [this, i, group](bool checked) {
+                if (!checked || refreshing_)
+                    return;
+                if (group == 0)
+                    form_.GO0_Select(i);
+                else
+                    form_.GO1_Select(i);
             });
         }
         return frame;
     };
-    frmGn0_ = makeGroup(QStringLiteral("FrmGn0"), go0_, go0p_, QStringLiteral("GO0"),
-                        &PartWiz::GO0_Select);
-    frmGn1_ = makeGroup(QStringLiteral("FrmGn1"), go1_, go1p_, QStringLiteral("GO1"),
-                        &PartWiz::GO1_Select);
+    frmGn0_ = makeGroup(QStringLiteral("FrmGn0"), go0_, go0p_, QStringLiteral("GO0"), 0);
+    frmGn1_ = makeGroup(QStringLiteral("FrmGn1"), go1_, go1p_, QStringLiteral("GO1"), 1);
     groups->addWidget(frmGn0_);
     groups->addWidget(frmGn1_);
     layout->addLayout(groups);
