@@ -19,28 +19,6 @@ constexpr int kInvalidProcedureCall = 5;
 struct NoSupersededRecords {};
 struct GivenUp {};
 
-// The superseded switch records of one part, in the order the wizard's pages are laid out.
-QString AlternateCodesSql() {
-    const QString crlf = QStringLiteral("\r\n");
-    return QStringLiteral("SELECT DISTINCTROW ") + QStringLiteral("obPartsExtention.Switch, ") +
-           QStringLiteral("obPartsExtention.SwitchDigits, ") + crlf +
-           QStringLiteral("obPartsExtention.SWValue, ") + QStringLiteral("obPartsExtention.Ns, ") +
-           QStringLiteral("obPartsExtention.Nv, ") + QStringLiteral("obPartsExtention.Nw, ") +
-           QStringLiteral("obPartsOptions.SWHeading, ") + QStringLiteral("obPartsOptions.SWDesc ") +
-           crlf + QStringLiteral("FROM ") + QStringLiteral("obPartsExtention INNER JOIN ") +
-           QStringLiteral("obPartsOptions ON ") + QStringLiteral("obPartsExtention.SWCode = ") +
-           QStringLiteral("obPartsOptions.SWCode") + crlf + QStringLiteral("Where (((") +
-           QStringLiteral("obPartsExtention.Ns) Is Not Null) And ((") +
-           QStringLiteral("obPartsExtention.Nv) Is Not Null) And ((") +
-           QStringLiteral("obPartsExtention.Nw) Is Not Null) And ((") +
-           QStringLiteral("obPartsExtention.SWValue) Is Not Null) And ((") +
-           QStringLiteral("obPartsExtention.Switch) Is Not Null) And ((") +
-           QStringLiteral("obPartsExtention.Item) = ?))") + crlf + QStringLiteral("ORDER BY ") +
-           crlf + QStringLiteral("obPartsExtention.Grp, ") +
-           QStringLiteral("obPartsOptions.Typ, ") + QStringLiteral("obPartsExtention.SWValue, ") +
-           QStringLiteral("obPartsExtention.Switch;");
-}
-
 catalogue::EngineError InvalidCall(const QString& detail) {
     return catalogue::EngineError(kInvalidProcedureCall,
                                   QStringLiteral("Invalid procedure call or argument: ") + detail);
@@ -217,6 +195,27 @@ void Report(catalogue::Database& db, AlternateCodesState& state, const QString& 
 }
 
 }  // namespace
+
+QString AlternateCodesSql() {
+    const QString crlf = QStringLiteral("\r\n");
+    return QStringLiteral("SELECT DISTINCTROW ") + QStringLiteral("obPartsExtention.Switch, ") +
+           QStringLiteral("obPartsExtention.SwitchDigits, ") + crlf +
+           QStringLiteral("obPartsExtention.SWValue, ") + QStringLiteral("obPartsExtention.Ns, ") +
+           QStringLiteral("obPartsExtention.Nv, ") + QStringLiteral("obPartsExtention.Nw, ") +
+           QStringLiteral("obPartsOptions.SWHeading, ") + QStringLiteral("obPartsOptions.SWDesc ") +
+           crlf + QStringLiteral("FROM ") + QStringLiteral("obPartsExtention INNER JOIN ") +
+           QStringLiteral("obPartsOptions ON ") + QStringLiteral("obPartsExtention.SWCode = ") +
+           QStringLiteral("obPartsOptions.SWCode") + crlf + QStringLiteral("Where (((") +
+           QStringLiteral("obPartsExtention.Ns) Is Not Null) And ((") +
+           QStringLiteral("obPartsExtention.Nv) Is Not Null) And ((") +
+           QStringLiteral("obPartsExtention.Nw) Is Not Null) And ((") +
+           QStringLiteral("obPartsExtention.SWValue) Is Not Null) And ((") +
+           QStringLiteral("obPartsExtention.Switch) Is Not Null) And ((") +
+           QStringLiteral("obPartsExtention.Item) = ?))") + crlf + QStringLiteral("ORDER BY ") +
+           crlf + QStringLiteral("obPartsExtention.Grp, ") +
+           QStringLiteral("obPartsOptions.Typ, ") + QStringLiteral("obPartsExtention.SWValue, ") +
+           QStringLiteral("obPartsExtention.Switch;");
+}
 
 void DetermineAlternateCodes(catalogue::Database& db, AlternateCodesState& state,
                              const QString& suffix) {

@@ -1,6 +1,10 @@
 #include "bench/BareQueries.h"
 
+#include "analysis/AlternateCodes.h"
 #include "catalogue/JetDialect.h"
+#include "finder/GuideQueries.h"
+#include "finder/TextSearchIndex.h"
+#include "wizard/PartWiz.h"
 
 #include <sqlite3.h>
 
@@ -50,107 +54,32 @@ QString DefaultTypes() {
 }
 
 QString TextSearchSql() {
-    return QStringLiteral(
-        "SELECT ObParts.Item, ObParts.Description AS PartDes, ObPartsCat.ProdType as PT "
-        "FROM ObParts INNER JOIN ObPartsCat ON ObParts.ItemBase = ObPartsCat.ItemBase "
-        "Where (ObParts.Sq = True And ObPartsCat.ProdType <> 99 And ObPartsCat.Cat = True)"
-        "AND (ObParts.Item Like '*' & ? & '*' OR ObParts.Description Like '*' & ? & '*') "
-        "ORDER BY ObPartsCat.ProdType, ObParts.Description;");
+    return finder::TextSearchSql();
 }
 
 QString StartSql(const QString& types) {
-    return QStringLiteral(
-               "SELECT "
-               "CatProdSearchTilles.Title, "
-               "CatProdSearchTilles.FunGrp, "
-               "CatIn.FunGrp AS InFG, CatIn.Title AS Input, "
-               "CatFun.FunGrp AS InFF, CatFun.Title AS InFun, "
-               "CatOut.FunGrp AS OutFF, CatOut.Title AS OutFun, "
-               "ObParts.Item, ObParts.Description AS [Desc], "
-               "ObPartsCat.ProdType as PT  "
-               "FROM ((((ObParts "
-               "INNER JOIN ObPartsCat ON ObParts.ItemBase = ObPartsCat.ItemBase) "
-               "INNER JOIN CatFun ON ObParts.Item = CatFun.Item) "
-               "INNER JOIN CatIn ON ObParts.Item = CatIn.Item) "
-               "INNER JOIN CatOut ON ObParts.Item = CatOut.Item) "
-               "INNER JOIN CatProdSearchTilles ON CatIn.FunGrp = CatProdSearchTilles.FunGrp "
-               "WHERE CatProdSearchTilles.Typ = 'I'") +
-           types + QStringLiteral(" ORDER BY CatProdSearchTilles.Title;");
+    return finder::InputTitlesSql(types);
 }
-
-namespace {
-
-QString GuideBase() {
-    return QStringLiteral(
-        "SELECT CatIn.FunGrp AS InFG, CatIn.Title AS Input, "
-        "CatFun.FunGrp AS InFF, CatFun.Title AS InFun, "
-        "CatOut.FunGrp AS OutFF, CatOut.Title AS OutFun, "
-        "ObParts.Item, ObParts.Description AS [Desc], "
-        "ObPartsCat.ProdType as PT  "
-        "FROM (((ObParts "
-        "INNER JOIN ObPartsCat "
-        "ON ObParts.ItemBase = ObPartsCat.ItemBase) "
-        "INNER JOIN CatFun ON ObParts.Item = CatFun.Item) "
-        "INNER JOIN CatIn ON ObParts.Item = CatIn.Item) "
-        "INNER JOIN CatOut ON ObParts.Item = CatOut.Item ");
-}
-
-}  // namespace
 
 QString InputSql(const QString& input, const QString& types) {
-    return GuideBase() + QStringLiteral("WHERE CatIn.FunGrp = ") + input + types +
-           QStringLiteral(
-               " ORDER BY CatIn.Title, CatFun.Title, CatOut.Title, ObPartsCat.ProdType, "
-               "ObParts.BoxStock, ObParts.ProdGrp, ObPartsCat.Sort;");
+    return finder::FunctionsSql(input, types);
 }
 
 QString FunctionSql(const QString& input, const QString& function, const QString& types) {
-    return GuideBase() + QStringLiteral("Where (((CatIn.FunGrp) = ") + input +
-           QStringLiteral(") ") + types + QStringLiteral("AND ((CatFun.FunGrp) = ") + function +
-           QStringLiteral("))") +
-           QStringLiteral(
-               " ORDER BY CatIn.Title, CatFun.Title, CatOut.Title, ObPartsCat.ProdType, "
-               "ObParts.BoxStock, ObParts.ProdGrp, ObPartsCat.Sort;");
+    return finder::OutputsSql(input, function, types);
 }
 
 QString OutputSql(const QString& input, const QString& function, const QString& output,
                   const QString& types) {
-    return GuideBase() + QStringLiteral("Where ((CatIn.FunGrp = ") + input + QStringLiteral(") ") +
-           types + QStringLiteral("AND (CatFun.FunGrp = ") + function + QStringLiteral(") ") +
-           QStringLiteral("AND (CatOut.FunGrp = ") + output + QStringLiteral(")) ") +
-           QStringLiteral(
-               "ORDER BY CatIn.Title, CatFun.Title, CatOut.Title, ObPartsCat.ProdType, "
-               "ObParts.BoxStock, ObParts.ProdGrp, ObPartsCat.Sort;");
+    return finder::ProductsSql(input, function, output, types);
 }
 
 QString WizardLoadSql() {
-    return QStringLiteral(
-        "SELECT DISTINCTROW obParts.Item, obParts.Description, obParts.P_Sell, "
-        "obPartsExtention.SwRec , obPartsExtention.Menu, obPartsExtention.Switch, "
-        "obPartsExtention.SwitchDigits, obPartsExtention.SWValue, obPartsExtention.SWCode, "
-        "obPartsExtention.Grp, obPartsOptions.Typ, obPartsOptions.SWHeading, "
-        "obPartsOptions.SWDesc, obPartsOptions.AddPrice, obPartsOptions.Hed1, "
-        "obPartsOptions.Cal1, obPartsOptions.Hed2, obPartsOptions.Cal2, obPartsOptions.Hed3, "
-        "obPartsOptions.Cal3, obPartsOptions.Helper \r\n"
-        "FROM ( obParts INNER JOIN obPartsExtention ON obParts.Item = obPartsExtention.Item) "
-        "INNER JOIN obPartsOptions ON obPartsExtention.SWCode = obPartsOptions.SWCode "
-        "WHERE obParts.Item = ? AND obPartsExtention.Ns = null "
-        "ORDER BY obPartsExtention.Grp, obPartsOptions.Typ, obPartsExtention.SWValue, "
-        "obPartsExtention.Switch;");
+    return wizard::PartWiz::LoadQuery();
 }
 
 QString AlternateCodesSql() {
-    return QStringLiteral(
-        "SELECT DISTINCTROW obPartsExtention.Switch, obPartsExtention.SwitchDigits, \r\n"
-        "obPartsExtention.SWValue, obPartsExtention.Ns, obPartsExtention.Nv, "
-        "obPartsExtention.Nw, obPartsOptions.SWHeading, obPartsOptions.SWDesc \r\n"
-        "FROM obPartsExtention INNER JOIN obPartsOptions ON obPartsExtention.SWCode = "
-        "obPartsOptions.SWCode\r\n"
-        "Where (((obPartsExtention.Ns) Is Not Null) And ((obPartsExtention.Nv) Is Not Null) And "
-        "((obPartsExtention.Nw) Is Not Null) And ((obPartsExtention.SWValue) Is Not Null) And "
-        "((obPartsExtention.Switch) Is Not Null) And ((obPartsExtention.Item) = ?))\r\n"
-        "ORDER BY \r\nobPartsExtention.Grp, obPartsOptions.Typ, obPartsExtention.SWValue, "
-        "obPartsExtention.Switch;");
+    return analysis::AlternateCodesSql();
 }
 
 }  // namespace bench

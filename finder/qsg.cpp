@@ -1,5 +1,7 @@
 #include "finder/qsg.h"
 
+#include "finder/GuideQueries.h"
+
 #include "finder/TextSearchIndex.h"
 
 #include "catalogue/EngineError.h"
@@ -262,22 +264,6 @@ void qsg::StartQSG() {
     ListBusy = true;
     SetStatus(QStringLiteral("Starting QSG . . . "));
 
-    QString sql = QStringLiteral(
-        "SELECT "
-        "CatProdSearchTilles.Title, "
-        "CatProdSearchTilles.FunGrp, "
-        "CatIn.FunGrp AS InFG, CatIn.Title AS Input, "
-        "CatFun.FunGrp AS InFF, CatFun.Title AS InFun, "
-        "CatOut.FunGrp AS OutFF, CatOut.Title AS OutFun, "
-        "ObParts.Item, ObParts.Description AS [Desc], "
-        "ObPartsCat.ProdType as PT  "
-        "FROM ((((ObParts "
-        "INNER JOIN ObPartsCat ON ObParts.ItemBase = ObPartsCat.ItemBase) "
-        "INNER JOIN CatFun ON ObParts.Item = CatFun.Item) "
-        "INNER JOIN CatIn ON ObParts.Item = CatIn.Item) "
-        "INNER JOIN CatOut ON ObParts.Item = CatOut.Item) "
-        "INNER JOIN CatProdSearchTilles ON CatIn.FunGrp = CatProdSearchTilles.FunGrp "
-        "WHERE CatProdSearchTilles.Typ = 'I'");
     const QString types = AndCatProductType();
     if (types.isEmpty()) {
         SetStatus(QStringLiteral("Must select at least one Include"));
@@ -288,7 +274,7 @@ void qsg::StartQSG() {
         Changed();
         return;
     }
-    sql += types + QStringLiteral(" ORDER BY CatProdSearchTilles.Title;");
+    const QString sql = InputTitlesSql(types);
     cmdOrder.Enabled = false;
     ClearList(lstQSG[0]);
     lstQSG[0].Visible = true;
@@ -317,21 +303,6 @@ void qsg::StartQSG() {
     FocusRequest = QStringLiteral("lstQSG_0");
     ListBusy = false;
     Changed();
-}
-
-QString qsg::QueryBase() const {
-    return QStringLiteral(
-        "SELECT CatIn.FunGrp AS InFG, CatIn.Title AS Input, "
-        "CatFun.FunGrp AS InFF, CatFun.Title AS InFun, "
-        "CatOut.FunGrp AS OutFF, CatOut.Title AS OutFun, "
-        "ObParts.Item, ObParts.Description AS [Desc], "
-        "ObPartsCat.ProdType as PT  "
-        "FROM (((ObParts "
-        "INNER JOIN ObPartsCat "
-        "ON ObParts.ItemBase = ObPartsCat.ItemBase) "
-        "INNER JOIN CatFun ON ObParts.Item = CatFun.Item) "
-        "INNER JOIN CatIn ON ObParts.Item = CatIn.Item) "
-        "INNER JOIN CatOut ON ObParts.Item = CatOut.Item ");
 }
 
 namespace {
@@ -490,17 +461,10 @@ void qsg::lstQSG_Click(int Index) {
     ListBusy = true;
 
     const QString row = lstQSG[Index].Text();
-    const QString orderBy = QStringLiteral(
-        " ORDER BY CatIn.Title, CatFun.Title, "
-        "CatOut.Title, ObPartsCat.ProdType, "
-        "ObParts.BoxStock, ObParts.ProdGrp, "
-        "ObPartsCat.Sort;");
     QString key;
-    QString base;
     if (Index <= 2) {
         key = modsqg::GetDelimitedPart(row, kTab, false);
         optSelect[Index].Caption = modsqg::GetDelimitedPart(row, kTab, true);
-        base = QueryBase();
     }
 
     switch (Index) {
@@ -514,8 +478,7 @@ void qsg::lstQSG_Click(int Index) {
             if (vb::IsNumeric(key)) {
                 SetStatus(QStringLiteral("Select Functions . . . "));
                 SelectedInput = key;
-                const QString sql = base + QStringLiteral("WHERE CatIn.FunGrp = ") + SelectedInput +
-                                    AndCatProductType() + orderBy;
+                const QString sql = FunctionsSql(SelectedInput, AndCatProductType());
                 ClearList(lstQSG[1]);
                 if (!FillList(lstQSG[1], sql, 26, RowKind::Function,
                               QStringLiteral("Select Functions Error."))) {
@@ -536,10 +499,8 @@ void qsg::lstQSG_Click(int Index) {
             if (vb::IsNumeric(key)) {
                 SetStatus(QStringLiteral("Select Outputs . . . "));
                 SelectedFunction = key;
-                const QString sql = base + QStringLiteral("Where (((CatIn.FunGrp) = ") +
-                                    SelectedInput + QStringLiteral(") ") + AndCatProductType() +
-                                    QStringLiteral("AND ((CatFun.FunGrp) = ") + SelectedFunction +
-                                    QStringLiteral("))") + orderBy;
+                const QString sql =
+                    OutputsSql(SelectedInput, SelectedFunction, AndCatProductType());
                 ClearList(lstQSG[2]);
                 if (!FillList(lstQSG[2], sql, 26, RowKind::Output,
                               QStringLiteral("Select Outputs Error."))) {
@@ -558,16 +519,8 @@ void qsg::lstQSG_Click(int Index) {
                 cmdOrder.Enabled = false;
                 SelectedOutput = key;
                 lstQSG[3].Visible = true;
-                const QString sql = base + QStringLiteral("Where ((CatIn.FunGrp = ") +
-                                    SelectedInput + QStringLiteral(") ") + AndCatProductType() +
-                                    QStringLiteral("AND (CatFun.FunGrp = ") + SelectedFunction +
-                                    QStringLiteral(") ") + QStringLiteral("AND (CatOut.FunGrp = ") +
-                                    SelectedOutput + QStringLiteral(")) ") +
-                                    QStringLiteral(
-                                        "ORDER BY CatIn.Title, CatFun.Title,"
-                                        " CatOut.Title, ObPartsCat.ProdType,"
-                                        " ObParts.BoxStock, ObParts.ProdGrp,"
-                                        " ObPartsCat.Sort;");
+                const QString sql = ProductsSql(SelectedInput, SelectedFunction, SelectedOutput,
+                                                AndCatProductType());
                 ClearList(lstQSG[3]);
                 if (!FillList(lstQSG[3], sql, 3, RowKind::Product,
                               QStringLiteral("Select Outputs Error."))) {

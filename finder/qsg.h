@@ -159,7 +159,6 @@ private:
     void EndListWork();
     void SelectStep(int Index);
     void AddToResults(const QString& text);
-    QString QueryBase() const;
 
     int generations_[5] = {0, 0, 0, 0, 0};
     QElapsedTimer pumpClock_;  // since pending events last ran

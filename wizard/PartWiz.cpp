@@ -145,7 +145,7 @@ void PartWiz::ClearSuffix() {
     SeperatorGlob.clear();
 }
 
-QString PartWiz::LoadQuery() const {
+QString PartWiz::LoadQuery() {
     return QStringLiteral("SELECT DISTINCTROW obParts.Item, obParts.Description, ") +
            QStringLiteral("obParts.P_Sell, ") +
            QStringLiteral(

@@ -55,6 +55,8 @@ public:
     // Closing from the title bar is Cancel.
     void CloseFromTitleBar() override { CmdCancel_Click(); }
 
+    // The load query of a product's wizard records; the part number is its one parameter.
+    static QString LoadQuery();
     // Entry: runs the wizard modally for a part; true unless cancelled.
     static bool TreeRun(const QString& PartToOrder, QString& OrderCode, QString& Details);
 
@@ -203,7 +205,6 @@ private:
     bool ChosenRecords(int page, std::vector<int32_t>& records);
 
     void DecipherReplay();
-    QString LoadQuery() const;
 };
 
 }  // namespace wizard
