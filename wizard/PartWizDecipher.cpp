@@ -1,0 +1,150 @@
+#include "wizard/PartWizInternal.h"
+
+#include "analysis/AlternateCodes.h"
+#include "dialogs/dlgEd.h"
+
+namespace wizard {
+
+using namespace detail;
+
+// ---------------------------------------------------------------------------------------------
+// Deciphering an entered order code
+
+bool PartWiz::RecInHardWayCode() {
+    const int n = static_cast<int>(SeperatorGlob.size() + Part.Caption.size());
+    const int s = Int("Switch");
+    const int d = Guard([&] { return vb::CLng(Num("SwitchDigits")); });
+    const QString code = SwitchCode();
+    if (s <= 0)
+        return false;
+    if (HardWayCode.size() < n - 1 + s + d)
+        return false;
+    return vb::Mid(HardWayCode, n + s, d) == code;
+}
+
+void PartWiz::DetermineAlternateCodes(const QString& Suffix) {
+    analysis::AlternateCodesState state;
+    state.part = Part.Caption;
+    state.seperatorGlob = SeperatorGlob;
+    state.hardWayCode = HardWayCode;
+    state.notes = Notes;
+    state.labInst = &LabInst;
+    if (modsqg::CatalogueDatabase) {
+        analysis::DetermineAlternateCodes(*modsqg::CatalogueDatabase, state, Suffix);
+    } else {
+        state.hardWayCode = Part.Caption + SeperatorGlob + Suffix;
+    }
+    HardWayCode = state.hardWayCode;
+    Notes = state.notes;
+    Changed();
+}
+
+void PartWiz::CmdEnterCode_Click() {
+    CmdEnterCode.Enabled = false;
+    if (!DecipherPaused) {
+        int16_t suffixWidth = 0;
+        if (!DetermineSuffixWidth(suffixWidth)) {
+            Changed();
+            return;
+        }
+        EnteredSuffix = OrderSuffix;
+        int16_t length = 0;
+        try {
+            if (!WizRs)
+                throw EngineError(91, QStringLiteral("The wizard's records are not open."));
+            length = vb::CInt(WizRs->Fields(QStringLiteral("Switch")).ToDouble() +
+                              WizRs->Fields(QStringLiteral("SwitchDigits")).ToDouble() - 1);
+        } catch (const EngineError& e) {
+            // The layout record cannot say how long the suffix is.
+            DataError(QStringLiteral("Error in Wizard Data: the \"SuffixWidth\" record: ") +
+                      e.Description());
+            CmdEnterCode.Enabled = true;
+            Changed();
+            return;
+        }
+        if (length < 0) {
+            SetLabInst(QStringLiteral("This product does not use a suffix code."));
+            return;
+        }
+        const QString prompt = kCrLf + QStringLiteral("Enter the required suffix order code.") +
+                               kCrLf + kCrLf + Part.Caption + QStringLiteral(" has ") +
+                               vb::Str(length) + QStringLiteral(" digits in the suffix.");
+        if (!dialogs::dlgEd::FldOne(prompt, EnteredSuffix, Part.Caption + SeperatorGlob, length,
+                                    QStringLiteral("Reverse Order Code Wizard"), QString()) ||
+            EnteredSuffix.isEmpty()) {
+            CmdEnterCode.Enabled = true;
+            Changed();
+            return;
+        }
+        ReadHardWayInitalise();
+        EnteredSuffix = EnteredSuffix.toUpper();
+        DetermineAlternateCodes(EnteredSuffix);
+        ClearSteps();
+        ReadHardWay = true;
+        StepNo = 0;
+        Step();
+    }
+    DecipherReplay();
+    Changed();
+}
+
+void PartWiz::DecipherReplay() {
+    DecipherPaused = false;
+    ui::Services& toolkit = ui::Toolkit();
+    while (!CurStep.Finished) {
+        QString typ;
+        try {
+            typ = WizRs ? WizRs->Fields(QStringLiteral("Typ")).ToText() : QString();
+        } catch (const EngineError&) {
+        }
+        if (StepNo == 0 && typ == QLatin1String("A")) {
+            CmdBackNext[1].Caption = kContinue;
+            DecipherPaused = true;
+            return;
+        }
+        if (CmdBackNext[1].Caption == kFinish) {
+            ReadHardWay = false;
+            CmdEnterCode.Enabled = true;
+            return;
+        }
+        CmdEnterCode.Enabled = false;
+        const int16_t before = StepNo;
+        if (BeforeDecipherPress)
+            BeforeDecipherPress();
+        CmdBackNext_Click(1);
+        toolkit.DoEvents();
+        if (CmdBackNext[1].Caption != kNext) {
+            ReadHardWay = false;
+            CmdEnterCode.Enabled = true;
+            break;
+        }
+        if (StepNo <= before && !CurStep.Finished) {
+            // The forward button could not advance (a page that cannot be built): stop here
+            // rather than press it for ever.
+            ReadHardWay = false;
+            CmdEnterCode.Enabled = true;
+            return;
+        }
+    }
+    ReadHardWay = false;
+    CmdEnterCode.Enabled = true;
+
+    if (EnteredSuffix == OrderSuffix)
+        return;
+    QString text = QStringLiteral("Code Entered:") + Part.Caption + SeperatorGlob + EnteredSuffix +
+                   kCrLf + QStringLiteral("Wizard Result:") + Part.Caption + SeperatorGlob +
+                   OrderSuffix + kCrLf + QStringLiteral("The codes are not the same.") + kCrLf +
+                   kCrLf;
+    for (const QString& note : Notes) {
+        if (note.isEmpty())
+            break;
+        text += note + kCrLf;
+    }
+    if (Notes[0].isEmpty())
+        text += QStringLiteral(
+            ".. because a combination of options are required on the same order switch or the "
+            "wizard details are incomplete.");
+    toolkit.MsgBox(text, ui::vbOKOnly, QString());
+}
+
+}  // namespace wizard

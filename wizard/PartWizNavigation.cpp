@@ -1,0 +1,125 @@
+#include "wizard/PartWizInternal.h"
+
+namespace wizard {
+
+using namespace detail;
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+void PartWiz::CollectPage() {
+    CurStep.Typ = Text("Typ");
+    CurStep.Grp = GrpText();
+    CurStep.ListRec = Guard([&] { return RecordAfterTab(LstOpt.Text(), 2); });
+    if (FrmGn0.Caption != kFree0) {
+        for (const auto& button : GO0) {
+            if (button.Value) {
+                CurStep.Opt0Rec = Guard([&] { return RecordAfterTab(button.Caption, 1); });
+                break;
+            }
+        }
+    }
+    for (const auto& button : GO1) {
+        if (button.Value) {
+            CurStep.Opt1Rec = Guard([&] { return RecordAfterTab(button.Caption, 1); });
+            break;
+        }
+    }
+    for (size_t i = 0; i < 8; ++i) {
+        if (Chk[i].Caption == kFreeChk)
+            continue;
+        if (i == 6 && FrmTypeIn.Caption != kFreeTypeIn) {
+            CurStep.ChkRec[6] = Guard([&] { return RecordAfterTab(Chk[6].Caption, 1); });
+            // A typed number beyond any range overflows (error 6) through the handler's trap.
+            if (Guard([&] { return vb::Val(TypeIn.Text); }) > TypeInMax)
+                TypeIn.Text = vb::NumberText(TypeInMax);
+            if (Guard([&] { return vb::Val(TypeIn.Text); }) < TypeInMin)
+                TypeIn.Text = vb::NumberText(TypeInMin);
+            CurStep.ChkRec[7] = Guard([&] { return vb::CLng(vb::Val(TypeIn.Text)); });
+            break;
+        }
+        CurStep.ChkRec[i] =
+            Chk[i].Value == 1 ? Guard([&] { return RecordAfterTab(Chk[i].Caption, 1); }) : 0;
+    }
+}
+
+void PartWiz::CmdBackNext_Click(int Index) {
+    ui::Services& toolkit = ui::Toolkit();
+    if (Index == 1) {
+        if (CmdBackNext[1].Caption == kCopy) {
+            DetailsGlob.clear();
+            for (int i = 0; i < LstResults.ListCount(); ++i) {
+                LstResults.ListIndex = i;
+                DetailsGlob += LstResults.Items[i] + kCrLf;
+            }
+            toolkit.ClipboardSetText(DetailsGlob);
+            Helper.Caption = QStringLiteral("The wizard result is on the Clipboard ready for use.");
+            CmdBackNext[1].Caption = kClose;
+            Changed();
+            return;
+        }
+        if (CmdBackNext[1].Caption == kClose) {
+            Hide();
+            return;
+        }
+    }
+    if (Index != 0 && Index != 1)
+        return;
+
+    Trap trap(*this, [this, &toolkit](const EngineError& e) {
+        if (e.Number() == catalogue::err::NoCurrentRecord) {
+            SetLabInst(kNoOrderingDetails);
+            Description.Caption.clear();
+        }
+        if (toolkit.MsgBox(e.Description(), ui::vbRetryCancel + ui::vbCritical) == ui::vbRetry)
+            return true;
+        Description.Caption.clear();
+        toolkit.SetMousePointer(ui::vbDefault);
+        CmdBackNext[1].Caption = kFinish;
+        CmdBackNext[0].Enabled = false;
+        CmdBackNext[1].Enabled = false;
+        return false;
+    });
+    try {
+        CollectPage();
+        Guard([&] { StepAt(StepNo) = CurStep; });
+        if (StepNo == 0) {
+            MenuSel = Find(QStringLiteral("SWRec = ") + QString::number(CurStep.ListRec))
+                          ? Int("Menu")
+                          : int16_t{0};
+        }
+        if (Index == 1) {
+            if (!CurStep.Finished) {
+                ++StepNo;
+                CmdBackNext[0].Enabled = true;
+                FocusOnForward = true;
+            }
+        } else {
+            --StepNo;
+            CmdBackNext[1].Caption = kNext;
+            if (StepNo < 1) {
+                StepNo = 0;
+                CmdBackNext[0].Enabled = false;
+            }
+            if (CurStep.Finished)
+                LstResults.Visible = false;
+        }
+        InitialisePage();
+        Step();
+        if (CmdBackNext[1].Caption == kContinue) {
+            CmdBackNext[1].Caption = kNext;
+            CmdEnterCode_Click();
+        }
+    } catch (const Abandon& a) {
+        if (!trap.Owns(a))
+            throw;
+    }
+    Changed();
+}
+
+void PartWiz::CmdCancel_Click() {
+    CmdCancel.Caption = kCanceled;
+    Hide();
+}
+
+}  // namespace wizard

@@ -1,0 +1,457 @@
+#include "wizard/PartWizInternal.h"
+
+#include "dialogs/dlgSelOpt.h"
+
+namespace wizard {
+
+using namespace detail;
+
+// ---------------------------------------------------------------------------------------------
+// Page controls
+
+QString PartWiz::PadText(const QString& Text, const QString& Fill, int16_t Width) {
+    const int width = Width < 0 ? 0 : Width;
+    const QChar fill = Fill.isEmpty() ? QChar(u' ') : Fill.at(0);
+    return (Text.left(width) + QString(width, fill)).left(width);
+}
+
+QString PartWiz::FormatHeading(const QString& Heading) {
+    return Heading + u' ';
+}
+
+void PartWiz::InitialisePage() {
+    FrmTypeIn.Visible = false;
+    FrmTypeIn.Caption = kFreeTypeIn;
+    TypeIn.TabStop = false;
+    LabListCap.Visible = false;
+    LstOpt.Visible = false;
+    FrmGn0.Caption = kFree0;
+    FrmGn0.Visible = false;
+    FrmGn1.Caption = kFree1;
+    FrmGn1.Visible = false;
+    for (size_t i = 0; i < 9; ++i) {
+        GO0[i].Visible = false;
+        GO0[i].Caption = kFreeGO0;
+        GO0[i].Value = i == 0;
+        GO0P[i].Caption.clear();
+        GO1[i].Visible = false;
+        GO1[i].Caption = kFreeGO1;
+        GO1[i].Value = i == 0;
+        GO1P[i].Caption.clear();
+        if (i < 8) {
+            Chk[i].Visible = false;
+            Chk[i].Caption = kFreeChk;
+            ChkP[i].Caption.clear();
+            Chk[i].Value = 0;
+        }
+    }
+    CHKPF.Visible = false;
+}
+
+void PartWiz::ShowRecHelp(int32_t SwRec) {
+    if (SwRec != HelpRec) {
+        HelpRec = SwRec;
+        HelpToggle = !HelpToggle;
+        Helper.BackColor = HelpToggle ? 0x80FFFF : 0xFFFFFF;
+    }
+    Helper.Caption.clear();
+    if (CurStep.FirstRec != 0 && WizRs) {
+        try {
+            WizRs->FindFirst(QStringLiteral("SWRec = ") + vb::Str(SwRec));
+            if (!WizRs->NoMatch())
+                Helper.Caption = modsqg::FieldToText(WizRs->Fields(QStringLiteral("Helper")));
+        } catch (const EngineError&) {
+            // No help text to show.
+        }
+    }
+    Changed();
+}
+
+void PartWiz::ShowDecipherHelp() {
+    Helper.Caption =
+        QStringLiteral("The order wizard will attempt to decipher a entered order code suffix.");
+    Changed();
+}
+
+namespace {
+template <typename Control>
+bool HelpFor(const Control& control, int16_t field, int32_t& rec) {
+    if (!control.Visible)
+        return false;
+    try {
+        rec = RecordAfterTab(control.Caption, field);
+        return true;
+    } catch (const EngineError&) {
+        return false;
+    }
+}
+}  // namespace
+
+void PartWiz::Chk_Help(int index) {
+    int32_t rec = 0;
+    if (index >= 0 && index < 8 && HelpFor(Chk[static_cast<size_t>(index)], 1, rec))
+        ShowRecHelp(rec);
+}
+
+void PartWiz::GO0_Help(int index) {
+    int32_t rec = 0;
+    if (index >= 0 && index < 9 && HelpFor(GO0[static_cast<size_t>(index)], 1, rec))
+        ShowRecHelp(rec);
+}
+
+void PartWiz::GO1_Help(int index) {
+    int32_t rec = 0;
+    if (index >= 0 && index < 9 && HelpFor(GO1[static_cast<size_t>(index)], 1, rec))
+        ShowRecHelp(rec);
+}
+
+void PartWiz::LstOpt_Help() {
+    if (!LstOpt.Visible)
+        return;
+    try {
+        ShowRecHelp(RecordAfterTab(LstOpt.Text(), 2));
+    } catch (const EngineError&) {
+    }
+}
+
+void PartWiz::TypeIn_GotFocus() {
+    if (!FrmTypeIn.Visible)
+        return;
+    try {
+        ShowRecHelp(RecordAfterTab(Chk[6].Caption, 1));
+    } catch (const EngineError&) {
+    }
+    if (!TypeIn.Text.isEmpty()) {
+        TypeIn.SelStart = 0;
+        TypeIn.SelLength = static_cast<int>(TypeIn.Text.size());
+    }
+    Changed();
+}
+
+void PartWiz::TypeIn_Change() {
+    const QString& text = TypeIn.Text;
+    if (!vb::IsNumeric(text)) {
+        SetLabInst(QStringLiteral("Should be numeric"));
+    } else if (!(TypeInMin < TypeInMax)) {
+        SetLabInst(QStringLiteral("Wizard detail error; Max must be > min."));
+        ui::Toolkit().Beep();
+    } else {
+        const double v = vb::Val(text);
+        if (v < TypeInMin)
+            SetLabInst(QStringLiteral("Must be greater than a min value"));
+        else if (v > TypeInMax)
+            SetLabInst(QStringLiteral("Must be less than a maximum value"));
+        else
+            SetLabInst(QString());
+    }
+}
+
+void PartWiz::LstOpt_Select(int index) {
+    if (index >= -1 && index < LstOpt.ListCount())
+        LstOpt.ListIndex = index;
+    LstOpt_Help();
+}
+
+void PartWiz::GO0_Select(int index) {
+    if (index < 0 || index >= 9)
+        return;
+    for (size_t i = 0; i < 9; ++i)
+        GO0[i].Value = static_cast<int>(i) == index;
+    Changed();
+}
+
+void PartWiz::GO1_Select(int index) {
+    if (index < 0 || index >= 9)
+        return;
+    for (size_t i = 0; i < 9; ++i)
+        GO1[i].Value = static_cast<int>(i) == index;
+    Changed();
+}
+
+void PartWiz::Chk_Set(int index, bool ticked) {
+    if (index < 0 || index >= 8)
+        return;
+    Chk[static_cast<size_t>(index)].Value = ticked ? 1 : 0;
+    Changed();
+}
+
+void PartWiz::TypeIn_Set(const QString& text) {
+    TypeIn.Text = text;
+    TypeIn_Change();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Step engine
+
+void PartWiz::Step() {
+    if (StepNo < 0 || StepNo >= kMaxSteps) {
+        // The history holds 14 pages: the records after page 13 cannot be shown.
+        int32_t rec = StepNo > 0 ? Steps[kMaxSteps - 1].LastRec : 0;
+        if (WizRs && StepNo > 0) {
+            try {
+                WizRs->FindFirst(QStringLiteral("SWRec = ") + vb::Str(rec));
+                if (!WizRs->NoMatch()) {
+                    WizRs->MoveNext();
+                    if (!WizRs->EOF_())
+                        rec = vb::CLng(WizRs->Fields(QStringLiteral("SWRec")).ToDouble());
+                }
+            } catch (const EngineError&) {
+            }
+        }
+        DataError(QStringLiteral("Error in Wizard Data: record") + vb::Str(rec) +
+                  QStringLiteral(" would begin page 15; the wizard has at most 14 pages."));
+        StepNo = StepNo < 0 ? 0 : kMaxSteps - 1;
+        InitialisePage();
+        Step();
+        return;
+    }
+    Trap trap(*this, [this](const EngineError& e) {
+        ui::Services& toolkit = ui::Toolkit();
+        if (e.Number() == catalogue::err::NoCurrentRecord && StepNo == 0) {
+            SetLabInst(QStringLiteral("There are no step details."));
+            Description.Caption.clear();
+            toolkit.SetMousePointer(ui::vbDefault);
+            CmdBackNext[0].Enabled = false;
+            CmdBackNext[1].Enabled = false;
+            CmdEnterCode.Enabled = false;
+            return false;
+        }
+        const int16_t answer = dialogs::dlgSelOpt::Run(
+            e.Description(), 0, {QStringLiteral("Retry ?"), QStringLiteral("Skip Change  ?")},
+            QStringLiteral("StepThroughTheData Err: ") + vb::Str(e.Number()));
+        if (answer == 0)
+            return true;
+        toolkit.SetMousePointer(ui::vbDefault);
+        return false;
+    });
+    try {
+        StepBody();
+    } catch (const Abandon& a) {
+        if (!trap.Owns(a))
+            throw;
+    }
+    Changed();
+}
+
+void PartWiz::StepBody() {
+    SetLabInst(QStringLiteral("Step;") + vb::Str(StepNo + 1));
+    LstOpt.Clear();
+    modsqg::SetListTabStop(LstOpt, 23);
+    int listSel = 0;
+    CurStep = Steps[static_cast<size_t>(StepNo)];
+
+    if (CurStep.FirstRec != 0) {
+        if (!Find(QStringLiteral("SWRec = ") + vb::Str(CurStep.FirstRec)))
+            ui::Toolkit().Beep();
+    } else {
+        if (StepNo != 0) {
+            if (!Find(QStringLiteral("SWRec = ") +
+                      vb::Str(Steps[static_cast<size_t>(StepNo - 1)].LastRec)))
+                ui::Toolkit().Beep();
+            MoveNext();
+        } else {
+            MoveFirst();
+            MenuSel = 0;
+        }
+        CurStep.FirstRec = Lng("SWRec");
+        CurStep.Typ = Text("Typ");
+        CurStep.Grp = GrpText();
+    }
+
+    bool closing = Text("Typ").startsWith(u'Z');
+    if (!closing) {
+        const QString grp = GrpText();
+        const QString heading = Text("SWHeading");
+        LabListCap.Caption = grp > QStringLiteral(" ") ? heading + u' ' + grp : heading;
+
+        for (;;) {
+            const Variant menu = Fld("Menu");
+            bool shown = StepNo == 0 || MenuSel == 0;
+            if (!shown && !menu.IsNull()) {
+                const double m = Guard([&] { return menu.ToDouble(); });
+                shown = m == 0 || m == MenuSel;
+            }
+            if (shown) {
+                const QString typ = Text("Typ");
+                if (typ.size() <= 2) {
+                    const QString desc = Text("SWDesc");
+                    const Variant price = Fld("AddPrice");
+                    const bool priced =
+                        !price.IsNull() && Guard([&] { return price.ToDouble(); }) != 0;
+                    const int32_t rec = Lng("SWRec");
+                    LstOpt.AddItem(desc + kTab + (priced ? Money(price) : QStringLiteral(" ")) +
+                                   kTab + vb::Str(rec));
+                    if (ReadHardWay && RecInHardWayCode())
+                        CurStep.ListRec = rec;
+                    if (rec == CurStep.ListRec)
+                        listSel = LstOpt.ListCount() - 1;
+                } else if (typ.endsWith(u'-')) {
+                    const QString heading = Text("SWHeading");
+                    const QString desc = Text("SWDesc");
+                    const Variant price = Fld("AddPrice");
+                    const bool priced =
+                        !price.IsNull() && Guard([&] { return price.ToDouble(); }) != 0;
+                    const int32_t rec = Lng("SWRec");
+                    if (FrmGn0.Caption == kFree0) {
+                        FrmGn0.Caption = heading;
+                        FrmGn0.Visible = true;
+                    }
+                    std::array<ui::OptionButton, 9>* buttons = nullptr;
+                    std::array<ui::Label, 9>* prices = nullptr;
+                    int32_t* stored = nullptr;
+                    const QString* sentinel = nullptr;
+                    if (FrmGn0.Caption == heading) {
+                        buttons = &GO0;
+                        prices = &GO0P;
+                        stored = &CurStep.Opt0Rec;
+                        sentinel = &kFreeGO0;
+                    } else {
+                        if (FrmGn1.Caption == kFree1) {
+                            FrmGn1.Caption = heading;
+                            FrmGn1.Visible = true;
+                        }
+                        if (FrmGn1.Caption == heading) {
+                            buttons = &GO1;
+                            prices = &GO1P;
+                            stored = &CurStep.Opt1Rec;
+                            sentinel = &kFreeGO1;
+                        }
+                    }
+                    if (buttons) {
+                        size_t i = 0;
+                        while (i < 9 && (*buttons)[i].Caption != *sentinel)
+                            ++i;
+                        if (i < 9) {
+                            (*buttons)[i].Caption =
+                                PadText(desc, QStringLiteral("."), 100) + kTab + vb::Str(rec);
+                            if (priced)
+                                (*prices)[i].Caption = Money(price);
+                            if (ReadHardWay && RecInHardWayCode())
+                                *stored = rec;
+                            if (rec == *stored) {
+                                for (size_t k = 0; k < 9; ++k)
+                                    (*buttons)[k].Value = k == i;
+                            }
+                            (*buttons)[i].Visible = true;
+                        }
+                    }
+                } else if (typ.endsWith(u'+')) {
+                    size_t i = 0;
+                    while (i < 8 && Chk[i].Caption != kFreeChk)
+                        ++i;
+                    if (i >= 8) {
+                        CHKPF.Visible = true;
+                    } else {
+                        const QString desc = Text("SWDesc");
+                        const Variant price = Fld("AddPrice");
+                        const bool priced =
+                            !price.IsNull() && Guard([&] { return price.ToDouble(); }) != 0;
+                        const int32_t rec = Lng("SWRec");
+                        Chk[i].Caption =
+                            PadText(desc, QStringLiteral("."), 100) + kTab + vb::Str(rec);
+                        if (priced)
+                            ChkP[i].Caption = Money(price);
+                        if (ReadHardWay && RecInHardWayCode())
+                            CurStep.ChkRec[i] = rec;
+                        if (CurStep.ChkRec[i] == rec)
+                            Chk[i].Value = 1;
+                        Chk[i].Visible = true;
+                        CHKPF.Visible = true;
+                    }
+                } else if (typ.endsWith(u'T')) {
+                    FrmTypeIn.Caption = Text("SWHeading");
+                    Chk[6].Caption = PadText(Text("SWDesc"), QStringLiteral("."), 100) + kTab +
+                                     vb::Str(Lng("SWRec"));
+                    TypeIn.MaxLength = 6;
+                    TypeInMin = Int("SWValue");
+                    if (!vb::IsNumeric(Fld("SWDesc"))) {
+                        ui::Toolkit().MsgBox(
+                            QStringLiteral("Wizard types '??T' are for type in boxes that add the "
+                                           "typed digits to the part extention. They must be "
+                                           "entered as follows;") +
+                                kCrLf +
+                                QStringLiteral("      Value = the minimum number that is allowed") +
+                                kCrLf +
+                                QStringLiteral("Description = the maximum number that is allowed") +
+                                kCrLf + QStringLiteral("The entry must be numeric."),
+                            ui::vbExclamation, QString::fromLatin1(kWizardTitle));
+                    }
+                    TypeInMax = Guard([&] { return vb::CInt(vb::Val(Text("SWDesc"))); });
+                    TypeIn.Text =
+                        CurStep.ChkRec[7] != 0 ? vb::Str(CurStep.ChkRec[7]) : vb::Str(TypeInMin);
+                    FrmTypeIn.Visible = true;
+                    TypeIn.TabStop = true;
+                    if (ReadHardWay) {
+                        const int start =
+                            static_cast<int>(Part.Caption.size() + SeperatorGlob.size()) +
+                            Int("Switch");
+                        const int digits = Int("SwitchDigits");
+                        if (HardWayCode.size() >= start + digits - 1)
+                            TypeIn.Text = vb::Mid(HardWayCode, start, digits);
+                    }
+                }
+            }
+
+            MoveNext();
+            if (AtEnd()) {
+                // The records ran out inside the page: it is never shown.
+                closing = true;
+                break;
+            }
+            if (Text("Typ").left(1) != CurStep.Typ.left(1) || GrpText() != CurStep.Grp) {
+                MovePrevious();
+                break;
+            }
+        }
+    }
+
+    if (closing) {
+        CurStep.Finished = true;
+        MovePrevious();
+        CurStep.LastRec = Lng("SWRec");
+        Steps[static_cast<size_t>(StepNo)] = CurStep;
+        if (!ComposeWizardResult()) {
+            if (StepNo < 1) {
+                Hide();
+            } else {
+                --StepNo;
+                CmdBackNext[1].Caption = kFinish;
+                InitialisePage();
+                Step();
+            }
+        }
+        return;
+    }
+
+    // Page end.
+    CurStep.LastRec = Lng("SWRec");
+    if (LstOpt.ListCount() > 0) {
+        LabListCap.Visible = true;
+        LstOpt.Visible = true;
+        LstOpt.ListIndex = listSel;
+    }
+    Steps[static_cast<size_t>(StepNo)] = CurStep;
+    if (CurStep.Typ == QLatin1String("A") && StepNo == 0) {
+        LabMenu.Caption = QStringLiteral(
+                              "This item requires pre-selection of a major functional grouping "
+                              "before the wizard can run.") +
+                          kCrLf +
+                          QStringLiteral(
+                              "Please select one of the functional types.  Options incompatible "
+                              "with the type selected will not be displayed in subsequent steps.") +
+                          kCrLf + kCrLf +
+                          QStringLiteral(
+                              "If using the \"Decipher a Existing Order Code\" option the correct "
+                              "selection must be made here for the decipher process to work "
+                              "correctly.  If it dose not work try it again using a different "
+                              "selection.");
+        LabMenu.Visible = true;
+    } else {
+        LabMenu.Caption.clear();
+        LabMenu.Visible = false;
+    }
+    if (!CmdBackNext[0].Enabled && CmdBackNext[1].Enabled)
+        FocusOnForward = true;
+}
+
+}  // namespace wizard
