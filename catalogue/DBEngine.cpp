@@ -119,6 +119,12 @@ bool ParseCurrencyText(const QString& text, int64_t& result) {
     return true;
 }
 
+// SQLite keeps a NaN as NULL, so a number column holds it as the text NaN.
+bool IsNotANumber(sqlite3_stmt* stmt, int i) {
+    return sqlite3_column_type(stmt, i) == SQLITE_TEXT && sqlite3_column_bytes(stmt, i) == 3 &&
+           std::memcmp(sqlite3_column_text(stmt, i), "NaN", 3) == 0;
+}
+
 Variant ReadColumn(sqlite3_stmt* stmt, int i, ColumnKind kind) {
     const int storage = sqlite3_column_type(stmt, i);
     if (storage == SQLITE_NULL)
@@ -140,6 +146,8 @@ Variant ReadColumn(sqlite3_stmt* stmt, int i, ColumnKind kind) {
         case ColumnKind::Double:
             if (storage == SQLITE_INTEGER || storage == SQLITE_FLOAT)
                 return Variant::Double(sqlite3_column_double(stmt, i));
+            if (IsNotANumber(stmt, i))
+                return Variant::Double(std::numeric_limits<double>::quiet_NaN());
             return Variant::Text(ColumnText(stmt, i));
         case ColumnKind::Currency:
             if (storage == SQLITE_INTEGER) {
@@ -168,6 +176,8 @@ Variant ReadColumn(sqlite3_stmt* stmt, int i, ColumnKind kind) {
                 return Variant::Bool(sqlite3_column_double(stmt, i) != 0.0);
             return Variant::Text(ColumnText(stmt, i));
         case ColumnKind::Date:
+            if (IsNotANumber(stmt, i))
+                return Variant::Double(std::numeric_limits<double>::quiet_NaN());
             if (storage == SQLITE_TEXT)
                 return Variant::Date(ColumnText(stmt, i));
             if (storage == SQLITE_INTEGER)

@@ -1,6 +1,7 @@
 #include "startup/modsqg.h"
 
 #include "catalogue/EngineError.h"
+#include "catalogue/OldFormat.h"
 #include "catalogue/Workgroup.h"
 #include "startup/VbText.h"
 #include "ui/Services.h"
@@ -56,8 +57,18 @@ QString ChooseDataFolder(const QString& commandLine) {
 void OpenCatalogue(const QString& dataFolder) {
     DataFolder = WithoutTrailingSlash(dataFolder);
     auto& engine = catalogue::DBEngine::Instance();
+    const QString workgroupPath = DataFolder + QStringLiteral("/System.mdw");
+    const QString cataloguePath = DataFolder + QStringLiteral("/ZELT2019-1.mdb");
+    // A folder kept by the old program: name the import before the workgroup file is read,
+    // since an old workgroup file would only be reported as no workgroup file at all.
+    const QString oldFormat = catalogue::OldFormatFolderMessage(cataloguePath, workgroupPath);
+    if (!oldFormat.isEmpty())
+        throw catalogue::EngineError(catalogue::IsOldFormatFile(cataloguePath)
+                                         ? catalogue::err::UnrecognisedFormat
+                                         : catalogue::err::WorkgroupMissing,
+                                     oldFormat);
     // The engine reads the workgroup file when the first workspace is created.
-    engine.SystemDB = DataFolder + QStringLiteral("/System.mdw");
+    engine.SystemDB = workgroupPath;
     const catalogue::Account account = catalogue::SettingsAccount();
     auto workspace = engine.CreateWorkspace(QString::fromLatin1(kWorkspaceName), account.userName,
                                             account.password);
@@ -66,7 +77,7 @@ void OpenCatalogue(const QString& dataFolder) {
     if (std::find(engine.Workspaces.begin(), engine.Workspaces.end(), workspace) ==
         engine.Workspaces.end())
         engine.Workspaces.push_back(workspace);
-    DatabasePath = DataFolder + QStringLiteral("/ZELT2019-1.mdb");
+    DatabasePath = cataloguePath;
     CatalogueDatabase =
         engine.WorkspaceNamed(QString::fromLatin1(kWorkspaceName))->OpenDatabase(DatabasePath);
 }

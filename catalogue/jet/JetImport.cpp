@@ -34,6 +34,8 @@ namespace {
 // Money beyond this many ten-thousandths cannot pass through a CURRENCY column of the catalogue
 // schema (SQLite keeps it as a double there) and still read back to the same amount.
 constexpr int64_t kLargestExactMoney = 1000000000000000LL;
+// How a NaN is kept in a number column of the new format.
+constexpr const char* kNotANumber = "NaN";
 
 struct SchemaColumn {
     QString name;
@@ -139,7 +141,12 @@ public:
                     sqlite3_bind_int64(insert, index, value.integer);
                     break;
                 case JetValue::Storage::Real:
-                    sqlite3_bind_double(insert, index, value.real);
+                    // SQLite would keep a NaN as NULL; the text NaN keeps it, and the column's
+                    // declared type tells the engine that it is a number.
+                    if (std::isnan(value.real))
+                        sqlite3_bind_text(insert, index, kNotANumber, -1, SQLITE_STATIC);
+                    else
+                        sqlite3_bind_double(insert, index, value.real);
                     break;
                 case JetValue::Storage::Text:
                     sqlite3_bind_text64(insert, index, value.bytes.data(), value.bytes.size(),
@@ -211,6 +218,21 @@ std::vector<TablePlan> PlanTables(const std::vector<JetTable>& tables, bool anyT
                 catalogueTable = &wanted;
         }
         plan.target = catalogueTable != nullptr ? catalogueTable->name : name;
+        for (const JetColumn& column : table.columns) {
+            if (column.Convertible())
+                continue;
+            if (column.type == static_cast<int>(JetKind::Complex))
+                Refuse(QStringLiteral("its table %1 has a column %2 of attachments or multiple "
+                                      "values (a kind of newer Access files), which cannot be "
+                                      "converted without losing them; in Access, move its values "
+                                      "into a table of their own first")
+                           .arg(name, FromUtf8(column.name)));
+            Refuse(QStringLiteral("its table %1 has a column %2 of a kind the import does not "
+                                  "know (code %3), which cannot be converted without losing its "
+                                  "values; in Access, change it to a Text or Number column first")
+                       .arg(name, FromUtf8(column.name))
+                       .arg(column.type));
+        }
         QStringList definitions;
         for (const JetColumn& column : table.columns) {
             const QString columnName = FromUtf8(column.name);
@@ -272,6 +294,8 @@ std::vector<TablePlan> PlanTables(const std::vector<JetTable>& tables, bool anyT
         if (options.readerStarted)
             options.readerStarted();
         JetFile file(QFile::encodeName(options.source).toStdString());
+        if (file.IsWorkgroupFile())
+            Refuse(WorkgroupNotConvertedMessage(options.source));
         auto lastShown = std::chrono::steady_clock::now();
         bool shown = false;
         ImportProgress progress;
@@ -436,14 +460,6 @@ void WriteCatalogueFile(JetFile& file, const QString& target, bool anyTables,
             if (progress)
                 progress(table.name, rows, table.rowCount);
         });
-        // Pages missing from a cut-short file simply end the table early; the count in the
-        // table's definition tells.
-        if (rows != table.rowCount)
-            throw JetError(QStringLiteral("table %1 holds %2 rows, but only %3 could be read")
-                               .arg(FromUtf8(table.name))
-                               .arg(table.rowCount)
-                               .arg(rows)
-                               .toStdString());
     }
     writer.Exec(QStringLiteral("COMMIT;"));
 }
@@ -454,6 +470,8 @@ void ImportCatalogue(const ImportOptions& options) {
         Refuse(QStringLiteral("%1: no such file").arg(options.source));
     if (!source.isFile() || !source.isReadable())
         Refuse(QStringLiteral("%1: cannot be read").arg(options.source));
+    if (source.suffix().compare(QLatin1String("mdw"), Qt::CaseInsensitive) == 0)
+        Refuse(WorkgroupNotConvertedMessage(options.source));
     {
         QFile file(options.source);
         if (!file.open(QIODevice::ReadOnly))

@@ -6,6 +6,8 @@
 #include <glib.h>
 #include <mdbtools.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 
 namespace catalogue::jet {
@@ -14,13 +16,30 @@ namespace {
 
 // The largest memo or OLE value accepted; the old engine's own limit is 1 GB.
 constexpr size_t kMaxLongValue = size_t{1} << 30;
-// Room for one page of a long value and then some: the library copies a page row at a time.
-constexpr size_t kLongValueChunk = 4 * MDB_PGSIZE;
+// Flags in a page's row-offset entry, above the offset itself. A deleted row is skipped; so is
+// the new place of a record that grew when edited, which is reached through the pointer the
+// engine left in the record's old place (a row-offset entry with the overflow flag).
+constexpr unsigned kDeletedRow = 0x8000;
+constexpr unsigned kOverflowRow = 0x4000;
+constexpr unsigned kRowOffsetMask = 0x1FFF;
+// A moved record is found within this many steps of pointers.
+constexpr int kMaxOverflowSteps = 16;
+constexpr unsigned char kDataPage = 0x01;
+constexpr unsigned char kMapPage = 0x05;
 
 uint32_t Le32(const unsigned char* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
            static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
+unsigned Le16(const unsigned char* p) {
+    return static_cast<unsigned>(p[0]) | static_cast<unsigned>(p[1]) << 8;
+}
+
+// Where a row lies on its page: [start, end).
+struct RowSpan {
+    size_t start = 0;
+    size_t end = 0;
+};
 
 std::string BoundedName(const char* name) {
     return std::string(name, strnlen(name, MDB_MAX_OBJ_NAME));
@@ -34,29 +53,13 @@ MdbColumn* ColumnAt(MdbTableDef* table, unsigned i) {
     throw JetError("table " + table.name + ": " + what);
 }
 
-// The library reads a long value into the column's bind buffer; this lends it ours for one read.
-class LongValueBuffer final {
-public:
-    explicit LongValueBuffer(MdbColumn* column) : column_(column), chunk_(kLongValueChunk) {
-        saved_ = column_->bind_ptr;
-        column_->bind_ptr = chunk_.data();
-    }
-    ~LongValueBuffer() { column_->bind_ptr = saved_; }
-    LongValueBuffer(const LongValueBuffer&) = delete;
-    LongValueBuffer& operator=(const LongValueBuffer&) = delete;
-    const char* Data() const { return chunk_.data(); }
-
-private:
-    MdbColumn* column_;
-    std::vector<char> chunk_;
-    void* saved_ = nullptr;
-};
-
 }  // namespace
 
 struct JetFile::Impl {
     MdbHandle* mdb = nullptr;
     std::vector<MdbTableDef*> definitions;  // parallel to tables_
+    uint32_t pageCount = 0;
+    std::vector<unsigned char> longValuePage;  // a page of a memo or OLE value
 
     ~Impl() {
         for (MdbTableDef* definition : definitions)
@@ -66,6 +69,113 @@ struct JetFile::Impl {
     }
 
     bool IsJet3() const { return mdb->f->jet_version == MDB_VER_JET3; }
+    size_t PageSize() const { return static_cast<size_t>(mdb->fmt->pg_size); }
+
+    // Reads a page into the library's page buffer, where it cracks rows; false past the end.
+    bool ReadPage(uint32_t page) const {
+        return page < pageCount && mdb_read_pg(mdb, page) == mdb->fmt->pg_size;
+    }
+
+    bool IsDataPageOf(const MdbTableDef* definition) const {
+        return mdb->pg_buf[0] == kDataPage && Le32(mdb->pg_buf + 4) == definition->entry->table_pg;
+    }
+
+    // The rows on a page and their row-offset entries, checked against the page's size.
+    static unsigned RowCount(const JetTable& table, const unsigned char* page, size_t pageSize,
+                             size_t countOffset) {
+        const unsigned rows = Le16(page + countOffset);
+        if (countOffset + 2 + 2 * size_t{rows} > pageSize)
+            Damaged(table, "a page states more rows than it can hold");
+        return rows;
+    }
+    static unsigned RowEntry(const unsigned char* page, size_t countOffset, unsigned row) {
+        return Le16(page + countOffset + 2 + 2 * size_t{row});
+    }
+    // Where row `row` of a page lies: from its offset (flags masked) to the offset of the row
+    // before it (rows are stored from the end of the page towards its start).
+    static RowSpan RowBounds(const JetTable& table, const unsigned char* page, size_t pageSize,
+                             size_t countOffset, unsigned rows, unsigned row) {
+        RowSpan span;
+        span.start = RowEntry(page, countOffset, row) & kRowOffsetMask;
+        span.end = row == 0 ? pageSize : (RowEntry(page, countOffset, row - 1) & kRowOffsetMask);
+        if (span.start < countOffset + 2 + 2 * size_t{rows} || span.start >= span.end ||
+            span.end > pageSize)
+            Damaged(table, "a row points outside its page");
+        return span;
+    }
+
+    // The data pages of a table, from its page map. A page the map names past the end of the
+    // file means the file was cut short.
+    std::vector<uint32_t> DataPages(const JetTable& table, MdbTableDef* definition) const {
+        // A map of type 1 lists the pages that hold the actual bitmaps; each must be there, or
+        // the library would end the table early without a word.
+        const unsigned char* map = definition->usage_map;
+        const size_t mapSize = definition->map_sz;
+        if (map != nullptr && mapSize > 0 && map[0] == 1) {
+            for (size_t at = 1; at + 4 <= mapSize; at += 4) {
+                const uint32_t mapPage = Le32(map + at);
+                if (mapPage == 0)
+                    continue;
+                if (mapPage >= pageCount)
+                    Damaged(table,
+                            "its page map lies past the end of the file (the file is cut "
+                            "short)");
+                if (mdb_read_alt_pg(mdb, mapPage) != mdb->fmt->pg_size ||
+                    mdb->alt_pg_buf[0] != kMapPage)
+                    Damaged(table, "its page map is damaged");
+            }
+        }
+        std::vector<uint32_t> pages;
+        guint32 page = 0;
+        for (;;) {
+            const gint32 next = mdb_map_find_next(mdb, definition->usage_map,
+                                                  static_cast<unsigned>(definition->map_sz), page);
+            if (next < 0) {  // a map the library cannot read: look at every page
+                pages.clear();
+                for (uint32_t p = 1; p < pageCount; ++p)
+                    pages.push_back(p);
+                return pages;
+            }
+            if (next == 0)
+                return pages;
+            if (static_cast<guint32>(next) <= page || pages.size() >= pageCount)
+                Damaged(table, "its page map is damaged");
+            if (static_cast<guint32>(next) >= pageCount)
+                Damaged(table, "its rows lie past the end of the file (the file is cut short)");
+            page = static_cast<guint32>(next);
+            pages.push_back(page);
+        }
+    }
+
+    // The engine's own table list (the table defined on page 2) is read by the library, which
+    // ends a table early without a word when its pages are missing: check them first.
+    void CheckTableList() {
+        MdbCatalogEntry entry{};
+        entry.mdb = mdb;
+        entry.object_type = MDB_TABLE;
+        entry.table_pg = 2;
+        std::strcpy(entry.object_name, "MSysObjects");
+        JetTable table;
+        table.name = "of the table list";
+        std::unique_ptr<MdbTableDef, void (*)(MdbTableDef*)> definition(
+            pageCount > 2 ? mdb_read_table(&entry) : nullptr, mdb_free_tabledef);
+        if (!definition)
+            throw JetError("its table list is unreadable");
+        const size_t pageSize = PageSize();
+        const size_t countOffset = mdb->fmt->row_count_offset;
+        unsigned long rows = 0;
+        for (const uint32_t page : DataPages(table, definition.get())) {
+            if (!ReadPage(page))
+                Damaged(table, "a page cannot be read");
+            if (!IsDataPageOf(definition.get()))
+                continue;
+            const unsigned count = RowCount(table, mdb->pg_buf, pageSize, countOffset);
+            for (unsigned row = 0; row < count; ++row)
+                rows += (RowEntry(mdb->pg_buf, countOffset, row) & kDeletedRow) == 0 ? 1 : 0;
+        }
+        if (rows < definition->num_rows)
+            throw JetError("its table list is cut short");
+    }
 
     // Text of the code page of a Jet 3 file, converted by the library.
     std::string Jet3Text(const unsigned char* bytes, size_t length) const {
@@ -80,34 +190,55 @@ struct JetFile::Impl {
         return IsJet3() ? Jet3Text(bytes, length) : Jet4TextToUtf8(bytes, length);
     }
 
+    // Copies row `pageRow` (page number << 8 | row) of a memo's pages into `out`; the page
+    // buffer of the table being read is left as it is.
+    void LongValueRow(const JetTable& table, uint32_t pageRow, std::string& out) {
+        const uint32_t page = pageRow >> 8;
+        const unsigned row = pageRow & 0xFF;
+        if (page == 0 || page >= pageCount)
+            Damaged(table, "a memo points past the end of the file (the file is cut short)");
+        if (mdb_read_alt_pg(mdb, page) != mdb->fmt->pg_size)
+            Damaged(table, "a memo page cannot be read");
+        const size_t pageSize = PageSize();
+        longValuePage.assign(mdb->alt_pg_buf, mdb->alt_pg_buf + pageSize);
+        const unsigned char* bytes = longValuePage.data();
+        const size_t countOffset = mdb->fmt->row_count_offset;
+        const unsigned rows = RowCount(table, bytes, pageSize, countOffset);
+        if (row >= rows || (RowEntry(bytes, countOffset, row) & kDeletedRow) != 0)
+            Damaged(table, "a memo points to a row that is not there");
+        const RowSpan span = RowBounds(table, bytes, pageSize, countOffset, rows, row);
+        out.assign(reinterpret_cast<const char*>(bytes + span.start), span.end - span.start);
+    }
+
     // The bytes of a memo or OLE value: 12 bytes in the row give its length and where it lies
-    // (in the row itself, on one other page, or on a chain of pages).
-    std::string LongValue(const JetTable& table, MdbColumn* column, const MdbField& field) const {
+    // (in the row itself, in one row of another page, or in a chain of such rows, each starting
+    // with the place of the next).
+    std::string LongValue(const JetTable& table, const MdbField& field) {
         if (field.siz < MDB_MEMO_OVERHEAD)
             Damaged(table, "a memo field is too short");
-        unsigned char header[MDB_MEMO_OVERHEAD];
-        std::memcpy(header, field.value, MDB_MEMO_OVERHEAD);
+        const auto* header = static_cast<const unsigned char*>(field.value);
         const uint32_t word = Le32(header);
         const size_t length = word & 0x3FFFFFFFu;
         if (length > kMaxLongValue)
             Damaged(table, "a memo states an impossible length");
-        column->cur_value_start = field.start;
-        column->cur_value_len = field.siz;
-        LongValueBuffer buffer(column);
         std::string value;
-        value.reserve(std::min(length, size_t{64} << 20));
-        size_t got = mdb_ole_read(mdb, column, header, kLongValueChunk);
-        if (got > kLongValueChunk)
-            Damaged(table, "a memo page is damaged");
-        value.append(buffer.Data(), got);
-        if ((word & 0xC0000000u) == 0) {  // a chain of pages
-            while (value.size() < length) {
-                got = mdb_ole_read_next(mdb, column, header);
-                if (got == 0)
-                    break;
-                if (got > kLongValueChunk)
+        if ((word & 0x80000000u) != 0) {  // in the row
+            value.assign(reinterpret_cast<const char*>(header) + MDB_MEMO_OVERHEAD,
+                         static_cast<size_t>(field.siz) - MDB_MEMO_OVERHEAD);
+        } else if ((word & 0x40000000u) != 0) {  // one row elsewhere
+            LongValueRow(table, Le32(header + 4), value);
+        } else {
+            value.reserve(std::min(length, size_t{64} << 20));
+            uint32_t next = Le32(header + 4);
+            std::string row;
+            while (next != 0 && value.size() < length) {
+                LongValueRow(table, next, row);
+                if (row.size() <= 4)
                     Damaged(table, "a memo page is damaged");
-                value.append(buffer.Data(), got);
+                next = Le32(reinterpret_cast<const unsigned char*>(row.data()));
+                value.append(row, 4);
+                if (value.size() > length)
+                    break;
             }
         }
         if (value.size() != length)
@@ -115,22 +246,24 @@ struct JetFile::Impl {
         return value;
     }
 
-    JetValue Value(const JetTable& table, const JetColumn& column, MdbColumn* mdbColumn,
-                   const MdbField& field) const {
+    // The value of one field of a row cracked on the page buffer. `rowColumns` is the number
+    // of columns the row was written with: a column added to the table since holds Null there.
+    JetValue Value(const JetTable& table, const JetColumn& column, const MdbColumn* mdbColumn,
+                   const MdbField& field, int rowColumns, RowSpan row) {
         JetValue value;
         const auto kind = static_cast<JetKind>(column.type);
         if (kind == JetKind::YesNo) {  // held in the null mask: a set bit is Yes
             value.storage = JetValue::Storage::Integer;
-            value.integer = field.is_null ? 0 : -1;
+            value.integer = field.is_null || mdbColumn->row_col_num >= rowColumns ? 0 : -1;
             return value;
         }
-        if (field.is_null)
+        if (field.is_null || field.value == nullptr)
             return value;
         const auto* bytes = static_cast<const unsigned char*>(field.value);
         const auto size = static_cast<size_t>(field.siz);
-        const auto* page = mdb->pg_buf;
-        if (field.siz < 0 || bytes < page || bytes + size > page + MDB_PGSIZE)
-            Damaged(table, "a row points outside its page");
+        const unsigned char* page = mdb->pg_buf;
+        if (field.siz < 0 || bytes < page + row.start || bytes + size > page + row.end)
+            Damaged(table, "a value lies outside its row");
         auto need = [&](size_t wanted) {
             if (size != wanted)
                 Damaged(table, "column " + column.name + " has a value of the wrong size");
@@ -149,10 +282,15 @@ struct JetFile::Impl {
                 value.integer = static_cast<int16_t>(bytes[0] | bytes[1] << 8);
                 return value;
             case JetKind::Long:
-            case JetKind::Complex:
                 need(4);
                 value.storage = JetValue::Storage::Integer;
                 value.integer = static_cast<int32_t>(Le32(bytes));
+                return value;
+            case JetKind::BigInt:
+                need(8);
+                value.storage = JetValue::Storage::Integer;
+                value.integer = static_cast<int64_t>(static_cast<uint64_t>(Le32(bytes)) |
+                                                     static_cast<uint64_t>(Le32(bytes + 4)) << 32);
                 return value;
             case JetKind::Currency: {
                 need(8);
@@ -203,16 +341,17 @@ struct JetFile::Impl {
                 value.bytes = Text(bytes, size);
                 return value;
             case JetKind::Memo: {
-                const std::string raw = LongValue(table, mdbColumn, field);
+                const std::string raw = LongValue(table, field);
                 value.storage = JetValue::Storage::Text;
                 value.bytes = Text(reinterpret_cast<const unsigned char*>(raw.data()), raw.size());
                 return value;
             }
             case JetKind::OleObject:
                 value.storage = JetValue::Storage::Blob;
-                value.bytes = LongValue(table, mdbColumn, field);
+                value.bytes = LongValue(table, field);
                 return value;
             case JetKind::Binary:
+            case JetKind::Complex:
                 break;
         }
         value.storage = JetValue::Storage::Blob;
@@ -220,6 +359,30 @@ struct JetFile::Impl {
         return value;
     }
 };
+
+bool JetColumn::Convertible() const {
+    switch (static_cast<JetKind>(type)) {
+        case JetKind::YesNo:
+        case JetKind::Byte:
+        case JetKind::Integer:
+        case JetKind::Long:
+        case JetKind::Currency:
+        case JetKind::Single:
+        case JetKind::Double:
+        case JetKind::DateTime:
+        case JetKind::Binary:
+        case JetKind::Text:
+        case JetKind::OleObject:
+        case JetKind::Memo:
+        case JetKind::ReplicationId:
+        case JetKind::Decimal:
+        case JetKind::BigInt:
+            return true;
+        case JetKind::Complex:
+            break;
+    }
+    return false;
+}
 
 std::string JetColumn::DeclaredType() const {
     switch (static_cast<JetKind>(type)) {
@@ -230,8 +393,11 @@ std::string JetColumn::DeclaredType() const {
         case JetKind::Integer:
             return "SMALLINT";
         case JetKind::Long:
-        case JetKind::Complex:
             return "INTEGER";
+        case JetKind::BigInt:
+            return "BIGINT";
+        case JetKind::Complex:
+            break;
         case JetKind::Currency:
             return "CURRENCY BLOB";
         case JetKind::Single:
@@ -261,10 +427,23 @@ JetFile::JetFile(const std::string& path) : impl_(std::make_unique<Impl>()) {
     if (impl_->mdb == nullptr)
         throw JetError("not readable as an Access (Jet) file");
     MdbHandle* mdb = impl_->mdb;
+    struct stat status {};
+    if (fstat(fileno(mdb->f->stream), &status) != 0 || !S_ISREG(status.st_mode))
+        throw JetError("not readable as an Access (Jet) file");
+    const auto pageSize = static_cast<off_t>(impl_->PageSize());
+    if (pageSize <= 0 || status.st_size % pageSize != 0)
+        throw JetError("the file is cut short: it does not end on a whole page");
+    if (status.st_size / pageSize > off_t{UINT32_MAX})
+        throw JetError("the file is too large");
+    impl_->pageCount = static_cast<uint32_t>(status.st_size / pageSize);
+    impl_->CheckTableList();
     if (mdb_read_catalog(mdb, MDB_TABLE) == nullptr)
         throw JetError("its table list is unreadable");
     for (unsigned i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (entry != nullptr && mdb_is_system_table(entry) &&
+            g_ascii_strcasecmp(BoundedName(entry->object_name).c_str(), "MSysAccounts") == 0)
+            workgroup_ = true;
         if (entry == nullptr || !mdb_is_user_table(entry))
             continue;
         JetTable table;
@@ -322,26 +501,78 @@ void JetFile::ReadRows(const JetTable& table,
         throw JetError("no such table: " + table.name);
     MdbTableDef* definition = impl_->definitions[index];
     MdbHandle* mdb = impl_->mdb;
-    mdb_rewind_table(definition);
+    const size_t pageSize = impl_->PageSize();
+    const size_t countOffset = mdb->fmt->row_count_offset;
     std::vector<MdbField> fields(MDB_MAX_COLS + 1);
     std::vector<JetValue> values(table.columns.size());
-    while (mdb_fetch_row(definition)) {
-        // The row just fetched lies on the current page; crack it again for its raw fields.
-        int start = 0;
-        size_t length = 0;
-        if (definition->cur_row == 0 ||
-            mdb_find_row(mdb, static_cast<int>(definition->cur_row) - 1, &start, &length) != 0 ||
-            start < 0 || static_cast<size_t>(start) + length > MDB_PGSIZE)
-            Damaged(table, "a row cannot be found on its page");
-        const int count = mdb_crack_row(definition, start, length, fields.data());
-        if (count != static_cast<int>(table.columns.size()))
-            Damaged(table, "a row does not have the table's columns");
+
+    // Cracks the row at `span` of the page buffer and hands its values on.
+    auto deliver = [&](RowSpan span) {
+        const int rowColumns = mdb_crack_row(definition, static_cast<int>(span.start),
+                                             span.end - span.start, fields.data());
+        if (rowColumns <= 0)
+            Damaged(table, "a row cannot be read");
         for (size_t c = 0; c < table.columns.size(); ++c) {
-            MdbColumn* mdbColumn = ColumnAt(definition, static_cast<unsigned>(c));
-            values[c] = impl_->Value(table, table.columns[c], mdbColumn, fields[c]);
+            const MdbColumn* mdbColumn = ColumnAt(definition, static_cast<unsigned>(c));
+            values[c] =
+                impl_->Value(table, table.columns[c], mdbColumn, fields[c], rowColumns, span);
         }
         onRow(values);
+    };
+    // A record moved away when it grew: its old place holds the row number and the page of the
+    // new one (which may have moved again).
+    auto followMoved = [&](uint32_t page, RowSpan pointer) {
+        for (int step = 0; step < kMaxOverflowSteps; ++step) {
+            if (pointer.end - pointer.start < 4)
+                Damaged(table, "the pointer to a moved row is damaged");
+            const unsigned char* p = mdb->pg_buf + pointer.start;
+            const unsigned row = p[0];
+            const uint32_t target = Le32(p) >> 8;
+            if (!impl_->ReadPage(target) || !impl_->IsDataPageOf(definition))
+                Damaged(table, "a moved row cannot be found");
+            const unsigned rows = Impl::RowCount(table, mdb->pg_buf, pageSize, countOffset);
+            if (row >= rows)
+                Damaged(table, "a moved row cannot be found");
+            const RowSpan span =
+                Impl::RowBounds(table, mdb->pg_buf, pageSize, countOffset, rows, row);
+            if ((Impl::RowEntry(mdb->pg_buf, countOffset, row) & kOverflowRow) == 0) {
+                deliver(span);
+                if (!impl_->ReadPage(page))
+                    Damaged(table, "a page cannot be read");
+                return;
+            }
+            pointer = span;
+        }
+        Damaged(table, "a moved row cannot be found");
+    };
+
+    // Every row on the table's pages is read or the file is refused: a row is never skipped.
+    unsigned long read = 0;
+    for (const uint32_t page : impl_->DataPages(table, definition)) {
+        if (!impl_->ReadPage(page))
+            Damaged(table, "a page cannot be read");
+        if (!impl_->IsDataPageOf(definition))
+            continue;
+        const unsigned rows = Impl::RowCount(table, mdb->pg_buf, pageSize, countOffset);
+        for (unsigned row = 0; row < rows; ++row) {
+            const unsigned entry = Impl::RowEntry(mdb->pg_buf, countOffset, row);
+            if ((entry & kDeletedRow) != 0)
+                continue;
+            const RowSpan span =
+                Impl::RowBounds(table, mdb->pg_buf, pageSize, countOffset, rows, row);
+            if ((entry & kOverflowRow) != 0)
+                followMoved(page, span);
+            else
+                deliver(span);
+            ++read;
+        }
     }
+    // The count in the table's definition is not kept exact by the engine: more rows on the
+    // pages than it states is a stale count, and the pages are the truth. Fewer means pages that
+    // could not be reached (a page map cut off or damaged).
+    if (read < table.rowCount)
+        Damaged(table, "it holds " + std::to_string(table.rowCount) + " rows, but only " +
+                           std::to_string(read) + " could be read");
 }
 
 }  // namespace catalogue::jet

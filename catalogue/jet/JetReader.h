@@ -2,8 +2,12 @@
 
 // Reads the user tables of a file in the old Access (Jet 3/4) format through mdbtools, opened
 // read-only. Values come from the raw bytes of each row, never from the library's text forms,
-// so numbers are exact and independent of the locale. Every length and offset in the file is
-// checked before use; a file that does not hold together raises JetError.
+// so numbers are exact and independent of the locale. Rows are found on the table's pages as
+// the old engine leaves them after years of editing: deleted rows skipped, records that grew
+// followed to where they were moved, rows written before a column was added read with that
+// column Null. Every length, offset and page number in the file is checked before use; a file
+// that does not hold together (cut short, a pointer past its end or outside its page) raises
+// JetError.
 
 #include <cstdint>
 #include <functional>
@@ -35,7 +39,8 @@ enum class JetKind {
     Memo = 0x0c,
     ReplicationId = 0x0f,
     Decimal = 0x10,
-    Complex = 0x12,
+    Complex = 0x12,  // attachments and multi-valued fields of newer files: a key only
+    BigInt = 0x13,   // "Large Number" of newer files
 };
 
 struct JetColumn {
@@ -44,6 +49,11 @@ struct JetColumn {
     int size = 0;       // bytes of a fixed column or the declared text size in bytes
     int precision = 0;  // Decimal only
     int scale = 0;      // Decimal only
+
+    // False for kinds whose values cannot be carried over exactly: attachments and
+    // multi-valued fields (the row holds only a key into the file's hidden tables) and kinds
+    // this reader does not know. The import refuses such a column rather than lose its values.
+    bool Convertible() const;
 
     // The declared type of the column in a copied table, named after the old kind, e.g.
     // "TEXT(20) COLLATE NOCASE", "SMALLINT", "DOUBLE BLOB", "DECIMAL BLOB(18,4)". Kinds that
@@ -55,7 +65,9 @@ struct JetColumn {
 struct JetTable {
     std::string name;  // UTF-8
     std::vector<JetColumn> columns;
-    unsigned long rowCount = 0;  // as the table definition states it
+    // As the table definition states it: the engine does not keep it exact, so it serves for
+    // progress only; the rows on the table's pages are the truth.
+    unsigned long rowCount = 0;
 };
 
 // One field value, ready to be bound to SQLite.
@@ -78,6 +90,9 @@ public:
 
     const std::vector<JetTable>& Tables() const { return tables_; }
 
+    // True for a workgroup file (the old engine's accounts, no tables of its own).
+    bool IsWorkgroupFile() const { return workgroup_ && tables_.empty(); }
+
     // Calls onRow with the values of each row of the table, in the order of its columns.
     void ReadRows(const JetTable& table,
                   const std::function<void(const std::vector<JetValue>&)>& onRow);
@@ -86,6 +101,7 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::vector<JetTable> tables_;
+    bool workgroup_ = false;
 };
 
 }  // namespace catalogue::jet

@@ -3,6 +3,7 @@
 // with the command that converts it.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,19 +116,31 @@ private slots:
         QCOMPARE(fromImport.err, fromSql.err);
     }
 
-    // A data folder still holding the old-format file: start-up names the import command.
+    // A data folder still holding files in the old format (the catalogue, the workgroup file,
+    // which is a Jet file too, or both): start-up says so and names the import command.
     void oldFormatAtStartUp_data() {
         QTest::addColumn<QString>("program");
         QTest::addColumn<int>("status");
-        QTest::newRow("zelt-order") << "zelt-order" << 3;
-        QTest::newRow("zelt-pricelist") << "zelt-pricelist" << 1;
+        QTest::addColumn<bool>("oldCatalogue");
+        QTest::addColumn<bool>("oldWorkgroup");
+        for (const auto& [program, status] :
+             {std::pair{"zelt-order", 3}, std::pair{"zelt-pricelist", 1}}) {
+            QTest::addRow("%s, old catalogue", program) << program << status << true << false;
+            QTest::addRow("%s, old workgroup file", program) << program << status << false << true;
+            QTest::addRow("%s, both old", program) << program << status << true << true;
+        }
     }
     void oldFormatAtStartUp() {
         QFETCH(QString, program);
         QFETCH(int, status);
+        QFETCH(bool, oldCatalogue);
+        QFETCH(bool, oldWorkgroup);
         QTemporaryDir folder;
-        QVERIFY(QFile::copy(Fixture("catalogue-small.mdb"), folder.filePath("ZELT2019-1.mdb")));
-        QVERIFY(QFile::copy(built_ + QStringLiteral("/System.mdw"), folder.filePath("System.mdw")));
+        const QString old = Fixture("catalogue-small.mdb");
+        QVERIFY(QFile::copy(oldCatalogue ? old : built_ + QStringLiteral("/ZELT2019-1.mdb"),
+                            folder.filePath("ZELT2019-1.mdb")));
+        QVERIFY(QFile::copy(oldWorkgroup ? old : built_ + QStringLiteral("/System.mdw"),
+                            folder.filePath("System.mdw")));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ZELT_DATA_FOLDER"), folder.path());
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -138,9 +151,27 @@ private slots:
         QVERIFY(run.out.isEmpty());
         const QString message = QString::fromUtf8(run.err);
         QVERIFY2(message.contains(QStringLiteral("old Access (Jet) format")), run.err.constData());
-        QVERIFY2(message.contains(QStringLiteral("zelt-catalogue import '") +
-                                  folder.filePath("ZELT2019-1.mdb") + u'\''),
+        QVERIFY2(!message.contains(QStringLiteral("is not a workgroup file")), run.err.constData());
+        const QString command = oldCatalogue ? QStringLiteral("zelt-catalogue import '") +
+                                                   folder.filePath("ZELT2019-1.mdb") + u'\''
+                                             : QStringLiteral("zelt-catalogue import OLD.mdb");
+        QVERIFY2(message.contains(command), run.err.constData());
+        if (oldWorkgroup)
+            QVERIFY2(message.contains(QStringLiteral("new workgroup file")), run.err.constData());
+    }
+
+    // A workgroup file is not converted: the import says so, and that it makes a new one.
+    void workgroupFileNotConverted() {
+        QTemporaryDir folder;
+        const QString workgroup = folder.filePath(QStringLiteral("System.mdw"));
+        QVERIFY(QFile::copy(Fixture("catalogue-small.mdb"), workgroup));
+        const Run run = Start(Program("zelt-catalogue"),
+                              {"import", workgroup, folder.filePath(QStringLiteral("new"))});
+        QCOMPARE(run.status, 1);
+        QVERIFY2(run.err.contains("a workgroup file is not converted") &&
+                     run.err.contains("makes a new workgroup file"),
                  run.err.constData());
+        QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("new"))));
     }
 };
 

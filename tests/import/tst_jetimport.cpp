@@ -20,6 +20,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 using catalogue::jet::ImportCatalogue;
@@ -116,6 +117,69 @@ std::pair<int, QString> TryImport(const ImportOptions& options) {
     return {0, QString()};
 }
 
+uint32_t Le32At(const QByteArray& bytes, qsizetype at) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData() + at);
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+// A copy of a fixture, changed as `change` says:
+//   cut:N         only its first N bytes
+//   flip:N        every Nth byte from the second page on inverted
+//   page:N        page N overwritten with a pattern
+//   scramble      every 61st byte from page 5 on changed
+//   poke:AT:HEX   the bytes HEX written at offset AT
+//   count:N       the stored row count of every table that states N rows set to 0
+QString ChangedCopy(const QString& folder, const char* fixture, const QString& change) {
+    QFile in(Fixture(fixture));
+    if (!in.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", fixture);
+    QByteArray bytes = in.readAll();
+    constexpr qsizetype kPage = 4096;
+    const QString kind = change.section(QLatin1Char(':'), 0, 0);
+    const qsizetype n = change.section(QLatin1Char(':'), 1, 1).toLongLong();
+    if (kind == QLatin1String("cut")) {
+        bytes.truncate(n);
+    } else if (kind == QLatin1String("flip")) {
+        for (qsizetype i = kPage; i < bytes.size(); i += n)
+            bytes[i] = static_cast<char>(~bytes[i]);
+    } else if (kind == QLatin1String("page")) {
+        for (qsizetype i = kPage * n; i < kPage * (n + 1); ++i)
+            bytes[i] = static_cast<char>((i * 7919) & 0xFF);
+    } else if (kind == QLatin1String("scramble")) {
+        for (qsizetype i = kPage * 5; i < bytes.size(); i += 61)
+            bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
+    } else if (kind == QLatin1String("poke")) {
+        const QByteArray patch =
+            QByteArray::fromHex(change.section(QLatin1Char(':'), 2, 2).toLatin1());
+        bytes.replace(n, patch.size(), patch);
+    } else if (kind == QLatin1String("count")) {
+        // Table definitions are pages of type 2 holding the row count at offset 16; page 2 is
+        // the engine's own table list.
+        int changed = 0;
+        for (qsizetype page = 3; page * kPage < bytes.size(); ++page) {
+            const qsizetype at = page * kPage;
+            if (bytes[at] == 2 && Le32At(bytes, at + 16) == static_cast<uint32_t>(n)) {
+                bytes.replace(at + 16, 4, QByteArray(4, '\0'));
+                ++changed;
+            }
+        }
+        if (changed == 0)
+            qFatal("no table of %s states %lld rows", fixture, static_cast<long long>(n));
+    } else {
+        qFatal("unknown change %s", qPrintable(change));
+    }
+    const QString path = QDir(folder).filePath(QStringLiteral("changed.mdb"));
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+QStringList FolderEntries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
 }  // namespace
 
 class tst_JetImport final : public QObject {
@@ -125,6 +189,8 @@ class tst_JetImport final : public QObject {
     QString catalogueFolder_;  // catalogue-small.mdb imported
     QString sqlFolder_;        // catalogue-small.sql built
     QString tortureFolder_;    // types-2003.mdb imported with anyTables
+    QString nanFolder_;        // types-2000-nan.mdb imported with anyTables
+    QString oldWorkgroup_;     // an old-format file named as a workgroup file
 
 private slots:
     void initTestCase() {
@@ -144,6 +210,13 @@ private slots:
         options.anyTables = true;
         std::tie(status, message) = TryImport(options);
         QVERIFY2(status == 0, qPrintable(message));
+        nanFolder_ = work_.filePath(QStringLiteral("nan"));
+        options.source = Fixture("types-2000-nan.mdb");
+        options.outDir = nanFolder_;
+        std::tie(status, message) = TryImport(options);
+        QVERIFY2(status == 0, qPrintable(message));
+        oldWorkgroup_ = work_.filePath(QStringLiteral("System.mdw"));
+        QVERIFY(QFile::copy(Fixture("catalogue-small.mdb"), oldWorkgroup_));
     }
 
     // The import writes what the build from the same rows in SQL writes: tables, declared
@@ -316,6 +389,103 @@ private slots:
                                 "\"Wert\" TEXT(255) COLLATE NOCASE)"));
     }
 
+    // Catalogues as years of editing leave them: a record that grew and was moved to another
+    // page, a column added after rows were written. Every part comes through with every value.
+    void editedCatalogues_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("addedColumn");
+        QTest::newRow("a record moved when it grew") << "catalogue-edited-row.mdb" << false;
+        QTest::newRow("a column added after the rows") << "catalogue-added-column.mdb" << true;
+    }
+    void editedCatalogues() {
+        QFETCH(QString, fixture);
+        QFETCH(bool, addedColumn);
+        QTemporaryDir out;
+        ImportOptions options;
+        options.source = Fixture(qPrintable(fixture));
+        options.outDir = out.path();
+        options.progress = false;
+        const auto [status, message] = TryImport(options);
+        QVERIFY2(status == 0, qPrintable(message));
+
+        auto db = OpenCatalogueDatabase(out.path());
+        auto rs = db->OpenRecordset(QStringLiteral("SELECT * FROM ObParts ORDER BY Item;"),
+                                    catalogue::dbOpenSnapshot);
+        QCOMPARE(rs->RecordCount(), 200L);
+        QCOMPARE(rs->HasField(QStringLiteral("Remark")), addedColumn);
+        const QString grown = QStringLiteral(
+            "A much longer description that no longer fits where the short one was stored, ");
+        for (int k = 0; k < 200; ++k, rs->MoveNext()) {
+            const QString base = QStringLiteral("P%1").arg(k, 7, 10, QLatin1Char('0'));
+            QCOMPARE(rs->Fields(QStringLiteral("Item")).ToText(), base + QStringLiteral("-A"));
+            QCOMPARE(rs->Fields(QStringLiteral("ItemBase")).ToText(), base);
+            QCOMPARE(rs->Fields(QStringLiteral("Description")).ToText(),
+                     !addedColumn && k == 2 ? grown.repeated(3) : QStringLiteral("Part %1").arg(k));
+            QCOMPARE(rs->Fields(QStringLiteral("P_Sell")), catalogue::Variant::Currency(k * 100));
+            QCOMPARE(rs->Fields(QStringLiteral("Sq")), catalogue::Variant::Bool(k % 3 == 0));
+            QCOMPARE(rs->Fields(QStringLiteral("BoxStock")).ToDouble(), double(k % 50));
+            QCOMPARE(rs->Fields(QStringLiteral("ProdGrp")).ToDouble(), double(k % 20));
+            if (addedColumn)
+                QVERIFY(rs->Fields(QStringLiteral("Remark")).IsNull());
+        }
+    }
+
+    // The row count a table's definition states is not kept exact by the engine; the rows on
+    // its pages are the truth.
+    void staleRowCount() {
+        QTemporaryDir folder;
+        ImportOptions options;
+        options.source =
+            ChangedCopy(folder.path(), "catalogue-small.mdb", QStringLiteral("count:6"));
+        options.outDir = folder.filePath(QStringLiteral("out"));
+        options.progress = false;
+        const auto [status, message] = TryImport(options);
+        QVERIFY2(status == 0, qPrintable(message));
+        Db imported = OpenReadOnly(options.outDir + QStringLiteral("/ZELT2019-1.mdb"));
+        Db built = OpenReadOnly(sqlFolder_ + QStringLiteral("/ZELT2019-1.mdb"));
+        for (const char* table : {"ObPartsCat", "ObParts", "CatIn", "CatFun", "CatOut",
+                                  "CatProdSearchTilles", "ObPartsExtention", "obPartsOptions"}) {
+            const QStringList rows = TableRows(imported.get(), QLatin1String(table));
+            QVERIFY(!rows.isEmpty());
+            QCOMPARE(rows, TableRows(built.get(), QLatin1String(table)));
+        }
+    }
+
+    // SQLite keeps a bound NaN as NULL; the import keeps it as the text NaN, which the engine
+    // reads back as a number. Infinities and the sign of zero stay as they are.
+    void notANumber_data() {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<double>("expected");
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("NaN in a Single") << 4 << "sgl" << nan;
+        QTest::newRow("NaN in a Double") << 4 << "dbl" << nan;
+        QTest::newRow("infinity in a Single") << 5 << "sgl" << inf;
+        QTest::newRow("minus infinity in a Double") << 5 << "dbl" << -inf;
+        QTest::newRow("minus zero") << 2 << "dbl" << -0.0;
+        QTest::newRow("a Double") << 6 << "dbl" << 0.1;
+    }
+    void notANumber() {
+        QFETCH(int, id);
+        QFETCH(QString, column);
+        QFETCH(double, expected);
+        auto db = OpenCatalogueDatabase(nanFolder_);
+        auto rs = db->OpenRecordset(
+            QStringLiteral("SELECT %1 AS v FROM AllTypes WHERE id = %2;").arg(column).arg(id),
+            catalogue::dbOpenSnapshot);
+        QCOMPARE(rs->RecordCount(), 1L);
+        const catalogue::Variant value = rs->Fields(QStringLiteral("v"));
+        QCOMPARE(value.kind(), catalogue::Variant::Kind::Double);
+        const double got = value.ToDouble();
+        if (std::isnan(expected)) {
+            QVERIFY(std::isnan(got));
+        } else {
+            QCOMPARE(got, expected);
+            QCOMPARE(std::signbit(got), std::signbit(expected));
+        }
+    }
+
     void refusals_data() {
         QTest::addColumn<QString>("source");
         QTest::addColumn<bool>("anyTables");
@@ -330,6 +500,9 @@ private slots:
                                             << "is not an Access (Jet) database file";
         QTest::newRow("already in the new format") << sqlFolder_ + QStringLiteral("/ZELT2019-1.mdb")
                                                    << false << 1 << "is in the new format already";
+        QTest::newRow("a workgroup file")
+            << oldWorkgroup_ << false << 1
+            << "is a workgroup file; a workgroup file is not converted";
     }
     void refusals() {
         QFETCH(QString, source);
@@ -406,58 +579,70 @@ private slots:
         QCOMPARE(TableRows(db.get(), QStringLiteral("ObParts")).size(), 9);
     }
 
+    // Damaged files are refused as damaged, whatever the damage, and nothing is left behind.
     void damagedFiles_data() {
-        QTest::addColumn<QString>("damage");
-        QTest::newRow("cut after the header") << "cut:3000";
-        QTest::newRow("cut inside the table list") << "cut:400000";
-        QTest::newRow("cut inside the data") << "cut:700000";
-        QTest::newRow("a byte flipped in every 997") << "flip:997";
-        QTest::newRow("a page overwritten") << "page:2";
-        QTest::newRow("the catalogue's pages scrambled") << "catalogue";
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("anyTables");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("cut after the header") << "types-2003.mdb" << true << "cut:3000"
+                                              << "";
+        QTest::newRow("cut inside the table list") << "types-2003.mdb" << true << "cut:400000"
+                                                   << "";
+        QTest::newRow("cut inside the data") << "types-2003.mdb" << true << "cut:700000"
+                                             << "";
+        QTest::newRow("a byte flipped in every 997") << "types-2003.mdb" << true << "flip:997"
+                                                     << "";
+        QTest::newRow("a page overwritten") << "types-2003.mdb" << true << "page:2"
+                                            << "";
+        QTest::newRow("the catalogue's pages scrambled")
+            << "catalogue-small.mdb" << true << "scramble"
+            << "";
+        // The memo pages of two options lie in the last page.
+        QTest::newRow("a catalogue cut inside its last page")
+            << "catalogue-small.mdb" << false << "cut:232226"
+            << "it does not end on a whole page";
+        QTest::newRow("a catalogue cut inside its last page, any tables")
+            << "catalogue-small.mdb" << true << "cut:232226"
+            << "it does not end on a whole page";
+        QTest::newRow("a catalogue cut at a page's end")
+            << "catalogue-small.mdb" << false << "cut:229376"
+            << "past the end of the file";
+        QTest::newRow("a catalogue cut to half") << "catalogue-small.mdb" << true << "cut:118784"
+                                                 << "";
+        // Page 40 holds 50 rows of ObParts; its fifth row-offset entry is made to lead past the
+        // page.
+        QTest::newRow("a row outside its page")
+            << "catalogue-edited-row.mdb" << false << "poke:163862:f91f"
+            << "a row points outside its page";
+        // The pointer left where the edited row was leads to page 45; here past the file's end.
+        QTest::newRow("a moved row's pointer past the end")
+            << "catalogue-edited-row.mdb" << false << "poke:167705:02ffff00"
+            << "a moved row cannot be found";
     }
     void damagedFiles() {
-        QFETCH(QString, damage);
+        QFETCH(QString, fixture);
+        QFETCH(bool, anyTables);
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
         QTemporaryDir folder;
-        const bool catalogueFile = damage == QLatin1String("catalogue");
-        QFile in(Fixture(catalogueFile ? "catalogue-small.mdb" : "types-2003.mdb"));
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        QByteArray bytes = in.readAll();
-        const QString kind = damage.section(QLatin1Char(':'), 0, 0);
-        const int n = damage.section(QLatin1Char(':'), 1, 1).toInt();
-        if (kind == QLatin1String("cut")) {
-            bytes.truncate(n);
-        } else if (kind == QLatin1String("flip")) {
-            for (qsizetype i = 4096; i < bytes.size(); i += n)
-                bytes[i] = static_cast<char>(~bytes[i]);
-        } else if (kind == QLatin1String("page")) {
-            for (qsizetype i = 4096 * n; i < 4096 * (n + 1); ++i)
-                bytes[i] = static_cast<char>((i * 7919) & 0xFF);
-        } else {
-            for (qsizetype i = 4096 * 5; i < bytes.size(); i += 61)
-                bytes[i] = static_cast<char>(bytes[i] ^ 0x5A);
-        }
-        const QString damaged = folder.filePath(QStringLiteral("damaged.mdb"));
-        QFile out(damaged);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(bytes);
-        out.close();
+        const QString damaged = ChangedCopy(folder.path(), qPrintable(fixture), change);
 
         QTemporaryDir target;
         ImportOptions options;
         options.source = damaged;
         options.outDir = target.path();
-        options.anyTables = true;
+        options.anyTables = anyTables;
         options.timeLimitSeconds = 20;
         options.progress = false;
         QElapsedTimer timer;
         timer.start();
         const auto [status, message] = TryImport(options);
         QVERIFY(timer.elapsed() < 25000);
-        QCOMPARE(status, 3);
         QVERIFY2(message.contains(QStringLiteral("damaged or unreadable")), qPrintable(message));
-        QCOMPARE(
-            QDir(target.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-            QStringList());
+        QVERIFY2(message.contains(reason), qPrintable(message));
+        QCOMPARE(status, 3);
+        QCOMPARE(FolderEntries(target.path()), QStringList());
     }
 
     // A reader that hangs or crashes (as the library may on a damaged file) is stopped and
