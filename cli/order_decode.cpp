@@ -2,175 +2,18 @@
 #include "cli/OrderCli.h"
 
 #include "catalogue/EngineError.h"
+#include "wizard/DecodeReport.h"
 #include "wizard/WizardDriver.h"
 
 #include <QFile>
-#include <QRegularExpression>
-#include <QTextStream>
 
 #include <cstdio>
-#include <exception>
 #include <optional>
 #include <vector>
 
 namespace cli {
 
 namespace {
-
-// JSON text of a string; non-ASCII characters stay as they are (the output is UTF-8).
-QString JsonString(const QString& text) {
-    QString out;
-    out.reserve(text.size() + 2);
-    out += QLatin1Char('"');
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-            case '"':
-                out += QLatin1String("\\\"");
-                break;
-            case '\\':
-                out += QLatin1String("\\\\");
-                break;
-            case '\n':
-                out += QLatin1String("\\n");
-                break;
-            case '\r':
-                out += QLatin1String("\\r");
-                break;
-            case '\t':
-                out += QLatin1String("\\t");
-                break;
-            default:
-                if (c.unicode() < 0x20 || c.unicode() == 0x2028 || c.unicode() == 0x2029) {
-                    out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += QLatin1Char('"');
-    return out;
-}
-
-QString JsonArray(const QStringList& items) {
-    QStringList parts;
-    for (const QString& item : items)
-        parts << JsonString(item);
-    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
-// One JSON object with its members in the order they were added.
-class JsonObject final {
-public:
-    void Add(const QString& key, const QString& rawValue) {
-        members_ << JsonString(key) + QLatin1Char(':') + rawValue;
-    }
-    void AddText(const QString& key, const QString& value) { Add(key, JsonString(value)); }
-    QString Text() const {
-        return QLatin1Char('{') + members_.join(QLatin1Char(',')) + QLatin1Char('}');
-    }
-
-private:
-    QStringList members_;
-};
-
-// The comparison message as the box shows it: its CR LF line breaks as newlines.
-QString MessageText(const QString& message) {
-    QString text = message;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text;
-}
-
-QString OutcomeJson(const wizard::DecodeOutcome& outcome, std::optional<long> line) {
-    JsonObject object;
-    if (line)
-        object.Add(QStringLiteral("line"), QString::number(*line));
-    object.AddText(QStringLiteral("part"), outcome.part);
-    object.AddText(QStringLiteral("entered"), outcome.entered);
-    object.AddText(QStringLiteral("hardWayCode"), outcome.hardWayCode);
-    object.AddText(QStringLiteral("rebuilt"), outcome.rebuilt.orderCode);
-    object.Add(QStringLiteral("same"),
-               outcome.same ? QStringLiteral("true") : QStringLiteral("false"));
-    object.Add(QStringLiteral("notes"), JsonArray(outcome.notes));
-    object.Add(QStringLiteral("lines"), JsonArray(outcome.rebuilt.lines));
-    object.Add(QStringLiteral("message"), outcome.message
-                                              ? JsonString(MessageText(*outcome.message))
-                                              : QStringLiteral("null"));
-    return object.Text();
-}
-
-QString ErrorJson(long line, const QString& part, const QString& suffix, const QString& error) {
-    JsonObject object;
-    object.Add(QStringLiteral("line"), QString::number(line));
-    if (!part.isEmpty())
-        object.AddText(QStringLiteral("part"), part);
-    if (!suffix.isEmpty())
-        object.AddText(QStringLiteral("suffix"), suffix);
-    object.AddText(QStringLiteral("error"), error);
-    return object.Text();
-}
-
-// What is wrong with an entered suffix before the wizard sees it, or nothing. Anything the code
-// dialog takes is read (blanks and letters beyond ASCII included, as a catalogue may write any
-// character into a suffix); a suffix of blanks only and control characters are refused.
-std::optional<QString> SuffixProblem(const QString& suffix) {
-    if (suffix.trimmed().isEmpty())
-        return QStringLiteral("the suffix is empty");
-    for (const QChar c : suffix) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-            return QStringLiteral(
-                       "the suffix \"%1\" holds a control character that no order code has")
-                .arg(suffix);
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<QString> PartProblem(const QString& part) {
-    if (part.trimmed().isEmpty())
-        return QStringLiteral("the part number is empty");
-    return std::nullopt;
-}
-
-// A decoded line of the batch, or why it could not be decoded.
-struct BatchResult {
-    QString text;
-    bool identical = false;
-    bool catalogueError = false;
-};
-
-BatchResult DecodeBatchLine(long lineNumber, const QString& line) {
-    static const QRegularExpression fieldBreak(QStringLiteral("[ \\t]+"));
-    const QStringList fields = line.trimmed().split(fieldBreak, Qt::SkipEmptyParts);
-    const QString part = fields.value(0);
-    const QString suffix = fields.mid(1).join(QLatin1Char(' '));
-    auto failed = [&](const QString& error) {
-        return BatchResult{ErrorJson(lineNumber, part, suffix, error), false, false};
-    };
-    if (fields.size() < 2)
-        return failed(QStringLiteral("no suffix after the part number"));
-    if (fields.size() > 2) {
-        return failed(QStringLiteral("more than a part number and a suffix on the line"));
-    }
-    if (const auto problem = SuffixProblem(suffix))
-        return failed(*problem);
-    try {
-        const wizard::DecodeOutcome outcome = wizard::RunDecode(part, suffix, {});
-        return BatchResult{OutcomeJson(outcome, lineNumber), outcome.same, false};
-    } catch (const wizard::UnknownPart& e) {
-        return failed(e.message);
-    } catch (const wizard::BadSuffix& e) {
-        return failed(e.message);
-    } catch (const wizard::UnknownChoice& e) {
-        return failed(QStringLiteral("no page showed record %1").arg(e.swRec));
-    } catch (const catalogue::EngineError& e) {
-        BatchResult result =
-            failed(QStringLiteral("error %1: %2").arg(e.Number()).arg(e.Description()));
-        result.catalogueError = true;
-        return result;
-    } catch (const std::exception& e) {
-        return failed(QString::fromLocal8Bit(e.what()));
-    }
-}
 
 int DecodeBatch(const QString& path) {
     QFile file;
@@ -195,15 +38,9 @@ int DecodeBatch(const QString& path) {
         if (bytes.isEmpty())
             break;
         ++lineNumber;
-        const QString line = QString::fromUtf8(bytes);
-        if (line.trimmed().isEmpty() && !bytes.contains('\0'))
+        if (QString::fromUtf8(bytes).trimmed().isEmpty() && !bytes.contains('\0'))
             continue;
-        const BatchResult result =
-            bytes.contains('\0')
-                ? BatchResult{ErrorJson(lineNumber, {}, {},
-                                        QStringLiteral("the line holds a NUL character")),
-                              false, false}
-                : DecodeBatchLine(lineNumber, line);
+        const wizard::BatchResult result = wizard::DecodeBatchLine(lineNumber, bytes);
         PrintLine(result.text);
         std::fflush(stdout);
         allIdentical = allIdentical && result.identical;
@@ -216,11 +53,11 @@ int DecodeBatch(const QString& path) {
 
 int DecodeOne(const QString& part, const QString& suffix, const std::vector<long>& choose,
               bool json) {
-    if (const auto problem = PartProblem(part)) {
+    if (const auto problem = wizard::PartProblem(part)) {
         PrintError(QStringLiteral("zelt-order decode: ") + *problem);
         return kExitUnknownPart;
     }
-    if (const auto problem = SuffixProblem(suffix)) {
+    if (const auto problem = wizard::SuffixProblem(suffix)) {
         PrintError(QStringLiteral("zelt-order decode: ") + *problem);
         return kExitRefused;
     }
@@ -237,12 +74,12 @@ int DecodeOne(const QString& part, const QString& suffix, const std::vector<long
         throw UsageError{QStringLiteral("no page showed record %1 (--choose)").arg(e.swRec)};
     }
     if (json) {
-        PrintLine(OutcomeJson(outcome, std::nullopt));
+        PrintLine(wizard::DecodeJson(outcome));
     } else {
         for (const QString& line : outcome.rebuilt.lines)
             PrintLine(line);
         if (outcome.message) {
-            QString text = MessageText(*outcome.message);
+            QString text = wizard::MessageText(*outcome.message);
             if (text.endsWith(QLatin1Char('\n')))
                 text.chop(1);
             PrintLine(text);

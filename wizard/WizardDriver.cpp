@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 
 namespace wizard {
 
@@ -335,6 +336,200 @@ DecodeOutcome RunDecode(const QString& part, const QString& suffix,
     outcome.rebuilt = Outcome(wiz);
     outcome.same = outcome.rebuilt.composed && outcome.entered == outcome.rebuilt.suffix;
     outcome.notes = outcome.rebuilt.notes;
+    wiz.Form_Unload();
+    return outcome;
+}
+
+namespace {
+
+// The description and help text of a record of the loaded product.
+std::pair<QString, QString> RecordTexts(PartWiz& wiz, long record) {
+    try {
+        wiz.WizRs->FindFirst(QStringLiteral("SWRec = ") + QString::number(record));
+        if (!wiz.WizRs->NoMatch()) {
+            return {modsqg::FieldToText(wiz.WizRs->Fields(QStringLiteral("SWDesc"))),
+                    modsqg::FieldToText(wiz.WizRs->Fields(QStringLiteral("Helper")))};
+        }
+    } catch (const catalogue::EngineError&) {
+        // Shown without texts.
+    }
+    return {};
+}
+
+PageOption Option(PartWiz& wiz, long record, const QString& price, bool selected) {
+    PageOption option;
+    option.record = record;
+    std::tie(option.text, option.help) = RecordTexts(wiz, record);
+    option.price = price.trimmed();
+    option.selected = selected;
+    return option;
+}
+
+std::optional<PageGroup> ButtonGroup(PartWiz& wiz, const ui::Frame& frame,
+                                     const std::array<ui::OptionButton, 9>& buttons,
+                                     const std::array<ui::Label, 9>& prices) {
+    if (!frame.Visible)
+        return std::nullopt;
+    PageGroup group;
+    group.caption = frame.Caption;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+        if (buttons[i].Visible) {
+            group.options.push_back(Option(wiz, RecordAfterTab(buttons[i].Caption, 1),
+                                           prices[i].Caption, buttons[i].Value));
+        }
+    }
+    return group;
+}
+
+// The page on show. Reading the help texts moves the records' cursor, so this comes after the
+// last press.
+WizardPage Describe(PartWiz& wiz) {
+    WizardPage page;
+    page.step = wiz.StepNo;
+    page.description = wiz.Description.Caption;
+    page.basePrice = wiz.BasePrice.Caption;
+    page.status = wiz.LabInst.Caption;
+    page.menu = wiz.LabMenu.Visible ? wiz.LabMenu.Caption : QString();
+    page.help = wiz.Helper.Caption;
+    page.back = wiz.CmdBackNext[0].Enabled;
+    page.forward = wiz.CmdBackNext[1].Caption;
+    page.forwardEnabled = wiz.CmdBackNext[1].Enabled;
+    if (wiz.LstOpt.Visible) {
+        PageGroup list;
+        list.caption = wiz.LabListCap.Caption;
+        for (int i = 0; i < wiz.LstOpt.ListCount(); ++i) {
+            const QString& item = wiz.LstOpt.Items[i];
+            list.options.push_back(Option(wiz, RecordAfterTab(item, 2), item.section(kTab, 1, 1),
+                                          i == wiz.LstOpt.ListIndex));
+        }
+        page.list = std::move(list);
+    }
+    if (auto group = ButtonGroup(wiz, wiz.FrmGn0, wiz.GO0, wiz.GO0P))
+        page.groups.push_back(std::move(*group));
+    if (auto group = ButtonGroup(wiz, wiz.FrmGn1, wiz.GO1, wiz.GO1P))
+        page.groups.push_back(std::move(*group));
+    PageGroup checks;
+    for (size_t i = 0; i < wiz.Chk.size(); ++i) {
+        if (wiz.Chk[i].Visible) {
+            checks.options.push_back(Option(wiz, RecordAfterTab(wiz.Chk[i].Caption, 1),
+                                            wiz.ChkP[i].Caption, wiz.Chk[i].Value == 1));
+        }
+    }
+    if (!checks.options.empty())
+        page.checks = std::move(checks);
+    if (wiz.FrmTypeIn.Visible) {
+        PageTypeIn typeIn;
+        typeIn.record = RecordAfterTab(wiz.Chk[6].Caption, 1);
+        typeIn.caption = wiz.FrmTypeIn.Caption;
+        typeIn.text = RecordTexts(wiz, typeIn.record).first;
+        typeIn.minimum = wiz.TypeInMin;
+        typeIn.maximum = wiz.TypeInMax;
+        typeIn.value = wiz.TypeIn.Text;
+        page.typeIn = std::move(typeIn);
+    }
+    return page;
+}
+
+// Puts one page's answers into the controls on show.
+void ApplyAnswer(PartWiz& wiz, const PageAnswer& answer, int index) {
+    std::set<long> shown;
+    PageScript page(wiz);
+    page.NoteShown(shown);
+    for (long record : answer.choose) {
+        if (!shown.count(record)) {
+            throw BadAnswer{
+                index,
+                QStringLiteral("page %1 shows no record %2").arg(wiz.StepNo + 1).arg(record)};
+        }
+    }
+    for (int i = 0; i < static_cast<int>(wiz.Chk.size()); ++i) {
+        if (wiz.Chk[static_cast<size_t>(i)].Visible)
+            wiz.Chk_Set(i, false);
+    }
+    page.Answer(answer.choose, {});
+    if (answer.typeIn) {
+        if (!wiz.FrmTypeIn.Visible) {
+            throw BadAnswer{index,
+                            QStringLiteral("page %1 has no number to type").arg(wiz.StepNo + 1)};
+        }
+        wiz.TypeIn_Set(QString::number(*answer.typeIn));
+    }
+}
+
+}  // namespace
+
+PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answers) {
+    HeadlessScope scope;
+    ui::ScriptedServices& services = scope.services();
+    PartWiz wiz;
+    std::map<long, QStringList> details;
+    for (const PageAnswer& answer : answers) {
+        for (const auto& [record, texts] : answer.details)
+            details[record] = texts;
+    }
+    AnswerDialogs(services, wiz, details, QString());
+    // A calibration question without texts is cancelled, as the user would who cannot answer
+    // it yet; the last press's first such question goes back to the client.
+    bool lastPress = answers.empty();
+    std::optional<CalibrationQuestion> question;
+    services.defaultModal = [&, base = std::move(services.defaultModal)](ui::Form& form) {
+        auto* ed = dynamic_cast<dialogs::dlgEd*>(&form);
+        if (!ed || details.count(wiz.CurrentSwRec())) {
+            base(form);
+            return;
+        }
+        if (lastPress && !question) {
+            CalibrationQuestion asked;
+            asked.record = wiz.CurrentSwRec();
+            asked.title = ed->Caption;
+            asked.prompt = ed->Message.Text;
+            for (size_t i = 0; i < ed->GenImp.size(); ++i) {
+                asked.labels << (i < ed->GenLab.size() ? ed->GenLab[i].Caption : QString());
+                asked.texts << ed->GenImp[i].Text;
+            }
+            question = std::move(asked);
+        }
+        ed->CmdCancel_Click();
+    };
+
+    size_t boxesBefore = services.messageBoxes.size();
+    Load(wiz, part);
+    for (size_t i = 0; i < answers.size(); ++i) {
+        const int index = static_cast<int>(i);
+        auto& forward = wiz.CmdBackNext[1];
+        if (forward.Caption == QLatin1String("Copy") || !wiz.Visible() || !forward.Enabled) {
+            throw BadAnswer{
+                index, QStringLiteral("the wizard has no page left for answer %1").arg(index + 1)};
+        }
+        ApplyAnswer(wiz, answers[i], index);
+        if (i + 1 == answers.size()) {
+            lastPress = true;
+            boxesBefore = services.messageBoxes.size();
+        }
+        wiz.CmdBackNext_Click(1);
+    }
+
+    PagesOutcome outcome;
+    for (size_t i = boxesBefore; i < services.messageBoxes.size(); ++i) {
+        const auto& box = services.messageBoxes[i];
+        QString text = box.prompt;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        outcome.messages.push_back({box.title, text});
+    }
+    const auto& forward = wiz.CmdBackNext[1];
+    if (forward.Caption == QLatin1String("Copy")) {
+        outcome.state = PagesOutcome::State::Result;
+        outcome.result = Outcome(wiz);
+    } else if (!wiz.Visible()) {
+        outcome.state = PagesOutcome::State::Closed;
+        outcome.result = Outcome(wiz);
+    } else {
+        outcome.state = question ? PagesOutcome::State::Question : PagesOutcome::State::Page;
+        outcome.question = std::move(question);
+        outcome.refused =
+            !outcome.question && !answers.empty() && forward.Caption == QLatin1String("Finish");
+        outcome.page = Describe(wiz);
+    }
     wiz.Form_Unload();
     return outcome;
 }

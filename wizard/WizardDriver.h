@@ -74,4 +74,88 @@ struct BadSuffix {
 DecodeOutcome RunDecode(const QString& part, const QString& suffix,
                         const std::vector<long>& choose);
 
+// --- Page by page, for a client that shows the pages itself (the web page) ---
+
+// The answers of one page: the records chosen (a list entry, an option of each group, every
+// ticked check box: a check box shown and not named is cleared), the number typed on a type-in
+// page, and calibration texts by record for the questions the next press asks.
+struct PageAnswer {
+    std::vector<long> choose;
+    std::optional<long> typeIn;
+    std::map<long, QStringList> details;
+};
+
+struct PageOption {
+    long record = 0;
+    QString text;   // the option's description
+    QString price;  // the price shown beside it; empty when none
+    QString help;   // the help text the window shows for it
+    bool selected = false;
+};
+
+struct PageGroup {
+    QString caption;
+    std::vector<PageOption> options;
+};
+
+struct PageTypeIn {
+    long record = 0;
+    QString caption;
+    QString text;
+    long minimum = 0;
+    long maximum = 0;
+    QString value;  // the number the box holds (the default, or what was typed before)
+};
+
+// The page on show, as the wizard window holds it.
+struct WizardPage {
+    int step = 0;    // 0 for the first page
+    QString status;  // the status line
+    QString menu;    // the functional grouping explanation of a first page, when shown
+    QString help;    // the help line
+    std::optional<PageGroup> list;
+    std::vector<PageGroup> groups;  // option buttons: one choice per group
+    std::optional<PageGroup> checks;
+    std::optional<PageTypeIn> typeIn;
+    bool back = false;  // Back is offered
+    QString forward;    // the forward button's caption ("Next >", "Finish")
+    bool forwardEnabled = true;
+};
+
+// A message box the wizard showed: its title (empty for the program's own) and text.
+struct WizardMessage {
+    QString title;
+    QString text;
+};
+
+// A calibration question the last press asked and no answer carried texts for.
+struct CalibrationQuestion {
+    long record = 0;
+    QString title;
+    QString prompt;
+    QStringList labels;
+    QStringList texts;  // the initial texts
+};
+
+struct PagesOutcome {
+    enum class State { Page, Result, Question, Closed };
+    State state = State::Page;
+    WizardPage page;       // Page and Question: the page on show
+    WizardOutcome result;  // Result: composed; Closed: the status that ended the wizard
+    std::optional<CalibrationQuestion> question;
+    bool refused = false;  // the last press was refused (the page is back on "Finish")
+    std::vector<WizardMessage> messages;  // message boxes of the last press (or of the load)
+};
+
+// An answer the wizard cannot take: it names a record its page does not show, types on a page
+// without a type-in box, or comes after the wizard composed.
+struct BadAnswer {
+    int page;  // 0 for the first answer
+    QString message;
+};
+
+// Loads the wizard, replays the answers page by page (each pressing the forward button) and
+// describes where it stands. Throws UnknownPart, BadAnswer and catalogue::EngineError.
+PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answers);
+
 }  // namespace wizard

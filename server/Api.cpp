@@ -1,0 +1,549 @@
+#include "server/Api.h"
+
+#include "catalogue/EngineError.h"
+#include "finder/qsg.h"
+#include "server/Json.h"
+#include "startup/modsqg.h"
+#include "ui/ScriptedServices.h"
+#include "wizard/DecodeReport.h"
+#include "wizard/WizardDriver.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <exception>
+#include <optional>
+
+namespace server {
+
+namespace {
+
+const QString kTab = QStringLiteral("\t");
+
+Reply JsonReply(const QString& json, int status = 200) {
+    Reply reply;
+    reply.status = status;
+    reply.body = json.toStdString();
+    return reply;
+}
+
+// A client's mistake, answered with a 4xx and its message.
+struct BadRequest {
+    int status;
+    QString message;
+};
+
+// The recorded calls of the scripted services are dropped after each request, so a server that
+// runs for months does not keep every message box it ever answered.
+void ForgetCalls() {
+    if (auto* services = dynamic_cast<ui::ScriptedServices*>(&ui::Toolkit())) {
+        services->messageBoxes.clear();
+        services->modalShown.clear();
+    }
+}
+
+// Runs one request's logic under the lock, turning the logic's refusals into replies.
+template <typename F>
+Reply Guarded(std::mutex& mutex, F&& work) {
+    try {
+        const std::lock_guard<std::mutex> lock(mutex);
+        struct Forget {
+            ~Forget() { ForgetCalls(); }
+        } forget;
+        return work();
+    } catch (const BadRequest& e) {
+        return ErrorReply(e.status, e.message);
+    } catch (const wizard::UnknownPart& e) {
+        return ErrorReply(404, e.message);
+    } catch (const catalogue::EngineError& e) {
+        return ErrorReply(
+            503, QStringLiteral("catalogue error %1: %2").arg(e.Number()).arg(e.Description()));
+    }
+}
+
+// Text of a list row between tabs: field n (0 first), trailing blanks of the padded
+// description removed.
+QString RowField(const QString& row, int n) {
+    QString field = row.section(kTab, n, n);
+    while (field.endsWith(u' '))
+        field.chop(1);
+    return field;
+}
+
+QString ProductRows(const ui::ListBox& list) {
+    QStringList rows;
+    for (const QString& row : list.Items) {
+        rows << JsonObject()
+                    .Text(QStringLiteral("part"), RowField(row, 0))
+                    .Text(QStringLiteral("description"), RowField(row, 1))
+                    .Text(QStringLiteral("type"), RowField(row, 2))
+                    .Json();
+    }
+    return JsonArray(rows);
+}
+
+// The status line, when a run that left its list empty set one.
+QString EmptyStatus(const finder::qsg& form, const ui::ListBox& list, const QString& before) {
+    const QString& status = form.ReportStatus.Caption;
+    return list.ListCount() == 0 && status != before ? status : QString();
+}
+
+// Clicks the guide row whose key (the text after its tab) is key; without such a row the handler
+// runs for a row carrying only the key, as `zelt-order guide` does.
+void ClickKey(finder::qsg& form, int index, const QString& key) {
+    ui::ListBox& list = form.lstQSG[index];
+    int found = -1;
+    for (int i = 0; i < list.ListCount() && found < 0; ++i) {
+        if (modsqg::GetDelimitedPart(list.Items[i], kTab, false) == key)
+            found = i;
+    }
+    if (found < 0) {
+        list.AddItem(kTab + key);
+        found = list.ListCount() - 1;
+    }
+    list.ListIndex = found;
+    form.lstQSG_Click(index);
+}
+
+// --- Reading request bodies ---
+
+QJsonObject BodyObject(const QByteArray& body) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw BadRequest{400, QStringLiteral("the body is not JSON: ") + error.errorString()};
+    if (!document.isObject())
+        throw BadRequest{400, QStringLiteral("the body must be a JSON object")};
+    return document.object();
+}
+
+long WholeNumber(const QJsonValue& value, const QString& what) {
+    const double number = value.toDouble(std::nan(""));
+    if (!value.isDouble() || std::floor(number) != number || std::fabs(number) > 1e9)
+        throw BadRequest{400, what + QStringLiteral(" must be a whole number")};
+    return static_cast<long>(number);
+}
+
+QString TextMember(const QJsonObject& object, const QString& key) {
+    const QJsonValue value = object.value(key);
+    if (!value.isString())
+        throw BadRequest{400, QStringLiteral("\"%1\" must be a text").arg(key)};
+    return value.toString();
+}
+
+std::vector<long> Records(const QJsonValue& value, const QString& what) {
+    std::vector<long> records;
+    if (value.isUndefined() || value.isNull())
+        return records;
+    if (!value.isArray())
+        throw BadRequest{400, what + QStringLiteral(" must be an array of record numbers")};
+    const QJsonArray array = value.toArray();
+    if (array.size() > 64)
+        throw BadRequest{400, what + QStringLiteral(" names more than 64 records")};
+    for (const QJsonValue& item : array) {
+        const long record = WholeNumber(item, what + QStringLiteral(" (a record number)"));
+        if (record <= 0)
+            throw BadRequest{400, what + QStringLiteral(" holds a record number below 1")};
+        records.push_back(record);
+    }
+    return records;
+}
+
+std::vector<wizard::PageAnswer> Answers(const QJsonObject& root) {
+    std::vector<wizard::PageAnswer> answers;
+    const QJsonValue list = root.value(QStringLiteral("answers"));
+    if (list.isUndefined())
+        return answers;
+    if (!list.isArray())
+        throw BadRequest{400, QStringLiteral("\"answers\" must be an array, one object per page")};
+    const QJsonArray array = list.toArray();
+    if (array.size() > kMaxAnswers)
+        throw BadRequest{400, QStringLiteral("more than %1 answers").arg(kMaxAnswers)};
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QString where = QStringLiteral("answer %1").arg(i + 1);
+        if (!array[i].isObject())
+            throw BadRequest{400, where + QStringLiteral(" must be an object")};
+        const QJsonObject page = array[i].toObject();
+        for (const QString& key : page.keys()) {
+            if (key != QLatin1String("choose") && key != QLatin1String("typeIn") &&
+                key != QLatin1String("details")) {
+                throw BadRequest{400, where + QStringLiteral(": unknown member \"%1\"").arg(key)};
+            }
+        }
+        wizard::PageAnswer answer;
+        answer.choose =
+            Records(page.value(QStringLiteral("choose")), where + QStringLiteral(": \"choose\""));
+        const QJsonValue typeIn = page.value(QStringLiteral("typeIn"));
+        if (!typeIn.isUndefined() && !typeIn.isNull())
+            answer.typeIn = WholeNumber(typeIn, where + QStringLiteral(": \"typeIn\""));
+        const QJsonValue details = page.value(QStringLiteral("details"));
+        if (!details.isUndefined() && !details.isNull()) {
+            if (!details.isObject()) {
+                throw BadRequest{400, where + QStringLiteral(": \"details\" must be an object of "
+                                                             "record numbers and texts")};
+            }
+            const QJsonObject byRecord = details.toObject();
+            for (auto it = byRecord.begin(); it != byRecord.end(); ++it) {
+                bool ok = false;
+                const long record = it.key().toLong(&ok);
+                if (!ok || record <= 0) {
+                    throw BadRequest{400, where + QStringLiteral(": \"details\" key \"%1\" is not "
+                                                                 "a record number")
+                                                      .arg(it.key())};
+                }
+                if (!it.value().isArray() || it.value().toArray().size() > 3) {
+                    throw BadRequest{400, where + QStringLiteral(": the details of record %1 must "
+                                                                 "be an array of at most three "
+                                                                 "texts")
+                                                      .arg(record)};
+                }
+                QStringList texts;
+                for (const QJsonValue& text : it.value().toArray()) {
+                    if (!text.isString() || text.toString().size() > kMaxDetailText) {
+                        throw BadRequest{400, where + QStringLiteral(": the details of record %1 "
+                                                                     "must be texts of at most "
+                                                                     "%2 characters")
+                                                          .arg(record)
+                                                          .arg(kMaxDetailText)};
+                    }
+                    texts << text.toString();
+                }
+                answer.details[record] = texts;
+            }
+        }
+        answers.push_back(std::move(answer));
+    }
+    return answers;
+}
+
+// --- Writing the wizard's pages ---
+
+QString OptionJson(const wizard::PageOption& option) {
+    return JsonObject()
+        .Number(QStringLiteral("record"), static_cast<double>(option.record))
+        .Text(QStringLiteral("text"), option.text)
+        .Text(QStringLiteral("price"), option.price)
+        .Text(QStringLiteral("help"), option.help)
+        .Bool(QStringLiteral("selected"), option.selected)
+        .Json();
+}
+
+QString GroupJson(const wizard::PageGroup& group) {
+    QStringList options;
+    for (const wizard::PageOption& option : group.options)
+        options << OptionJson(option);
+    return JsonObject()
+        .Text(QStringLiteral("caption"), group.caption)
+        .Raw(QStringLiteral("options"), JsonArray(options))
+        .Json();
+}
+
+QString PageJson(const wizard::WizardPage& page) {
+    const QString null = QStringLiteral("null");
+    QStringList groups;
+    for (const wizard::PageGroup& group : page.groups)
+        groups << GroupJson(group);
+    QString typeIn = null;
+    if (page.typeIn) {
+        typeIn = JsonObject()
+                     .Number(QStringLiteral("record"), static_cast<double>(page.typeIn->record))
+                     .Text(QStringLiteral("caption"), page.typeIn->caption)
+                     .Text(QStringLiteral("text"), page.typeIn->text)
+                     .Number(QStringLiteral("min"), static_cast<double>(page.typeIn->minimum))
+                     .Number(QStringLiteral("max"), static_cast<double>(page.typeIn->maximum))
+                     .Text(QStringLiteral("value"), page.typeIn->value)
+                     .Json();
+    }
+    QString menu = page.menu;
+    menu.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return JsonObject()
+        .Number(QStringLiteral("step"), page.step)
+        .Text(QStringLiteral("description"), page.description)
+        .Text(QStringLiteral("basePrice"), page.basePrice)
+        .Text(QStringLiteral("status"), page.status)
+        .Text(QStringLiteral("menu"), menu)
+        .Text(QStringLiteral("help"), page.help)
+        .Raw(QStringLiteral("list"), page.list ? GroupJson(*page.list) : null)
+        .Raw(QStringLiteral("groups"), JsonArray(groups))
+        .Raw(QStringLiteral("checks"), page.checks ? GroupJson(*page.checks) : null)
+        .Raw(QStringLiteral("typeIn"), typeIn)
+        .Bool(QStringLiteral("back"), page.back)
+        .Text(QStringLiteral("forward"), page.forward)
+        .Bool(QStringLiteral("forwardEnabled"), page.forwardEnabled)
+        .Json();
+}
+
+QString QuestionJson(const wizard::CalibrationQuestion& question) {
+    QString prompt = question.prompt;
+    prompt.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return JsonObject()
+        .Number(QStringLiteral("record"), static_cast<double>(question.record))
+        .Text(QStringLiteral("title"), question.title)
+        .Text(QStringLiteral("prompt"), prompt)
+        .Texts(QStringLiteral("labels"), question.labels)
+        .Texts(QStringLiteral("texts"), question.texts)
+        .Json();
+}
+
+QString StateName(wizard::PagesOutcome::State state) {
+    switch (state) {
+        case wizard::PagesOutcome::State::Page:
+            return QStringLiteral("page");
+        case wizard::PagesOutcome::State::Result:
+            return QStringLiteral("result");
+        case wizard::PagesOutcome::State::Question:
+            return QStringLiteral("question");
+        case wizard::PagesOutcome::State::Closed:
+            return QStringLiteral("closed");
+    }
+    return QString();
+}
+
+}  // namespace
+
+Reply ErrorReply(int status, const QString& message) {
+    return JsonReply(JsonObject().Text(QStringLiteral("error"), message).Json(), status);
+}
+
+Api::Api() = default;
+Api::~Api() = default;
+
+Reply Api::Search(const QString& text) {
+    if (text.size() > kMaxQueryText)
+        return ErrorReply(
+            400, QStringLiteral("the search text is longer than %1 characters").arg(kMaxQueryText));
+    return Guarded(mutex_, [&] {
+        if (!searchForm_) {
+            searchForm_ = std::make_unique<finder::qsg>();
+            searchForm_->Form_Load();
+            // Typed straight into the text panel, as the command line does; no guide first.
+            searchForm_->FirstActivation = false;
+            searchForm_->optSearchType_Click(1);
+        }
+        finder::qsg& form = *searchForm_;
+        // Each search starts from an empty list and status, as a fresh window would.
+        form.List1.Clear();
+        form.ReportStatus.Caption.clear();
+        form.Filter.Text = text;
+        form.Filter_Change();
+        return JsonReply(JsonObject()
+                             .Raw(QStringLiteral("rows"), ProductRows(form.List1))
+                             .Text(QStringLiteral("status"), EmptyStatus(form, form.List1, {}))
+                             .Json());
+    });
+}
+
+Reply Api::Guide(const QString& types, const QStringList& keys) {
+    static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]{1,9}$"));
+    for (const QString& key : keys) {
+        if (!wholeNumber.match(key).hasMatch())
+            return ErrorReply(400, QStringLiteral("\"%1\" is not a group number").arg(key));
+    }
+    if (types.size() > kMaxQueryText)
+        return ErrorReply(
+            400, QStringLiteral("the types are longer than %1 characters").arg(kMaxQueryText));
+    return Guarded(mutex_, [&] {
+        finder::qsg form;
+        for (ui::CheckBox& box : form.chkProdTypes)
+            box.Value = 0;
+        if (!types.trimmed().isEmpty()) {
+            for (const QString& code : types.split(u',')) {
+                bool known = false;
+                for (ui::CheckBox& box : form.chkProdTypes) {
+                    if (box.Tag == code.trimmed()) {
+                        box.Value = 1;
+                        known = true;
+                    }
+                }
+                if (!known) {
+                    throw BadRequest{400, QStringLiteral("no product type carries the code \"%1\" "
+                                                         "(codes: 1,2,3,4,5,20,21,22)")
+                                              .arg(code)};
+                }
+            }
+        }
+        const QString statusBefore = form.ReportStatus.Caption;
+        form.Form_Load();
+        form.Form_Activate();
+        for (int step = 0; step < keys.size(); ++step)
+            ClickKey(form, step, keys[step]);
+        const auto shownIndex = static_cast<int>(keys.size());
+        const ui::ListBox& shown = form.lstQSG[shownIndex];
+        QString rows;
+        if (shownIndex == 3) {
+            rows = ProductRows(shown);
+        } else {
+            QStringList items;
+            for (const QString& row : shown.Items) {
+                items << JsonObject()
+                             .Text(QStringLiteral("text"),
+                                   modsqg::GetDelimitedPart(row, kTab, true))
+                             .Text(QStringLiteral("key"),
+                                   modsqg::GetDelimitedPart(row, kTab, false))
+                             .Json();
+            }
+            rows = JsonArray(items);
+        }
+        return JsonReply(JsonObject()
+                             .Number(QStringLiteral("step"), shownIndex)
+                             .Raw(QStringLiteral("rows"), rows)
+                             .Text(QStringLiteral("status"), EmptyStatus(form, shown, statusBefore))
+                             .Json());
+    });
+}
+
+Reply Api::Part(const QString& part) {
+    if (part.size() > kMaxQueryText)
+        return ErrorReply(400, QStringLiteral("the part number is too long"));
+    return Guarded(mutex_, [&] {
+        finder::qsg form;
+        form.Form_Load();
+        form.SelectedItem = part;
+        form.cmdOrder_Click();
+        QString kind;
+        switch (form.LastOrder) {
+            case finder::OrderResult::NotFound:
+            case finder::OrderResult::None:
+                throw BadRequest{404, QStringLiteral("no part %1 in the catalogue").arg(part)};
+            case finder::OrderResult::Discontinued:
+                kind = QStringLiteral("discontinued");
+                break;
+            case finder::OrderResult::Priced:
+                kind = QStringLiteral("priced");
+                break;
+            case finder::OrderResult::Wizard:
+            case finder::OrderResult::WizardCancelled:
+            case finder::OrderResult::WizardMissing:
+                kind = QStringLiteral("wizard");
+                break;
+        }
+        QString text = form.WizardResults.Text;
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QStringList lines = text.split(u'\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return JsonReply(JsonObject()
+                             .Text(QStringLiteral("part"), part)
+                             .Text(QStringLiteral("kind"), kind)
+                             .Bool(QStringLiteral("wizard"), kind == QLatin1String("wizard"))
+                             .Text(QStringLiteral("text"), text)
+                             .Texts(QStringLiteral("lines"), lines)
+                             .Json());
+    });
+}
+
+Reply Api::Wizard(const QString& part, const QByteArray& body) {
+    return Guarded(mutex_, [&] {
+        if (const auto problem = wizard::PartProblem(part))
+            throw BadRequest{400, *problem};
+        const std::vector<wizard::PageAnswer> answers = Answers(BodyObject(body));
+        wizard::PagesOutcome outcome;
+        try {
+            outcome = wizard::RunPages(part, answers);
+        } catch (const wizard::BadAnswer& e) {
+            throw BadRequest{400, QStringLiteral("answer %1: ").arg(e.page + 1) + e.message};
+        }
+        QStringList messages;
+        for (const wizard::WizardMessage& message : outcome.messages) {
+            messages << JsonObject()
+                            .Text(QStringLiteral("title"), message.title)
+                            .Text(QStringLiteral("text"), message.text)
+                            .Json();
+        }
+        JsonObject reply;
+        reply.Text(QStringLiteral("part"), part)
+            .Text(QStringLiteral("state"), StateName(outcome.state))
+            .Bool(QStringLiteral("refused"), outcome.refused)
+            .Raw(QStringLiteral("messages"), JsonArray(messages));
+        switch (outcome.state) {
+            case wizard::PagesOutcome::State::Result:
+                reply.Raw(QStringLiteral("result"), wizard::ToJson(outcome.result));
+                break;
+            case wizard::PagesOutcome::State::Closed:
+                reply.Text(QStringLiteral("status"), outcome.result.status);
+                break;
+            case wizard::PagesOutcome::State::Question:
+                reply.Raw(QStringLiteral("question"), QuestionJson(*outcome.question));
+                [[fallthrough]];
+            case wizard::PagesOutcome::State::Page:
+                reply.Raw(QStringLiteral("page"), PageJson(outcome.page));
+                break;
+        }
+        return JsonReply(reply.Json());
+    });
+}
+
+Reply Api::Decode(const QByteArray& body) {
+    return Guarded(mutex_, [&] {
+        const QJsonObject root = BodyObject(body);
+        const QString part = TextMember(root, QStringLiteral("part"));
+        const QString suffix = TextMember(root, QStringLiteral("suffix"));
+        const std::vector<long> choose =
+            Records(root.value(QStringLiteral("choose")), QStringLiteral("\"choose\""));
+        if (const auto problem = wizard::PartProblem(part))
+            throw BadRequest{400, *problem};
+        if (const auto problem = wizard::SuffixProblem(suffix))
+            throw BadRequest{400, *problem};
+        try {
+            return JsonReply(wizard::DecodeJson(wizard::RunDecode(part, suffix, choose)) + u'\n');
+        } catch (const wizard::UnknownPart& e) {
+            throw BadRequest{404, part + QStringLiteral(": ") + e.message};
+        } catch (const wizard::BadSuffix& e) {
+            throw BadRequest{400, e.message};
+        } catch (const wizard::UnknownChoice& e) {
+            throw BadRequest{400,
+                             QStringLiteral("no page showed record %1 (\"choose\")").arg(e.swRec)};
+        }
+    });
+}
+
+Reply Api::DecodeBatch(const QByteArray& body) {
+    const QList<QByteArray> lines = body.split('\n');
+    if (lines.size() > kMaxBatchLines + 1)
+        return ErrorReply(413,
+                          QStringLiteral("a batch holds at most %1 lines").arg(kMaxBatchLines));
+    QByteArray out;
+    long lineNumber = 0;
+    for (const QByteArray& bytes : lines) {
+        ++lineNumber;
+        if (lineNumber == lines.size() && bytes.isEmpty())
+            break;  // after the last newline
+        if (QString::fromUtf8(bytes).trimmed().isEmpty() && !bytes.contains('\0'))
+            continue;
+        // One line at a time under the lock, so that other requests go on between the lines.
+        const Reply line = Guarded(mutex_, [&] {
+            QString json;
+            if (bytes.trimmed().startsWith('{') && !bytes.contains('\0')) {
+                QJsonParseError error{};
+                const QJsonDocument item = QJsonDocument::fromJson(bytes, &error);
+                const QJsonObject object = item.object();
+                if (error.error != QJsonParseError::NoError || !item.isObject() ||
+                    !object.value(QStringLiteral("part")).isString() ||
+                    !object.value(QStringLiteral("suffix")).isString()) {
+                    json = wizard::BatchErrorJson(
+                        lineNumber, {}, {},
+                        QStringLiteral("not a JSON object with \"part\" and \"suffix\" texts"));
+                } else {
+                    json = wizard::DecodeBatchItem(
+                               lineNumber, object.value(QStringLiteral("part")).toString(),
+                               object.value(QStringLiteral("suffix")).toString())
+                               .text;
+                }
+            } else {
+                json = wizard::DecodeBatchLine(lineNumber, bytes).text;
+            }
+            return JsonReply(json);
+        });
+        out += QByteArray::fromStdString(line.body) + '\n';
+    }
+    Reply reply;
+    reply.body = out.toStdString();
+    reply.contentType = "application/x-ndjson; charset=utf-8";
+    return reply;
+}
+
+}  // namespace server

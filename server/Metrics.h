@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <map>
+#include <mutex>
+#include <string>
+
+// Request counts and latency histograms per endpoint, written in the Prometheus text format.
+namespace server {
+
+class Metrics final {
+public:
+    // Upper bounds of the latency buckets, in seconds.
+    static constexpr std::array<double, 12> kBuckets{0.001, 0.0025, 0.005, 0.01, 0.02, 0.05,
+                                                     0.1,   0.25,   0.5,   1,    2.5,  5};
+
+    void Record(const std::string& endpoint, int status, double seconds);
+    // Requests that ended before reaching an endpoint (bad path, body too large).
+    void RecordUnrouted(int status);
+    std::string Text() const;
+
+private:
+    struct Histogram {
+        std::array<unsigned long long, kBuckets.size()> buckets{};
+        unsigned long long count = 0;
+        double sum = 0;
+    };
+    mutable std::mutex mutex_;
+    std::map<std::pair<std::string, int>, unsigned long long> requests_;
+    std::map<std::string, Histogram> latency_;
+};
+
+}  // namespace server

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "wizard/WizardDriver.h"
+
+#include <QString>
+
+#include <optional>
+
+// The decipherer's answers as text for tools: the JSON object of `zelt-order decode --json`
+// and the objects of its batch mode. Every front end (command line, HTTP server) writes them
+// through here, so their bytes cannot drift apart.
+namespace wizard {
+
+// What is wrong with an entered suffix before the wizard sees it, or nothing.
+std::optional<QString> SuffixProblem(const QString& suffix);
+// What is wrong with a part number before the catalogue is asked, or nothing.
+std::optional<QString> PartProblem(const QString& part);
+
+// The comparison message as the box shows it: its CR LF line breaks as newlines.
+QString MessageText(const QString& message);
+
+// The decode object: part, entered, hardWayCode, rebuilt, same, notes, lines, message; a batch
+// line's object begins with its line number.
+QString DecodeJson(const DecodeOutcome& outcome, std::optional<long> line = std::nullopt);
+
+// One line of a batch ("PART SUFFIX") deciphered, or the object saying why it could not be.
+struct BatchResult {
+    QString text;  // one JSON object
+    bool identical = false;
+    bool catalogueError = false;
+};
+BatchResult DecodeBatchLine(long lineNumber, const QByteArray& bytes);
+// One batch item already split into its part number and suffix.
+BatchResult DecodeBatchItem(long lineNumber, const QString& part, const QString& suffix);
+// The object of a batch item that could not be deciphered: line, part and suffix when known,
+// error.
+QString BatchErrorJson(long line, const QString& part, const QString& suffix, const QString& error);
+
+}  // namespace wizard
