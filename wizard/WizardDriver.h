@@ -109,10 +109,12 @@ struct PageTypeIn {
 
 // The page on show, as the wizard window holds it.
 struct WizardPage {
-    int step = 0;    // 0 for the first page
-    QString status;  // the status line
-    QString menu;    // the functional grouping explanation of a first page, when shown
-    QString help;    // the help line
+    int step = 0;         // 0 for the first page
+    QString description;  // the product's description
+    QString basePrice;    // "Base Price: ..." as the window shows it
+    QString status;       // the status line
+    QString menu;         // the functional grouping explanation of a first page, when shown
+    QString help;         // the help line
     std::optional<PageGroup> list;
     std::vector<PageGroup> groups;  // option buttons: one choice per group
     std::optional<PageGroup> checks;

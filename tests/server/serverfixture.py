@@ -1,0 +1,56 @@
+"""Starts the built zelt-server on a free loopback port for the server tests and stops it."""
+import json
+import os
+import subprocess
+import urllib.error
+import urllib.request
+
+BIN_DIR = os.environ.get("ZELT_BIN_DIR", os.path.join(os.getcwd(), "bin"))
+
+
+class Server:
+    def __init__(self, *extra):
+        self.process = subprocess.Popen(
+            [os.path.join(BIN_DIR, "zelt-server"), "--test-data", "--listen", "127.0.0.1:0",
+             *extra],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline()
+        if "listening on " not in line:
+            self.process.kill()
+            raise RuntimeError("zelt-server did not start: " + line + self.process.stderr.read())
+        self.url = line.split("listening on ", 1)[1].strip().rstrip("/")
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self.process.stdout.close()
+        self.process.stderr.close()
+        return self.process.returncode
+
+    def request(self, path, body=None, headers=None, method=None):
+        """Returns (status, headers, body bytes); an HTTP error status is an answer too."""
+        data = body.encode() if isinstance(body, str) else body
+        req = urllib.request.Request(self.url + path, data=data, headers=headers or {},
+                                     method=method)
+        try:
+            with urllib.request.urlopen(req, timeout=60) as response:
+                return response.status, response.headers, response.read()
+        except urllib.error.HTTPError as error:
+            return error.code, error.headers, error.read()
+
+    def json(self, path, body=None, **kwargs):
+        if body is not None and not isinstance(body, (str, bytes)):
+            body = json.dumps(body)
+        status, headers, data = self.request(path, body, **kwargs)
+        return status, json.loads(data)
+
+
+def zelt_order(*args, stdin=None):
+    """Runs zelt-order on the sample catalogue: (exit status, standard output, standard error)."""
+    run = subprocess.run([os.path.join(BIN_DIR, "zelt-order"), "--test-data", *args],
+                         input=stdin, capture_output=True, text=True, timeout=60)
+    return run.returncode, run.stdout, run.stderr
