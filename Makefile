@@ -12,7 +12,8 @@ CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 20
 FUZZ_TARGETS = text criteria wizard
 PACKAGES = cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libsqlite3-dev libssl-dev \
-           mdbtools-dev libglib2.0-dev clang-14 libclang-rt-14-dev fonts-dejavu-core
+           mdbtools-dev libglib2.0-dev clang-14 libclang-rt-14-dev fonts-dejavu-core \
+           libcpp-httplib-dev python3 python3-selenium chromium chromium-driver
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
 .PHONY: deps build run test test-sanitize fuzz bench format clean

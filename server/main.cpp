@@ -129,24 +129,8 @@ QString Param(const httplib::Request& request, const char* name) {
     return QString::fromStdString(request.get_param_value(name));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments();
-    args.removeFirst();
-    const Options options = ReadOptions(args);
-
-    ui::ScriptedServices services;
-    ui::SetToolkit(&services);
-    try {
-        modsqg::OpenCatalogue(options.dataFolder);
-    } catch (const catalogue::EngineError& e) {
-        std::fprintf(stderr, "zelt-server: error %d: %s\n", static_cast<int>(e.Number()),
-                     e.Description().toUtf8().constData());
-        return kExitCatalogue;
-    }
-
+// Serves until SIGINT or SIGTERM; the exit status.
+int Serve(const Options& options) {
     server::Api api;
     server::Metrics metrics;
     httplib::Server http;
@@ -329,6 +313,28 @@ int main(int argc, char** argv) {
     // Stopped some other way: wake the waiting thread.
     pthread_kill(stopper.native_handle(), SIGTERM);
     stopper.join();
-    ui::SetToolkit(nullptr);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    const Options options = ReadOptions(args);
+
+    ui::ScriptedServices services;
+    ui::SetToolkit(&services);
+    try {
+        modsqg::OpenCatalogue(options.dataFolder);
+    } catch (const catalogue::EngineError& e) {
+        std::fprintf(stderr, "zelt-server: error %d: %s\n", static_cast<int>(e.Number()),
+                     e.Description().toUtf8().constData());
+        return kExitCatalogue;
+    }
+
+    const int status = Serve(options);
+    ui::SetToolkit(nullptr);
+    return status;
 }

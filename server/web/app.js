@@ -56,7 +56,7 @@
     clear(list);
     for (const row of rows) {
       const button = el('button', { type: 'button', class: 'row' },
-        el('span', { class: 'part' }, row.part),
+        el('span', { class: 'part' }, row.part), ' ',
         el('span', { class: 'description' }, row.description));
       button.addEventListener('click', () => showProduct(row.part));
       list.append(el('li', {}, button));

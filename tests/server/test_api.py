@@ -21,7 +21,7 @@ def setUpModule():
 
 
 def tearDownModule():
-    SERVER.stop()
+    assert SERVER.stop() == 0, "zelt-server did not stop cleanly"
 
 
 def cli_rows(text):

@@ -1,0 +1,214 @@
+"""The web page in Debian's headless Chromium: search, guide, a full wizard run with a
+calibration question and Copy, a decipher, and the page at phone width. ZELT_SCREENSHOT names a
+PNG file to keep a picture of the page (the README's)."""
+import json
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+from selenium import webdriver
+from selenium.common.exceptions import StaleElementReferenceException
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support import expected_conditions as ready
+from selenium.webdriver.support.ui import Select, WebDriverWait
+
+sys.path.insert(0, os.path.dirname(__file__))
+from serverfixture import Server, zelt_order  # noqa: E402
+
+
+class Page(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.server = Server()
+        cls.profile = tempfile.mkdtemp(prefix="zelt-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+        for flag in ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+                     "--no-first-run", "--disable-background-networking",
+                     "--disable-component-update", "--disable-sync",
+                     "--user-data-dir=" + cls.profile, "--window-size=1400,1000"]:
+            options.add_argument(flag)
+        service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
+        try:
+            cls.browser = webdriver.Chrome(service=service, options=options)
+        except Exception:
+            cls.server.stop()
+            shutil.rmtree(cls.profile, ignore_errors=True)
+            raise
+        # The page copies with the clipboard API; let it, as a user's browser asks to.
+        cls.browser.execute_cdp_cmd("Browser.grantPermissions", {
+            "origin": cls.server.url,
+            "permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        cls.server.stop()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    def setUp(self):
+        self.browser.set_window_size(1400, 1000)
+        self.browser.get(self.server.url + "/")
+        self.wait = WebDriverWait(self.browser, 20)
+
+    def find(self, element_id):
+        return self.browser.find_element(By.ID, element_id)
+
+    def texts(self, selector):
+        return [e.text for e in self.browser.find_elements(By.CSS_SELECTOR, selector)]
+
+    def wait_text(self, element_id, text):
+        self.wait.until(ready.text_to_be_present_in_element((By.ID, element_id), text))
+
+    def wizard_step(self, number):
+        self.wait_text("wizard-title", "step %d" % number)
+        self.wait.until(lambda b: self.find("wizard-next").is_enabled())
+
+    def open_row(self, part):
+        """Opens the search row of part once the list shows it (it refills as typing goes on)."""
+        def opened(browser):
+            try:
+                for button in browser.find_elements(By.CSS_SELECTOR, "#search-results button"):
+                    if button.find_element(By.CLASS_NAME, "part").text == part:
+                        button.send_keys(Keys.ENTER)  # rows are buttons: the keyboard opens them
+                        return True
+            except StaleElementReferenceException:
+                pass
+            return False
+        self.wait.until(opened)
+
+    def choose(self, record, name="list"):
+        self.find("%s-%d" % (name, record)).click()
+
+    def test_search_wizard_with_calibration_and_copy(self):
+        self.find("search").send_keys("tra")
+        self.wait.until(lambda b: "WTT-420" in " ".join(self.texts("#search-results .part")))
+        _, out, _ = zelt_order("search", "tra")
+        self.assertEqual(self.texts("#search-results .part"),
+                         [line.split("\t")[0] for line in out.splitlines()])
+        self.open_row("WTT-420")
+
+        self.wizard_step(1)
+        self.assertIn("functional grouping", self.find("wizard-menu").text)
+        self.choose(11)
+        self.find("wizard-next").click()
+        self.wizard_step(2)
+        self.choose(24)
+        self.find("wizard-next").click()
+        self.wizard_step(3)
+        self.find("wizard-back").click()  # Back keeps the answer of the page left
+        self.wizard_step(2)
+        self.assertTrue(self.find("list-24").is_selected())
+        self.find("wizard-next").click()
+        self.wizard_step(3)
+        self.find("group0-31").click()
+        self.find("wizard-next").click()
+        self.wizard_step(4)
+        self.find("checks-40").click()
+        self.find("checks-41").click()
+        self.find("wizard-next").click()
+
+        # The custom range asks its calibration question.
+        self.wait.until(lambda b: self.find("wizard-question").is_displayed())
+        self.assertEqual(self.find("question-title").text, "Addition Information Required")
+        self.assertEqual(self.texts("#question-fields label"), ["Range low", "Range high", "Units"])
+        for i, text in enumerate(["-20", "150", "°F"]):
+            field = self.find("question-%d" % i)
+            field.clear()
+            field.send_keys(text)
+        self.find("question-ok").click()
+
+        self.wait.until(lambda b: self.find("wizard-result").is_displayed())
+        _, out, _ = zelt_order("build", "WTT-420", "--choose", "11", "--choose", "24", "--choose",
+                               "31", "--choose", "40", "--choose", "41", "--detail",
+                               "24=-20|150|°F", "--json")
+        expected = json.loads(out)
+        self.assertEqual(self.texts("#result-lines li"), expected["lines"])
+        self.find("result-copy").click()
+        self.wait_text("result-status", "The wizard result is on the Clipboard ready for use.")
+        copied = self.browser.execute_async_script(
+            "navigator.clipboard.readText().then(arguments[0], () => arguments[0](null));")
+        if copied is not None:
+            self.assertEqual(copied.replace("\r\n", "\n").splitlines(), expected["lines"])
+
+    def test_refusal_is_shown(self):
+        self.browser.execute_script("document.getElementById('search').focus()")
+        self.find("search").send_keys("WAL-2R")
+        self.open_row("WAL-2R")
+        self.wizard_step(1)
+        self.choose(11)
+        self.find("wizard-next").click()
+        self.wizard_step(2)
+        self.find("group0-22").click()
+        for step in (3, 4):
+            self.find("wizard-next").click()
+            self.wizard_step(step)
+        self.find("wizard-next").click()
+        self.wait_text("wizard-messages", "Cannot have;")
+        self.assertEqual(self.find("wizard-next").text, "Finish")
+
+    def test_guide(self):
+        inputs = Select(self.find("guide-input"))
+        self.wait.until(lambda b: len(inputs.options) > 0)
+        _, out, _ = zelt_order("guide")
+        self.assertEqual([o.text for o in inputs.options],
+                         [line.split("\t")[0] for line in out.splitlines()])
+        inputs.select_by_index(0)
+        functions = Select(self.find("guide-function"))
+        self.wait.until(lambda b: len(functions.options) > 0)
+        functions.select_by_index(0)
+        outputs = Select(self.find("guide-output"))
+        self.wait.until(lambda b: len(outputs.options) > 0)
+        outputs.select_by_index(0)
+        self.wait.until(lambda b: self.texts("#guide-results .part"))
+        keys = [inputs.first_selected_option.get_attribute("value"),
+                functions.first_selected_option.get_attribute("value"),
+                outputs.first_selected_option.get_attribute("value")]
+        _, out, _ = zelt_order("guide", *keys)
+        self.assertEqual(self.texts("#guide-results .part"),
+                         [line.split("\t")[0] for line in out.splitlines()])
+
+    def test_decipher(self):
+        self.find("decipher-part").send_keys("WTT-420")
+        self.find("decipher-suffix").send_keys("29213" + Keys.ENTER)
+        self.wait.until(lambda b: self.texts("#decipher-lines li"))
+        _, out, _ = zelt_order("decode", "WTT-420", "29213", "--json")
+        expected = json.loads(out)
+        self.assertEqual(self.texts("#decipher-lines li"), expected["lines"])
+        self.assertEqual(self.find("decipher-message").text, expected["message"].strip())
+
+    def test_catalogue_text_is_never_markup(self):
+        self.find("search").send_keys("<b>x</b><img src=x onerror=alert(1)>")
+        self.wait_text("search-status", "0 parts found")
+        self.assertEqual(self.browser.find_elements(By.CSS_SELECTOR, "main img, main b"), [])
+
+    def test_every_control_is_labelled_and_fits_a_phone(self):
+        unlabelled = self.browser.execute_script("""
+            return [...document.querySelectorAll('input, select, textarea')]
+              .filter(e => !(e.labels && e.labels.length) && !e.getAttribute('aria-label'))
+              .map(e => e.id);""")
+        self.assertEqual(unlabelled, [])
+        self.browser.set_window_size(390, 844)
+        self.find("search").send_keys("tra")
+        self.wait.until(lambda b: self.texts("#search-results .part"))
+        overflow = self.browser.execute_script(
+            "return document.documentElement.scrollWidth - window.innerWidth;")
+        self.assertLessEqual(overflow, 0)
+        screenshot = os.environ.get("ZELT_SCREENSHOT")
+        if screenshot:
+            self.browser.set_window_size(1400, 1000)
+            self.find("search").send_keys(Keys.BACKSPACE * 3 + "WTT")
+            self.open_row("WTT-420")
+            self.wizard_step(1)
+            self.choose(11)
+            self.find("wizard-next").click()
+            self.wizard_step(2)
+            self.browser.save_screenshot(screenshot)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
