@@ -3,7 +3,8 @@
 #   make test  installs what is missing, builds, and runs every test
 # Further targets: make test-sanitize (AddressSanitizer + UndefinedBehaviorSanitizer build),
 # make fuzz (libFuzzer targets built with clang, each run FUZZ_SECONDS over its corpus),
-# make bench (Release build, benchmarks on a generated large catalogue), make format.
+# make bench (Release build, benchmarks on a generated large catalogue, then make bench-server:
+# zelt-server under load), make format.
 
 BUILD ?= build
 BUILD_TYPE ?= Debug
@@ -14,9 +15,10 @@ FUZZ_TARGETS = text criteria wizard
 PACKAGES = cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libsqlite3-dev libssl-dev \
            mdbtools-dev libglib2.0-dev clang-14 libclang-rt-14-dev fonts-dejavu-core \
            libcpp-httplib-dev python3 python3-selenium chromium chromium-driver
+BENCH_PACKAGES = wrk nginx-light curl
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build run test test-sanitize fuzz bench format clean
+.PHONY: deps build run test test-sanitize fuzz bench bench-server format clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -60,6 +62,14 @@ bench: deps
 	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
 	cmake --build build-release -j $(JOBS)
 	cmake --build build-release --target bench
+	$(MAKE) bench-server
+
+# zelt-server under wrk on the same catalogue (SOAK_SECONDS=0 skips the 10-minute soak).
+bench-server: deps
+	$(MAKE) deps PACKAGES="$(BENCH_PACKAGES)"
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release
+	cmake --build build-release -j $(JOBS) --target zelt-server bench-data
+	server/bench/server_bench.sh build-release/bin/zelt-server build-release/BenchData
 
 format:
 	cmake --build $(BUILD) --target format

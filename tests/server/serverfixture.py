@@ -1,6 +1,7 @@
 """Starts the built zelt-server on a free loopback port for the server tests and stops it."""
 import json
 import os
+import socket
 import subprocess
 import urllib.error
 import urllib.request
@@ -8,11 +9,27 @@ import urllib.request
 BIN_DIR = os.environ.get("ZELT_BIN_DIR", os.path.join(os.getcwd(), "bin"))
 
 
+def free_port(offset=0):
+    """A free loopback port: 0 (the system's choice) unless ZELT_SERVER_PORT_BASE names the
+    first of a range of ports set aside for the tests, then the first free one from there."""
+    base = os.environ.get("ZELT_SERVER_PORT_BASE")
+    if not base:
+        return 0
+    for port in range(int(base) + offset, int(base) + offset + 10):
+        with socket.socket() as probe:
+            try:
+                probe.bind(("127.0.0.1", port))
+                return port
+            except OSError:
+                continue
+    raise RuntimeError("no free port from %s" % base)
+
+
 class Server:
     def __init__(self, *extra):
         self.process = subprocess.Popen(
-            [os.path.join(BIN_DIR, "zelt-server"), "--test-data", "--listen", "127.0.0.1:0",
-             *extra],
+            [os.path.join(BIN_DIR, "zelt-server"), "--test-data", "--listen",
+             "127.0.0.1:%d" % free_port(), *extra],
             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         line = self.process.stdout.readline()
         if "listening on " not in line:

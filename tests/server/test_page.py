@@ -17,7 +17,7 @@ from selenium.webdriver.support import expected_conditions as ready
 from selenium.webdriver.support.ui import Select, WebDriverWait
 
 sys.path.insert(0, os.path.dirname(__file__))
-from serverfixture import Server, zelt_order  # noqa: E402
+from serverfixture import Server, free_port, zelt_order  # noqa: E402
 
 
 class Page(unittest.TestCase):
@@ -32,7 +32,8 @@ class Page(unittest.TestCase):
                      "--disable-component-update", "--disable-sync",
                      "--user-data-dir=" + cls.profile, "--window-size=1400,1000"]:
             options.add_argument(flag)
-        service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver")
+        service = Service(shutil.which("chromedriver") or "/usr/bin/chromedriver",
+                          port=free_port(20))
         try:
             cls.browser = webdriver.Chrome(service=service, options=options)
         except Exception:

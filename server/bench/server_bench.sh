@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# zelt-server under load on this machine: wrk against 127.0.0.1 with 32 connections.
+#   server_bench.sh ZELT_SERVER DATA_DIR
+# Measures wizard page requests and searches (throughput, p99, errors), resident memory over a
+# soak (SOAK_SECONDS, default 600), and one run through two instances behind nginx.
+# Every load run is bounded in time; everything started here is stopped here. The instances take
+# free loopback ports, or ZELT_BENCH_PORT and the two after it when that is set.
+set -euo pipefail
+server_bin=$(realpath "$1")
+data=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+duration=${BENCH_SECONDS:-30}
+soak=${SOAK_SECONDS:-600}
+connections=32
+export ZELT_BENCH_DIR=$here
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Starts an instance on a free loopback port; prints its port.
+start_server() {
+  local log=$work/server$1.log
+  local port=0
+  [ -n "${ZELT_BENCH_PORT:-}" ] && port=$((ZELT_BENCH_PORT + $1 - 1))
+  "$server_bin" --data "$data" --listen "127.0.0.1:$port" --threads 64 >"$log" 2>&1 &
+  pids+=($!)
+  echo $! >"$work/server$1.pid"
+  for _ in $(seq 100); do
+    if grep -q "listening on" "$log"; then
+      sed -n 's|.*http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$log"
+      return
+    fi
+    sleep 0.1
+  done
+  echo "zelt-server did not start: $(cat "$log")" >&2
+  exit 1
+}
+
+rss_mb() { awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+
+# The wizard product with the most switch records: the heaviest page to replay.
+part=$(/usr/bin/python3 - "$data/ZELT2019-1.mdb" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect("file:" + sys.argv[1] + "?mode=ro", uri=True)
+print(db.execute("SELECT Item FROM ObPartsExtention GROUP BY Item "
+                 "ORDER BY COUNT(*) DESC, Item LIMIT 1").fetchone()[0])
+PY
+)
+export ZELT_BENCH_PART=$part
+
+port=$(start_server 1)
+pid=$(cat "$work/server1.pid")
+url=http://127.0.0.1:$port
+curl -sf "$url/api/search?q=warm" >/dev/null  # the text search reads its rows once
+echo "zelt-server on $url, catalogue $data, wizard part $part ($connections connections)"
+
+run() {  # name script url seconds
+  local line
+  line=$(wrk -t2 -c$connections -d"$4"s --latency -s "$here/$2" "$3" | grep '^RESULT' || true)
+  echo "$1: ${line#RESULT }"
+}
+
+echo "rss_mb_start=$(rss_mb "$pid")"
+run "wizard page" wizard.lua "$url" "$duration"
+run "search (3-8 characters)" search.lua "$url" "$duration"
+echo "rss_mb_after_runs=$(rss_mb "$pid")"
+
+# Soak: wizard pages and searches together; resident memory every tenth of the soak.
+if [ "$soak" -gt 0 ]; then
+  step=$(( soak / 10 > 0 ? soak / 10 : 1 ))
+  wrk -t1 -c16 -d"$soak"s -s "$here/wizard.lua" "$url" >"$work/soak-wizard.txt" &
+  soak_wizard=$!
+  wrk -t1 -c16 -d"$soak"s -s "$here/search.lua" "$url" >"$work/soak-search.txt" &
+  soak_search=$!
+  samples=()
+  for _ in $(seq 10); do
+    sleep "$step"
+    samples+=("$(rss_mb "$pid")")
+  done
+  wait "$soak_wizard" "$soak_search" || true
+  echo "soak ${soak}s rss_mb: ${samples[*]}"
+  echo "soak wizard: $(grep '^RESULT' "$work/soak-wizard.txt" | sed 's/^RESULT //')"
+  echo "soak search: $(grep '^RESULT' "$work/soak-search.txt" | sed 's/^RESULT //')"
+fi
+
+# Two instances behind nginx, as a site grows past one machine (here both on this one).
+if command -v nginx >/dev/null; then
+  port2=$(start_server 2)
+  if [ -n "${ZELT_BENCH_PORT:-}" ]; then
+    nginx_port=$((ZELT_BENCH_PORT + 2))
+  else
+    nginx_port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  fi
+  mkdir -p "$work/nginx/logs"
+  sed -e "s/@PORT1@/$port/; s/@PORT2@/$port2/; s/@LISTEN@/$nginx_port/; s|@PREFIX@|$work/nginx|g" \
+    "$here/nginx.conf.in" >"$work/nginx/nginx.conf"
+  nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' &
+  pids+=($!)
+  for _ in $(seq 50); do curl -sf "http://127.0.0.1:$nginx_port/healthz" >/dev/null && break; sleep 0.1; done
+  curl -sf "http://127.0.0.1:$nginx_port/api/search?q=warm" >/dev/null
+  curl -sf "http://127.0.0.1:$port2/api/search?q=warm" >/dev/null
+  run "wizard page, 2 instances behind nginx" wizard.lua "http://127.0.0.1:$nginx_port" "$duration"
+  run "search, 2 instances behind nginx" search.lua "http://127.0.0.1:$nginx_port" "$duration"
+fi
