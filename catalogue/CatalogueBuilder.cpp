@@ -1,11 +1,10 @@
 #include "catalogue/CatalogueBuilder.h"
 
-#include "catalogue/TemporaryPath.h"
+#include "catalogue/OutputFolder.h"
 #include "catalogue/Workgroup.h"
 
 #include <sqlite3.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -120,29 +119,17 @@ void RunScript(sqlite3* db, const QByteArray& script, const QString& fileName,
     }
 }
 
-
 }  // namespace
 
 void BuildDataFolder(const QString& outDir, const QStringList& sqlFiles, bool force) {
-    QDir dir(outDir);
-    if (!dir.exists() && !QDir().mkpath(outDir))
-        Refuse(QStringLiteral("%1: cannot create the folder").arg(outDir));
-    const QString cataloguePath = dir.filePath(QLatin1String(kCatalogueFileName));
-    const QString workgroupPath = dir.filePath(QLatin1String(kWorkgroupFileName));
-    if (!force) {
-        for (const QString& existing : {cataloguePath, workgroupPath}) {
-            if (QFileInfo::exists(existing))
-                Refuse(
-                    QStringLiteral("%1 exists already; give --force to replace it").arg(existing));
-        }
-    }
+    OutputFolder folder(outDir, force);
     const Account account = SettingsAccount();
     if (account.userName.isEmpty())
         Refuse(
             QStringLiteral("no workgroup account is set (zelt.ini beside the program, or "
                            "ZELT_WORKGROUP_USER and ZELT_WORKGROUP_PASSWORD)"));
 
-    // Read every file first, so that a missing one leaves nothing behind.
+    // Read every file first, so that a missing one fails before any work.
     std::vector<std::pair<QString, QByteArray>> scripts;
     scripts.emplace_back(QStringLiteral("schema.sql"), SchemaSql().toUtf8());
     for (const QString& name : sqlFiles) {
@@ -152,17 +139,14 @@ void BuildDataFolder(const QString& outDir, const QStringList& sqlFiles, bool fo
         scripts.emplace_back(name, file.readAll());
     }
 
-    const QString suffix = QStringLiteral(".building-%1").arg(QCoreApplication::applicationPid());
-    TemporaryPath catalogueTemp(cataloguePath + suffix);
-    TemporaryPath workgroupTemp(workgroupPath + suffix);
     {
         sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(QFile::encodeName(catalogueTemp.Path()).constData(), &raw,
+        const int rc = sqlite3_open_v2(QFile::encodeName(folder.CatalogueTemp()).constData(), &raw,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         Connection db(raw);
         if (rc != SQLITE_OK)
             Refuse(QStringLiteral("%1: cannot be created: %2")
-                       .arg(cataloguePath, QString::fromUtf8(sqlite3_errstr(rc))));
+                       .arg(folder.CataloguePath(), QString::fromUtf8(sqlite3_errstr(rc))));
         RunScript(db.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;",
                   QStringLiteral("(setup)"), false);
         for (const auto& [name, text] : scripts)
@@ -170,9 +154,8 @@ void BuildDataFolder(const QString& outDir, const QStringList& sqlFiles, bool fo
         if (sqlite3_get_autocommit(db.get()) == 0)
             RunScript(db.get(), "COMMIT;", QStringLiteral("(commit)"), false);
     }
-    WriteWorkgroupFile(workgroupTemp.Path(), account.userName, account.password);
-    catalogueTemp.RenameTo(cataloguePath);
-    workgroupTemp.RenameTo(workgroupPath);
+    WriteWorkgroupFile(folder.WorkgroupTemp(), account.userName, account.password);
+    folder.Commit();
 }
 
 }  // namespace catalogue

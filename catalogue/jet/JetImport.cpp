@@ -2,6 +2,7 @@
 
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/OldFormat.h"
+#include "catalogue/OutputFolder.h"
 #include "catalogue/Workgroup.h"
 #include "catalogue/jet/JetReader.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace catalogue::jet {
@@ -336,7 +337,7 @@ QString SignalText(int signal) {
 }
 
 // Reads the old file into `target` in a child process, waiting at most timeLimit seconds.
-void ReadInChild(const ImportOptions& options, const QString& target, int timeLimit) {
+void ReadInChild(const ImportOptions& options, OutputFolder& folder, int timeLimit) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         Unreadable(QStringLiteral("cannot start the reader"));
@@ -349,9 +350,16 @@ void ReadInChild(const ImportOptions& options, const QString& target, int timeLi
         Unreadable(QStringLiteral("cannot start the reader"));
     }
     if (pid == 0) {
+        OutputFolder::ForgetInChild();
         close(fds[0]);
-        RunChild(options, target, fds[1], timeLimit);
+        RunChild(options, folder.CatalogueTemp(), fds[1], timeLimit);
     }
+    folder.StopOnSignal(pid);
+    // The reader is waited for on every way out, so its number is never reused while named.
+    struct Forget {
+        OutputFolder& folder;
+        ~Forget() { folder.StopOnSignal(0); }
+    } forget{folder};
     close(fds[1]);
     QByteArray message;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeLimit);
@@ -487,23 +495,15 @@ void ImportCatalogue(const ImportOptions& options) {
 
     // The old file's folder is never written to: the new files go to a folder of their own.
     const QFileInfo outInfo(options.outDir);
-    if (outInfo.exists() && !outInfo.isDir())
-        Refuse(QStringLiteral("%1 is not a folder").arg(options.outDir));
-    if (outInfo.exists() && outInfo.canonicalFilePath() == source.canonicalPath())
+    if (outInfo.isDir() && outInfo.canonicalFilePath() == source.canonicalPath())
         Refuse(QStringLiteral("%1 is the old file's own folder; give a new folder, so that the old "
                               "file stays as it is")
                    .arg(options.outDir));
-    QDir dir(options.outDir);
-    if (!dir.exists() && !QDir().mkpath(options.outDir))
-        Refuse(QStringLiteral("%1: cannot create the folder").arg(options.outDir));
-    const QString cataloguePath = dir.filePath(QLatin1String(kCatalogueFileName));
-    const QString workgroupPath = dir.filePath(QLatin1String(kWorkgroupFileName));
-    if (!options.force) {
-        for (const QString& existing : {cataloguePath, workgroupPath}) {
-            if (QFileInfo::exists(existing))
-                Refuse(
-                    QStringLiteral("%1 exists already; give --force to replace it").arg(existing));
-        }
+    std::optional<OutputFolder> folder;
+    try {
+        folder.emplace(options.outDir, options.force);
+    } catch (const std::runtime_error& e) {
+        Refuse(QString::fromUtf8(e.what()));
     }
     const Account account = SettingsAccount();
     if (account.userName.isEmpty())
@@ -511,33 +511,16 @@ void ImportCatalogue(const ImportOptions& options) {
             QStringLiteral("no workgroup account is set (zelt.ini beside the program, or "
                            "ZELT_WORKGROUP_USER and ZELT_WORKGROUP_PASSWORD)"));
 
-    QTemporaryFile catalogueTemp(dir.filePath(QStringLiteral(".ZELT2019-1.mdb.XXXXXX")));
-    QTemporaryFile workgroupTemp(dir.filePath(QStringLiteral(".System.mdw.XXXXXX")));
-    if (!catalogueTemp.open() || !workgroupTemp.open())
-        Refuse(QStringLiteral("%1: cannot write in the folder").arg(options.outDir));
-    catalogueTemp.close();
-    workgroupTemp.close();
-
     int timeLimit = options.timeLimitSeconds;
     if (timeLimit <= 0)
         timeLimit = 30 + static_cast<int>(std::min<qint64>(source.size() >> 20, 1 << 20) * 2);
-    ReadInChild(options, catalogueTemp.fileName(), timeLimit);
+    ReadInChild(options, *folder, timeLimit);
 
     try {
-        WriteWorkgroupFile(workgroupTemp.fileName(), account.userName, account.password);
+        WriteWorkgroupFile(folder->WorkgroupTemp(), account.userName, account.password);
+        folder->Commit();
     } catch (const std::exception& e) {
         Refuse(QString::fromUtf8(e.what()));
-    }
-    // Temporary files are private to their owner; the finished ones get the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    for (auto [temp, destination] :
-         {std::pair{&catalogueTemp, cataloguePath}, std::pair{&workgroupTemp, workgroupPath}}) {
-        chmod(QFile::encodeName(temp->fileName()).constData(), 0666 & ~mask);
-        if (std::rename(QFile::encodeName(temp->fileName()).constData(),
-                        QFile::encodeName(destination).constData()) != 0)
-            Refuse(QStringLiteral("%1: cannot be written").arg(destination));
-        temp->setAutoRemove(false);
     }
 }
 

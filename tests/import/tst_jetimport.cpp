@@ -13,8 +13,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -643,6 +647,118 @@ private slots:
         QVERIFY2(message.contains(reason), qPrintable(message));
         QCOMPARE(status, 3);
         QCOMPARE(FolderEntries(target.path()), QStringList());
+    }
+
+    // Temporary files of a run that was killed are removed by the next run into the folder;
+    // those of a run still going (its catalogue file locked) and other files are kept.
+    void leftoversRemoved() {
+        QTemporaryDir out;
+        const QStringList leftovers = {".ZELT2019-1.mdb.abc123", ".System.mdw.abc123",
+                                       ".System.mdw.zz9999", ".System.mdw.zz9999-journal"};
+        const QStringList kept = {".ZELT2019-1.mdb.Run001", ".System.mdw.Run001",
+                                  ".ZELT2019-1.mdb.notes", "notes.txt"};
+        for (const QString& name : leftovers + kept) {
+            QFile file(out.filePath(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        // Another run holds its catalogue file.
+        const int held = open(QFile::encodeName(out.filePath(kept.first())).constData(), O_RDONLY);
+        QVERIFY(held >= 0);
+        QCOMPARE(flock(held, LOCK_EX), 0);
+
+        ImportOptions options;
+        options.source = Fixture("catalogue-small.mdb");
+        options.outDir = out.path();
+        options.progress = false;
+        const auto [status, message] = TryImport(options);
+        close(held);
+        QVERIFY2(status == 0, qPrintable(message));
+        QStringList expected = kept + QStringList{"System.mdw", "ZELT2019-1.mdb"};
+        expected.sort();
+        QStringList entries = FolderEntries(out.path());
+        entries.sort();
+        QCOMPARE(entries, expected);
+    }
+
+    // A build or an import that fails leaves no folder it created, and nothing in one that was
+    // there.
+    void failedRunLeavesNoFolder_data() {
+        QTest::addColumn<QString>("run");
+        QTest::newRow("import of a damaged file") << "import";
+        QTest::newRow("build with a failing statement") << "build";
+        QTest::newRow("build with a missing file") << "missing";
+    }
+    void failedRunLeavesNoFolder() {
+        QFETCH(QString, run);
+        QTemporaryDir work;
+        const QString damaged =
+            ChangedCopy(work.path(), "catalogue-small.mdb", QStringLiteral("cut:229376"));
+        const QString bad = work.filePath(QStringLiteral("bad.sql"));
+        QFile sql(bad);
+        QVERIFY(sql.open(QIODevice::WriteOnly));
+        sql.write("INSERT INTO NoSuchTable VALUES (1);\n");
+        sql.close();
+        QTemporaryDir out;
+        for (const QString& target : {out.filePath(QStringLiteral("new/data")), out.path()}) {
+            if (run == QLatin1String("import")) {
+                ImportOptions options;
+                options.source = damaged;
+                options.outDir = target;
+                options.progress = false;
+                QCOMPARE(TryImport(options).first, 3);
+            } else {
+                const QString file = run == QLatin1String("build")
+                                         ? bad
+                                         : work.filePath(QStringLiteral("missing.sql"));
+                QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                                         catalogue::BuildDataFolder(target, {file}, false));
+            }
+            QCOMPARE(FolderEntries(out.path()), QStringList());
+        }
+    }
+
+    // An import ended by SIGINT or SIGTERM removes its temporary files and the folders it made,
+    // and stops its reader.
+    void interruptedImportLeavesNothing_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+    }
+    void interruptedImportLeavesNothing() {
+        QFETCH(int, signal);
+        QTemporaryDir out;
+        const QString target = out.filePath(QStringLiteral("new/data"));
+        const pid_t pid = fork();
+        QVERIFY(pid >= 0);
+        if (pid == 0) {
+            // As on the command line: the signals end the process.
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
+            ImportOptions options;
+            options.source = Fixture("catalogue-small.mdb");
+            options.outDir = target;
+            options.progress = false;
+            options.timeLimitSeconds = 30;
+            options.readerStarted = [] {
+                for (;;)
+                    pause();
+            };
+            TryImport(options);
+            _exit(0);
+        }
+        QElapsedTimer timer;
+        timer.start();
+        while (FolderEntries(target).size() < 2 && timer.elapsed() < 20000)
+            QThread::msleep(20);
+        QCOMPARE(FolderEntries(target).size(), qsizetype(2));
+        QThread::msleep(200);  // the reader is started
+        QCOMPARE(kill(pid, signal), 0);
+        int status = 0;
+        QCOMPARE(waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), signal);
+        QCOMPARE(FolderEntries(out.path()), QStringList());
     }
 
     // A reader that hangs or crashes (as the library may on a damaged file) is stopped and
