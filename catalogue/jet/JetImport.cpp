@@ -220,19 +220,12 @@ std::vector<TablePlan> PlanTables(const std::vector<JetTable>& tables, bool anyT
         }
         plan.target = catalogueTable != nullptr ? catalogueTable->name : name;
         for (const JetColumn& column : table.columns) {
-            if (column.Convertible())
-                continue;
-            if (column.type == static_cast<int>(JetKind::Complex))
-                Refuse(QStringLiteral("its table %1 has a column %2 of attachments or multiple "
-                                      "values (a kind of newer Access files), which cannot be "
-                                      "converted without losing them; in Access, move its values "
-                                      "into a table of their own first")
-                           .arg(name, FromUtf8(column.name)));
-            Refuse(QStringLiteral("its table %1 has a column %2 of a kind the import does not "
-                                  "know (code %3), which cannot be converted without losing its "
-                                  "values; in Access, change it to a Text or Number column first")
-                       .arg(name, FromUtf8(column.name))
-                       .arg(column.type));
+            if (!column.Convertible())
+                Refuse(QStringLiteral("its table %1 has a column %2 of a kind the import cannot "
+                                      "carry over exactly (code %3); in Access, change it to a "
+                                      "Text or Number column first")
+                           .arg(name, FromUtf8(column.name))
+                           .arg(column.type));
         }
         QStringList definitions;
         for (const JetColumn& column : table.columns) {
@@ -485,10 +478,19 @@ void ImportCatalogue(const ImportOptions& options) {
         if (!file.open(QIODevice::ReadOnly))
             Refuse(
                 QStringLiteral("%1: cannot be read: %2").arg(options.source, file.errorString()));
-        if (file.read(16) == QByteArray("SQLite format 3", 16))
+        const QByteArray header = file.read(19);
+        if (header.startsWith(QByteArray("SQLite format 3", 16)))
             Refuse(QStringLiteral("%1 is in the new format already; copy it into a data folder as "
                                   "%2 instead")
                        .arg(options.source, QLatin1String(kCatalogueFileName)));
+        // Newer files can hold kinds of values (attachments, multiple values, calculated
+        // columns) that would not come through whole; Access itself converts them knowingly.
+        if (header.mid(4) == "Standard ACE DB")
+            Refuse(QStringLiteral("%1 is an Access 2007 or later file (.accdb); the import reads "
+                                  "the older .mdb format (Jet 3 and Jet 4), so that every value "
+                                  "comes through exactly. In Access, save it as an Access "
+                                  "2002-2003 database (.mdb) and import that")
+                       .arg(options.source));
     }
     if (!IsOldFormatFile(options.source))
         Unreadable(QStringLiteral("%1 is not an Access (Jet) database file").arg(options.source));

@@ -286,12 +286,6 @@ struct JetFile::Impl {
                 value.storage = JetValue::Storage::Integer;
                 value.integer = static_cast<int32_t>(Le32(bytes));
                 return value;
-            case JetKind::BigInt:
-                need(8);
-                value.storage = JetValue::Storage::Integer;
-                value.integer = static_cast<int64_t>(static_cast<uint64_t>(Le32(bytes)) |
-                                                     static_cast<uint64_t>(Le32(bytes + 4)) << 32);
-                return value;
             case JetKind::Currency: {
                 need(8);
                 const uint64_t raw = static_cast<uint64_t>(Le32(bytes)) |
@@ -376,7 +370,6 @@ bool JetColumn::Convertible() const {
         case JetKind::Memo:
         case JetKind::ReplicationId:
         case JetKind::Decimal:
-        case JetKind::BigInt:
             return true;
         case JetKind::Complex:
             break;
@@ -394,8 +387,6 @@ std::string JetColumn::DeclaredType() const {
             return "SMALLINT";
         case JetKind::Long:
             return "INTEGER";
-        case JetKind::BigInt:
-            return "BIGINT";
         case JetKind::Complex:
             break;
         case JetKind::Currency:

@@ -40,7 +40,6 @@ enum class JetKind {
     ReplicationId = 0x0f,
     Decimal = 0x10,
     Complex = 0x12,  // attachments and multi-valued fields of newer files: a key only
-    BigInt = 0x13,   // "Large Number" of newer files
 };
 
 struct JetColumn {
@@ -51,8 +50,9 @@ struct JetColumn {
     int scale = 0;      // Decimal only
 
     // False for kinds whose values cannot be carried over exactly: attachments and
-    // multi-valued fields (the row holds only a key into the file's hidden tables) and kinds
-    // this reader does not know. The import refuses such a column rather than lose its values.
+    // multi-valued fields of newer files (the row holds only a key into the file's hidden
+    // tables) and kinds this reader does not know. The import refuses such a column rather than
+    // lose its values.
     bool Convertible() const;
 
     // The declared type of the column in a copied table, named after the old kind, e.g.

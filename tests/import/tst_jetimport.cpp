@@ -195,6 +195,7 @@ class tst_JetImport final : public QObject {
     QString tortureFolder_;    // types-2003.mdb imported with anyTables
     QString nanFolder_;        // types-2000-nan.mdb imported with anyTables
     QString oldWorkgroup_;     // an old-format file named as a workgroup file
+    QString newerFile_;        // a file marked as Access 2007 or later (.accdb)
 
 private slots:
     void initTestCase() {
@@ -219,6 +220,10 @@ private slots:
         options.outDir = nanFolder_;
         std::tie(status, message) = TryImport(options);
         QVERIFY2(status == 0, qPrintable(message));
+        QVERIFY(QDir(work_.path()).mkdir(QStringLiteral("accdb")));
+        newerFile_ = ChangedCopy(
+            work_.filePath(QStringLiteral("accdb")), "catalogue-small.mdb",
+            QStringLiteral("poke:4:") + QString::fromLatin1(QByteArray("Standard ACE DB").toHex()));
         oldWorkgroup_ = work_.filePath(QStringLiteral("System.mdw"));
         QVERIFY(QFile::copy(Fixture("catalogue-small.mdb"), oldWorkgroup_));
     }
@@ -504,6 +509,8 @@ private slots:
                                             << "is not an Access (Jet) database file";
         QTest::newRow("already in the new format") << sqlFolder_ + QStringLiteral("/ZELT2019-1.mdb")
                                                    << false << 1 << "is in the new format already";
+        QTest::newRow("a newer .accdb file")
+            << newerFile_ << true << 1 << "is an Access 2007 or later file (.accdb)";
         QTest::newRow("a workgroup file")
             << oldWorkgroup_ << false << 1
             << "is a workgroup file; a workgroup file is not converted";
