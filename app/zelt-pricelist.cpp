@@ -7,6 +7,7 @@
 #include "ui/qt/QtServices.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QStringList>
 #include <QWidget>
@@ -39,19 +40,33 @@ QWidget* CreateFinderWindow() {
 #endif
 }
 
+// The data folder: a folder given as the first argument; else "TestData" for the sample, the
+// setting, or the usual place (see ChooseDataFolder).
+QString DataFolderFor(const QStringList& arguments, const QString& commandLine) {
+    if (!arguments.isEmpty() && arguments.first() != QLatin1String("TestData"))
+        return arguments.first();
+    return modsqg::ChooseDataFolder(commandLine);
+}
+
 // Start-up: choose the folder, log on, open the catalogue, show the finder. Any failure is the
 // engine's error and ends the program before a window shows.
-std::unique_ptr<QWidget> Main(const QString& commandLine) {
-    modsqg::OpenCatalogue(modsqg::ChooseDataFolder(commandLine));
+std::unique_ptr<QWidget> Main(const QString& folder) {
+    modsqg::OpenCatalogue(folder);
     std::unique_ptr<QWidget> finder(CreateFinderWindow());
     finder->show();
     return finder;
 }
 
 // The run-time error box that ends a failed start-up, also written to standard error so that a
-// start without anyone watching the screen leaves a trace.
-int StartupFailed(int number, const QString& description) {
-    const QString text = QStringLiteral("Run-time error '%1':\n\n%2").arg(number).arg(description);
+// start without anyone watching the screen leaves a trace. Its last line names the folder looked
+// in and how to choose another, whatever file the engine's text speaks of.
+int StartupFailed(int number, const QString& description, const QString& folder) {
+    const QString text = QStringLiteral(
+                             "Run-time error '%1':\n\n%2\n\nData folder looked in: %3 (set "
+                             "ZELT_DATA_FOLDER or give the folder as the first argument to choose "
+                             "another, or start with TestData for the sample catalogue)")
+                             .arg(number)
+                             .arg(description, QDir::toNativeSeparators(folder));
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
     // A box on a screen that nobody sees would wait for ever.
@@ -84,13 +99,14 @@ int main(int argc, char** argv) {
         arguments.removeFirst();
     const QString commandLine = arguments.join(u' ');
 
+    const QString folder = DataFolderFor(arguments, commandLine);
     std::unique_ptr<QWidget> finder;
     try {
-        finder = Main(commandLine);
+        finder = Main(folder);
     } catch (const catalogue::EngineError& error) {
-        return StartupFailed(error.Number(), error.Description());
+        return StartupFailed(error.Number(), error.Description(), folder);
     } catch (const std::exception& error) {
-        return StartupFailed(5, QString::fromLocal8Bit(error.what()));
+        return StartupFailed(5, QString::fromLocal8Bit(error.what()), folder);
     }
     const int status = QApplication::exec();
     finder.reset();

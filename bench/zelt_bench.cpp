@@ -10,6 +10,7 @@
 #include "finder/qt/QsgWindow.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
+#include "ui/qt/ListBoxView.h"
 #include "ui/qt/QtServices.h"
 #include "wizard/PartWiz.h"
 #include "wizard/WizardDriver.h"
@@ -18,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QRadioButton>
 #include <QSysInfo>
 #include <QThread>
@@ -122,16 +122,18 @@ public:
     }
     bool Started() const {
         return !window_->Logic().FirstActivation && !window_->Logic().ListBusy &&
-               List(QStringLiteral("lstQSG_0"))->count() > 0;
+               List(QStringLiteral("lstQSG_0"))->model()->rowCount() > 0;
     }
     finder::QsgView& View() { return *window_; }
     finder::qsg& Logic() { return window_->Logic(); }
-    QListWidget* List(const QString& name) const { return window_->findChild<QListWidget*>(name); }
+    ui::ListBoxView* List(const QString& name) const {
+        return window_->findChild<ui::ListBoxView*>(name);
+    }
     // Waits until the list shows every row the logic holds and no fill runs.
     void WaitFilled(const QString& list, const ui::ListBox& state) {
         RunUntil([&] {
             return !Logic().ListBusy && !Logic().Timer1.Enabled &&
-                   List(list)->count() == state.ListCount();
+                   List(list)->model()->rowCount() == state.ListCount();
         });
     }
 
@@ -264,10 +266,10 @@ void Guide(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vector<R
         QString keys[3];
         const char* const lists[3] = {"lstQSG_0", "lstQSG_1", "lstQSG_2"};
         for (int step = 0; step < 3; ++step) {
-            QListWidget* list = finder.List(QString::fromLatin1(lists[step]));
+            ui::ListBoxView* list = finder.List(QString::fromLatin1(lists[step]));
             {
                 const QSignalBlocker block(list);
-                list->setCurrentRow(-1);
+                list->selectionModel()->clear();
                 logic.lstQSG[step].ListIndex = -1;
             }
             const int row = 0;
@@ -275,7 +277,7 @@ void Guide(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vector<R
             const ui::ListBox& next = logic.lstQSG[step + 1];
             Clock clock;
             clock.start();
-            list->setCurrentRow(row);
+            list->setCurrentIndex(list->model()->index(row, 0));
             finder.WaitFilled(QStringLiteral("lstQSG_%1").arg(step + 1), next);
             total += Ms(clock);
             totalWall += clock.Wall();
@@ -426,10 +428,11 @@ int ChildStart(const QString& folder) {
     std::unique_ptr<QWidget> window(CreateQsgWindow());
     window->show();
     auto* view = qobject_cast<finder::QsgView*>(window.get());
-    auto* list = window->findChild<QListWidget*>(QStringLiteral("lstQSG_0"));
+    auto* list = window->findChild<ui::ListBoxView*>(QStringLiteral("lstQSG_0"));
     RunUntil([&] {
         return window->windowHandle() && window->windowHandle()->isExposed() &&
-               !view->Logic().FirstActivation && !view->Logic().ListBusy && list->count() > 0;
+               !view->Logic().FirstActivation && !view->Logic().ListBusy &&
+               list->model()->rowCount() > 0;
     });
     std::fflush(stdout);
     _exit(0);

@@ -17,6 +17,8 @@ namespace finder {
 namespace {
 
 const QString kTab = QStringLiteral("\t");
+// The product rows hold the description padded or cut to this many characters.
+constexpr int kDescriptionWidth = 60;
 const QString kCrLf = QStringLiteral("\r\n");
 
 // The output pane keeps its length bounded: past this many characters the oldest text goes.
@@ -48,7 +50,7 @@ bool FieldEquals(const catalogue::Variant& value, double number) {
 }  // namespace
 
 QString PadDescription(const QString& description) {
-    return description.leftJustified(60, QLatin1Char(' '), true);
+    return description.leftJustified(kDescriptionWidth, QLatin1Char(' '), true);
 }
 
 qsg::qsg() {
@@ -257,7 +259,26 @@ void qsg::chkProdTypes_Click(int) {
     StartQSG();
 }
 
+void qsg::ResetGuideSteps() {
+    // Rows of the later steps answer choices and product types that no longer hold: listing
+    // them would offer products of a type just excluded.
+    const char* const captions[3] = {"(1) Input", "(2) Function", "(3) Output"};
+    for (int i = 0; i < 3; ++i) {
+        optSelect[i].Caption = QString::fromLatin1(captions[i]);
+        optSelect[i].Value = i == 0;
+        optSelect[i].Enabled = i == 0;
+    }
+    for (int i = 1; i < 4; ++i) {
+        ClearList(lstQSG[i]);
+        lstQSG[i].Visible = false;
+    }
+    SelectedInput.clear();
+    SelectedFunction.clear();
+    SelectedOutput.clear();
+}
+
 void qsg::StartQSG() {
+    ResetGuideSteps();
     picQSG[0].Visible = true;
     picQSG[0].Enabled = true;
     ui::Toolkit().SetMousePointer(ui::vbHourglass);
@@ -415,10 +436,11 @@ bool qsg::FillList(ui::ListBox& list, QString sql, int16_t tabStop, RowKind kind
                 case RowKind::Product: {
                     const QString item = modsqg::FieldToText(rs.Fields(QStringLiteral("ITEM")));
                     if (item != last) {
-                        list.AddItem(
-                            item + kTab +
-                            PadDescription(modsqg::FieldToText(rs.Fields(QStringLiteral("Desc")))) +
-                            kTab + modsqg::FieldToText(rs.Fields(QStringLiteral("PT"))) + kTab);
+                        const QString desc = modsqg::FieldToText(rs.Fields(QStringLiteral("Desc")));
+                        list.AddItem(item + kTab + PadDescription(desc) + kTab +
+                                         modsqg::FieldToText(rs.Fields(QStringLiteral("PT"))) +
+                                         kTab,
+                                     desc, desc.size() > kDescriptionWidth);
                         last = item;
                     }
                     break;
@@ -575,8 +597,23 @@ void qsg::optSelect_Click(int Index) {
 void qsg::Filter_Change() {
     if (FirstActivation)
         return;
-    if (Filter.Text.size() > 1)
+    if (Filter.Text.size() > 1) {
         RequestTextSearch();
+        return;
+    }
+    // Too short a text to search: the list no longer stands for what is typed. A running
+    // search stops first, and the deferred one empties the list.
+    if (ListBusy)
+        RequestTextSearch();
+    else
+        ClearTextSearch();
+}
+
+void qsg::ClearTextSearch() {
+    cmdOrder.Enabled = false;
+    ClearList(List1);
+    SetStatus(QString());
+    Changed();
 }
 
 void qsg::RequestTextSearch() {
@@ -597,10 +634,9 @@ bool qsg::OpenTextSearch(QString& sql, const QString& f) {
     if (++textSearches_ > 1)
         PrepareTextSearch();
     if (!database || !searchIndex_ || !searchIndex_->Serves(database, sql))
-        return modsqg::OpenCatalogueRecordset(CurrentList, sql, true, false, true, {f, f});
+        return modsqg::OpenCatalogueRecordset(CurrentList, sql, false, false, true, {f, f});
     try {
         CurrentList = searchIndex_->Search(f);
-        CurrentList->MoveFirst();
         return true;
     } catch (const catalogue::EngineError& error) {
         sql = error.Description();
@@ -612,7 +648,7 @@ void qsg::RunTextSearch() {
     cmdOrder.Enabled = false;
     const QString f = vb::Trim(Filter.Text);
     if (f.size() < 2) {
-        Changed();
+        ClearTextSearch();
         return;
     }
     ui::Toolkit().SetMousePointer(ui::vbHourglass);
@@ -625,6 +661,14 @@ void qsg::RunTextSearch() {
     if (!OpenTextSearch(sql, f)) {
         ListBusy = false;
         SetStatus(QStringLiteral("Error.") + sql);
+        ui::Toolkit().SetMousePointer(ui::vbDefault);
+        Changed();
+        return;
+    }
+    if (CurrentList->RowCount() == 0) {
+        // Nothing matching is an answer, not a failure.
+        ListBusy = false;
+        SetStatus(QStringLiteral("No products match \"") + f + QStringLiteral("\""));
         ui::Toolkit().SetMousePointer(ui::vbDefault);
         Changed();
         return;
@@ -643,10 +687,11 @@ void qsg::RunTextSearch() {
         while (!CurrentList->EOF_()) {
             const catalogue::Recordset& rs = *CurrentList;
             // One allocation of the exact size per row: long lists hold many of them.
-            List1.AddItem(
-                modsqg::FieldToText(rs.Fields(QStringLiteral("ITEM"))) % kTab %
-                PadDescription(modsqg::FieldToText(rs.Fields(QStringLiteral("PartDes")))) % kTab %
-                modsqg::FieldToText(rs.Fields(QStringLiteral("PT"))) % kTab);
+            const QString desc = modsqg::FieldToText(rs.Fields(QStringLiteral("PartDes")));
+            List1.AddItem(modsqg::FieldToText(rs.Fields(QStringLiteral("ITEM"))) % kTab %
+                              PadDescription(desc) % kTab %
+                              modsqg::FieldToText(rs.Fields(QStringLiteral("PT"))) % kTab,
+                          desc, desc.size() > kDescriptionWidth);
             CurrentList->MoveNext();
             PumpEventsWhileFilling();
             if (SearchPending || CurrentList.get() != mine) {

@@ -120,6 +120,8 @@ public:
     void Filter_Change();
     void RequestTextSearch();
     void RunTextSearch();
+    // Empties the text search list (a text too short to search).
+    void ClearTextSearch();
     // Reads the rows the text search narrows in memory, unless they are read already (the
     // window calls it when the text search panel opens). When that fails, each search runs
     // its query and reports what it meets.
@@ -157,6 +159,8 @@ private:
     // is the one the full query gives; false otherwise (the full query is then run).
     bool OpenTitles(const QString& titlesSql);
     void EndListWork();
+    // The guide back at its first step: later lists emptied and hidden, step buttons as at start.
+    void ResetGuideSteps();
     void SelectStep(int Index);
     void AddToResults(const QString& text);
 

@@ -50,8 +50,19 @@ struct ListBox : Control {
     QStringList Items;
     int ListIndex = -1;       // selected row, -1 none
     int TabStopChars = 0;     // single tab stop in average character widths, 0 = default
+    // For rows that hold a field cut to a fixed width: the field's whole text, at the row's
+    // index (rows past its end, or an empty entry, were not cut). Shown on screen only.
+    QStringList LongText;
     void AddItem(const QString& item) { Items.append(item); }
-    void Clear() { Items.clear(); ListIndex = -1; }
+    // Adds a row whose field was cut from whole (nothing is kept when the row holds it all).
+    void AddItem(const QString& item, const QString& whole, bool cut) {
+        if (cut) {
+            LongText.resize(Items.size());
+            LongText.append(whole);
+        }
+        Items.append(item);
+    }
+    void Clear() { Items.clear(); LongText.clear(); ListIndex = -1; }
     int ListCount() const { return static_cast<int>(Items.size()); }
     QString Text() const { return ListIndex >= 0 && ListIndex < ListCount() ? Items[ListIndex] : QString(); }
 };

@@ -1,25 +1,39 @@
 #include "finder/qt/QsgView.h"
 
 #include "finder/qt/QsgWindow.h"
-#include "ui/qt/TabStopList.h"
+#include "startup/VbText.h"
+#include "startup/modsqg.h"
+#include "ui/Services.h"
+#include "ui/qt/ListBoxView.h"
+#include "ui/qt/QtServices.h"
+#include "ui/qt/WindowPlacement.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSignalBlocker>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -54,26 +68,89 @@ QColor FromBgr(uint32_t bgr) {
     return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
-QPixmap Emblem() {
-    QPixmap pixmap(96, 48);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(0x1F, 0x4E, 0x8C));
-    painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(QRectF(1, 1, 94, 46), 8, 8);
-    QFont font = painter.font();
-    font.setBold(true);
-    font.setPixelSize(24);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(QRectF(0, 0, 96, 48), Qt::AlignCenter, QStringLiteral("ZELT"));
-    return pixmap;
-}
+// The emblem, drawn as shapes and text at the screen's own resolution: sharp at any scale.
+class Emblem final : public QWidget {
+public:
+    explicit Emblem(QWidget* parent) : QWidget(parent) { setFixedSize(96, 48); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.setBrush(QColor(0x1F, 0x4E, 0x8C));
+        painter.setPen(Qt::NoPen);
+        painter.drawRoundedRect(QRectF(1, 1, 94, 46), 8, 8);
+        QFont font = painter.font();
+        font.setBold(true);
+        font.setPixelSize(24);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRectF(0, 0, 96, 48), Qt::AlignCenter, QStringLiteral("ZELT"));
+    }
+};
 
 QString ToPane(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
+}
+
+// The product type a row carries as its code, shown by name.
+QString TypeName(QStringView code) {
+    const QString text = code.toString();
+    if (!vb::IsNumeric(text))
+        return text;
+    return modsqg::ProductTypeName(catalogue::Variant::Double(vb::Val(text)));
+}
+
+// A discreet colour per product type, so that the kinds stand apart when choosing.
+QColor TypeColour(QStringView code) {
+    const QString text = code.toString();
+    const int type = vb::IsNumeric(text) ? static_cast<int>(vb::Val(text)) : 0;
+    switch (type) {
+        case 1:
+            return QColor(0x1B, 0x6E, 0x20);  // Premier: green
+        case 3:
+            return QColor(0x1F, 0x4E, 0x8C);  // Niche: blue
+        case 4:
+            return QColor(0x6D, 0x4C, 0x1F);  // Traditional: brown
+        case 5:
+        case 22:
+        case 25:
+            return QColor(0xA3, 0x2B, 0x2B);  // phasing out: red
+        case 20:
+        case 21:
+            return QColor(0x5E, 0x35, 0x8C);  // accessories: purple
+        default:
+            return {};
+    }
+}
+
+// A guide list shows its titles; the group number after the tab is the program's key.
+std::vector<ui::ListColumn> TitleColumns(const QString& title) {
+    ui::ListColumn column;
+    column.Title = title;
+    column.Field = 0;
+    return {column};
+}
+
+// Product rows: part number, description (whole on screen), product type; the trailing tab's
+// empty field is not shown.
+std::vector<ui::ListColumn> ProductColumns() {
+    ui::ListColumn item;
+    item.Title = QStringLiteral("Part number");
+    item.Field = 0;
+    ui::ListColumn description;
+    description.Title = QStringLiteral("Description");
+    description.Field = 1;
+    description.Stretch = true;
+    description.Whole = true;
+    ui::ListColumn type;
+    type.Title = QStringLiteral("Type");
+    type.Field = 2;
+    type.Format = TypeName;
+    type.Colour = TypeColour;
+    return {item, description, type};
 }
 
 }  // namespace
@@ -84,11 +161,49 @@ QsgView::QsgView(QWidget* parent) : QWidget(parent) {
     Connect();
     logic_.OnChanged = [this] { Refresh(); };
     logic_.Form_Load();
+    RestoreSettings();
     Refresh();
 }
 
 QsgView::~QsgView() {
+    SaveSettings();
     logic_.OnChanged = nullptr;
+}
+
+QSettings QsgView::Settings() {
+    return QSettings(QStringLiteral("ZELT"), QStringLiteral("Price List"));
+}
+
+// The choices come back as the user left them: size and place, forward navigation, the product
+// types ticked and the search mode (applied once the guide has started).
+void QsgView::RestoreSettings() {
+    const QSettings settings = Settings();
+    const QByteArray geometry = settings.value(QStringLiteral("finder/geometry")).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
+    const bool doubleClick = settings.value(QStringLiteral("finder/doubleClick"), false).toBool();
+    logic_.optClick[0].Value = !doubleClick;
+    logic_.optClick[1].Value = doubleClick;
+    const QVariant types = settings.value(QStringLiteral("finder/productTypes"));
+    if (types.isValid()) {
+        const QStringList ticked = types.toStringList();
+        for (ui::CheckBox& box : logic_.chkProdTypes)
+            box.Value = ticked.contains(box.Tag) ? 1 : 0;
+    }
+    restoreTextSearch_ = settings.value(QStringLiteral("finder/textSearch"), false).toBool();
+}
+
+void QsgView::SaveSettings() const {
+    QSettings settings = Settings();
+    settings.setValue(QStringLiteral("finder/geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("finder/doubleClick"), logic_.optClick[1].Value);
+    QStringList ticked;
+    for (const ui::CheckBox& box : logic_.chkProdTypes) {
+        if (box.Value == 1)
+            ticked.append(box.Tag);
+    }
+    settings.setValue(QStringLiteral("finder/productTypes"), ticked);
+    settings.setValue(QStringLiteral("finder/textSearch"), logic_.optSearchType[1].Value);
 }
 
 void QsgView::BuildWidgets() {
@@ -114,11 +229,9 @@ void QsgView::BuildWidgets() {
         box->addStretch();
         top->addWidget(picCont_[c]);
     }
-    image1_ = new QLabel(this);
+    image1_ = new Emblem(this);
     image1_->setObjectName(QStringLiteral("Image1"));
-    image1_->setPixmap(Emblem());
-    image1_->setAlignment(Qt::AlignCenter);
-    top->addWidget(image1_);
+    top->addWidget(image1_, 0, Qt::AlignCenter);
     helper_ = new QLabel(this);
     helper_->setObjectName(QStringLiteral("Helper"));
     helper_->setWordWrap(true);
@@ -168,8 +281,11 @@ void QsgView::BuildWidgets() {
     steps->setRowStretch(5, 1);
     guideBody->addLayout(steps);
     auto* lists = new QVBoxLayout;
+    const QString titles[3] = {QStringLiteral("Input"), QStringLiteral("Function"),
+                               QStringLiteral("Output")};
     for (int i = 0; i < 4; ++i) {
-        auto* list = new QListWidget(picQSG_[0]);
+        auto* list = new ui::ListBoxView(
+            &logic_.lstQSG[i], i < 3 ? TitleColumns(titles[i]) : ProductColumns(), picQSG_[0]);
         list->setObjectName(Indexed("lstQSG", i));
         ListView& view = lstQSG_[static_cast<size_t>(i)];
         view.control = &logic_.lstQSG[i];
@@ -191,18 +307,14 @@ void QsgView::BuildWidgets() {
     filter_->setObjectName(QStringLiteral("Filter"));
     fldLab_->setBuddy(filter_);
     search->addWidget(filter_);
-    auto* list1 = new QListWidget(picQSG_[1]);
+    auto* list1 = new ui::ListBoxView(&logic_.List1, ProductColumns(), picQSG_[1]);
     list1->setObjectName(QStringLiteral("List1"));
     list1_.control = &logic_.List1;
     list1_.widget = list1;
     search->addWidget(list1, 1);
 
-    for (ListView* view : {&lstQSG_[0], &lstQSG_[1], &lstQSG_[2], &lstQSG_[3], &list1_}) {
-        view->widget->setItemDelegate(new ui::TabStopDelegate(view->control, view->widget));
-        view->widget->setUniformItemSizes(true);
-        view->widget->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (ListView* view : {&lstQSG_[0], &lstQSG_[1], &lstQSG_[2], &lstQSG_[3], &list1_})
         view->widget->setMinimumHeight(view->widget->fontMetrics().lineSpacing() * 4);
-    }
 
     // Output pane.
     picture1_ = new QFrame(this);
@@ -213,6 +325,25 @@ void QsgView::BuildWidgets() {
     auto* outputHead = new QHBoxLayout;
     label2_ = Heading(QStringLiteral("Label2"), picture1_);
     outputHead->addWidget(label2_);
+    outputHead->addSpacing(12);
+    // The pane's own actions: its text as it is now, cleared, saved or printed.
+    auto paneButton = [this, outputHead](const char* name, const QString& text,
+                                         const QString& tip) {
+        auto* button = new QPushButton(text, picture1_);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setToolTip(tip);
+        button->setAutoDefault(false);
+        outputHead->addWidget(button);
+        return button;
+    };
+    cmdClear_ =
+        paneButton("cmdClear", QStringLiteral("C&lear"), QStringLiteral("Empty the output window"));
+    cmdSaveAs_ = paneButton("cmdSaveAs", QStringLiteral("&Save As..."),
+                            QStringLiteral("Save the output window's text as a plain text file"));
+    cmdPreview_ = paneButton("cmdPreview", QStringLiteral("Print Pre&view..."),
+                             QStringLiteral("See the output window's text as it will print"));
+    cmdPrint_ = paneButton("cmdPrint", QStringLiteral("&Print..."),
+                           QStringLiteral("Print the output window's text"));
     outputHead->addStretch();
     cmdOrder_ = new QPushButton(picture1_);
     cmdOrder_->setObjectName(QStringLiteral("cmdOrder"));
@@ -221,10 +352,12 @@ void QsgView::BuildWidgets() {
     wizardResults_ = new QPlainTextEdit(picture1_);
     wizardResults_->setObjectName(QStringLiteral("WizardResults"));
     wizardResults_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Tab and Shift+Tab leave the pane: the keyboard is never trapped in it.
+    wizardResults_->setTabChangesFocus(true);
     QFont fixed(QStringLiteral("Monospace"));
     fixed.setStyleHint(QFont::TypeWriter);
     wizardResults_->setFont(fixed);
-    wizardResults_->setMinimumHeight(QFontMetrics(fixed).lineSpacing() * 8);
+    wizardResults_->setMinimumHeight(QFontMetrics(fixed).lineSpacing() * 5);
     output->addWidget(wizardResults_, 1);
 
     reportStatus_ = new QLabel(this);
@@ -298,32 +431,47 @@ void QsgView::Connect() {
                     Refresh();
                 });
     }
-    // A selection made with the mouse or the arrow keys is the list's click; Enter and a double
-    // click are its double click.
+    // A row chosen with the mouse, the arrow keys or type-ahead is the list's click; a double
+    // click is its double click.
     for (int i = 0; i < 4; ++i) {
-        QListWidget* list = lstQSG_[static_cast<size_t>(i)].widget;
-        connect(list, &QListWidget::itemSelectionChanged, this, [this, list, i] {
-            const int row = list->currentRow();
-            if (row < 0 || !list->item(row)->isSelected())
-                return;
+        ui::ListBoxView* list = lstQSG_[static_cast<size_t>(i)].widget;
+        connect(list, &ui::ListBoxView::RowChosen, this, [this, i](int row) {
             logic_.lstQSG[i].ListIndex = row;
             logic_.lstQSG_Click(i);
             Refresh();
+            KeepFocusInGuide(i);
         });
-        connect(list, &QListWidget::activated, this, [this, i] {
+        connect(list, &ui::ListBoxView::RowDoubleClicked, this, [this, i] {
             logic_.lstQSG_DblClick(i);
             Refresh();
+            KeepFocusInGuide(i);
+        });
+        // Enter moves on: a product to the order button, a guide row to the next step.
+        connect(list, &ui::ListBoxView::ReturnPressed, this, [this, i](int row) {
+            if (row < 0)
+                return;
+            if (i == 3) {
+                PressOrder();
+            } else if (logic_.optClick[1].Value) {
+                logic_.lstQSG_DblClick(i);
+            } else {
+                logic_.lstQSG[i].ListIndex = row;
+                logic_.lstQSG_Click(i);
+            }
+            Refresh();
+            KeepFocusInGuide(i);
         });
     }
-    connect(list1_.widget, &QListWidget::itemSelectionChanged, this, [this] {
-        const int row = list1_.widget->currentRow();
-        if (row < 0 || !list1_.widget->item(row)->isSelected())
-            return;
+    connect(list1_.widget, &ui::ListBoxView::ReturnPressed, this, [this](int row) {
+        if (row >= 0)
+            PressOrder();
+    });
+    connect(list1_.widget, &ui::ListBoxView::RowChosen, this, [this](int row) {
         logic_.List1.ListIndex = row;
         logic_.List1_Click();
         Refresh();
     });
-    connect(list1_.widget, &QListWidget::activated, this, [this] {
+    connect(list1_.widget, &ui::ListBoxView::RowDoubleClicked, this, [this] {
         logic_.List1_DblClick();
         Refresh();
     });
@@ -343,10 +491,36 @@ void QsgView::Connect() {
         logic_.WizardResults.Text = text;
         shownResults_ = text;
     });
+    connect(cmdClear_, &QPushButton::clicked, this, &QsgView::ClearResults);
+    connect(cmdSaveAs_, &QPushButton::clicked, this, &QsgView::SaveResultsAs);
+    connect(cmdPreview_, &QPushButton::clicked, this, &QsgView::PreviewResults);
+    connect(cmdPrint_, &QPushButton::clicked, this, &QsgView::PrintResults);
     connect(timer1_, &QTimer::timeout, this, [this] {
         logic_.Timer1_Timer();
         Refresh();
     });
+}
+
+void QsgView::PressOrder() {
+    if (!logic_.cmdOrder.Enabled)
+        return;
+    logic_.cmdOrder_Click();
+    Refresh();
+}
+
+void QsgView::KeepFocusInGuide(int index) {
+    // One-click forward hides the list the user worked in; the keyboard follows to the list
+    // that took its place instead of falling through to the output pane.
+    QWidget* from = lstQSG_[static_cast<size_t>(index)].widget;
+    if (from->isVisible() || !picQSG_[0]->isVisible())
+        return;
+    for (int i = 0; i < 3; ++i) {
+        QWidget* list = lstQSG_[static_cast<size_t>(i)].widget;
+        if (list->isVisible()) {
+            list->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
 }
 
 void QsgView::Refresh() {
@@ -431,29 +605,72 @@ void QsgView::Refresh() {
 }
 
 void QsgView::SyncList(ListView& view) {
-    const ui::ListBox& state = *view.control;
-    QListWidget* list = view.widget;
-    const QSignalBlocker block(list);
-    const int generation = logic_.ListGeneration(state);
-    if (generation != view.generation || list->count() > state.ListCount()) {
-        list->clear();
-        view.generation = generation;
+    view.widget->Show(logic_.ListGeneration(*view.control));
+}
+
+void QsgView::ClearResults() {
+    logic_.WizardResults.Text.clear();
+    logic_.WizardResults.SelStart = 0;
+    logic_.WizardResults.SelLength = 0;
+    Refresh();
+}
+
+bool QsgView::SaveResults(const QString& path, QString& error) const {
+    QSaveFile file(path);
+    const QByteArray bytes = ui::PlatformLineEnds(logic_.WizardResults.Text).toUtf8();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        error = file.errorString();
+        return false;
     }
-    if (list->count() < state.ListCount()) {
-        list->addItems(state.Items.mid(list->count()));
-        list->viewport()->update();
+    return true;
+}
+
+void QsgView::SaveResultsAs() {
+    QSettings settings = Settings();
+    const QString folder =
+        settings.value(QStringLiteral("finder/saveFolder"), QDir::homePath()).toString();
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Save Output As"), QDir(folder).filePath(QStringLiteral("output.txt")),
+        QStringLiteral("Text files (*.txt);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    settings.setValue(QStringLiteral("finder/saveFolder"), QFileInfo(path).absolutePath());
+    QString error;
+    if (!SaveResults(path, error)) {
+        ui::Toolkit().MsgBox(QStringLiteral("The output could not be saved to %1: %2")
+                                 .arg(QDir::toNativeSeparators(path), error),
+                             ui::vbExclamation, QString());
     }
-    list->setVisible(state.Visible);
-    list->setEnabled(state.Enabled);
-    if (state.ListIndex < 0 && list->currentRow() >= 0) {
-        list->setCurrentRow(-1);
-    } else if (state.ListIndex >= 0 && list->currentRow() != state.ListIndex) {
-        list->setCurrentRow(state.ListIndex);
-    }
+}
+
+void QsgView::PrintOn(QPrinter* printer) const {
+    QTextDocument document;
+    document.setDefaultFont(wizardResults_->font());
+    document.setPlainText(ToPane(logic_.WizardResults.Text));
+    document.print(printer);
+}
+
+void QsgView::PreviewResults() {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setWindowTitle(QStringLiteral("Print Preview - Output Window"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* target) { PrintOn(target); });
+    preview.exec();
+}
+
+void QsgView::PrintResults() {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Print Output Window"));
+    if (dialog.exec() == QDialog::Accepted)
+        PrintOn(&printer);
 }
 
 void QsgView::SyncResults() {
     const QString& text = logic_.WizardResults.Text;
+    for (QPushButton* button : {cmdClear_, cmdSaveAs_, cmdPreview_, cmdPrint_})
+        button->setEnabled(!text.isEmpty());
     if (text == shownResults_)
         return;
     const QSignalBlocker block(wizardResults_);
@@ -496,9 +713,16 @@ void QsgView::showEvent(QShowEvent* event) {
     // no window manager activates windows.
     if (!activationQueued_) {
         activationQueued_ = true;
+        ui::FitOnScreen(this);
         QTimer::singleShot(0, this, [this] {
             logic_.Form_Activate();
             Refresh();
+            if (restoreTextSearch_ && !logic_.optSearchType[1].Value) {
+                restoreTextSearch_ = false;
+                logic_.optSearchType_Click(1);
+                Refresh();
+                logic_.PrepareTextSearch();
+            }
         });
     }
 }
@@ -508,6 +732,7 @@ void QsgView::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    SaveSettings();
     event->accept();
 }
 

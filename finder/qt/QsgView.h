@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QPoint>
+#include <QSettings>
 #include <QWidget>
 
 #include <array>
@@ -14,11 +15,15 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QLineEdit;
-class QListWidget;
 class QPlainTextEdit;
+class QPrinter;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+
+namespace ui {
+class ListBoxView;
+}
 
 namespace finder {
 
@@ -38,6 +43,17 @@ public:
     // Shows the logic's state in the widgets.
     void Refresh();
 
+    // The output pane's actions. Its text is saved as it is now, with the platform's line ends;
+    // false with the reason when the file could not be written.
+    bool SaveResults(const QString& path, QString& error) const;
+    void ClearResults();
+    void SaveResultsAs();
+    void PreviewResults();
+    void PrintResults();
+
+    // Where the window's choices are remembered (per user).
+    static QSettings Settings();
+
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -47,8 +63,7 @@ protected:
 private:
     struct ListView {
         ui::ListBox* control = nullptr;
-        QListWidget* widget = nullptr;
-        int generation = -1;
+        ui::ListBoxView* widget = nullptr;
     };
 
     void BuildWidgets();
@@ -57,6 +72,12 @@ private:
     void SyncList(ListView& view);
     void SyncResults();
     void SyncHelper();
+    void PrintOn(QPrinter* printer) const;
+    void RestoreSettings();
+    void SaveSettings() const;
+    // Presses the order button when it is enabled (Enter on a product).
+    void PressOrder();
+    void KeepFocusInGuide(int index);
 
     qsg logic_;
 
@@ -79,10 +100,14 @@ private:
     QPlainTextEdit* wizardResults_ = nullptr;
     QString shownResults_;  // the pane's text as the logic holds it (CR LF line breaks)
     QPushButton* cmdOrder_ = nullptr;
+    QPushButton* cmdClear_ = nullptr;
+    QPushButton* cmdSaveAs_ = nullptr;
+    QPushButton* cmdPreview_ = nullptr;
+    QPushButton* cmdPrint_ = nullptr;
     QLabel* reportStatus_ = nullptr;
     QLabel* helper_ = nullptr;
     uint32_t shownHelperColour_ = 0xFFFFFF;
-    QLabel* image1_ = nullptr;
+    QWidget* image1_ = nullptr;
     QTimer* timer1_ = nullptr;
 
     std::map<QObject*, const ui::Control*> hoverTags_;
@@ -93,6 +118,7 @@ private:
     };
     HoverMark lastHover_;
     bool activationQueued_ = false;
+    bool restoreTextSearch_ = false;  // the user left the window in text search
     bool refreshing_ = false;
     QElapsedTimer listClock_;  // since the lists were last brought up to date
 };

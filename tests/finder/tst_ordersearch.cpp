@@ -49,14 +49,24 @@ private slots:
 
     void search_data() {
         QTest::addColumn<QString>("text");
-        QTest::newRow("a word") << "isolator";
-        QTest::newRow("non-ASCII text") << "°C";
-        QTest::newRow("a quote") << "6'";
-        QTest::newRow("one character lists nothing") << "Z";
-        QTest::newRow("discontinued part") << "ZZ-300";
+        QTest::addColumn<QString>("err");
+        QTest::newRow("a word") << "isolator"
+                                << "";
+        QTest::newRow("non-ASCII text") << "°C"
+                                        << "";
+        QTest::newRow("a quote") << "6'"
+                                 << "";
+        QTest::newRow("one character lists nothing") << "Z"
+                                                     << "";
+        // No match is no error: the reason on standard error, no row, exit 0.
+        QTest::newRow("discontinued part") << "ZZ-300"
+                                           << "No products match \"ZZ-300\"\n";
+        QTest::newRow("no match") << "no such text"
+                                  << "No products match \"no such text\"\n";
     }
     void search() {
         QFETCH(QString, text);
+        QFETCH(QString, err);
         finder::qsg form;
         form.Form_Load();
         form.Form_Activate();
@@ -66,6 +76,7 @@ private slots:
         const Run run = ZeltOrder({"search", text});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, Lines(form.List1.Items));
+        QCOMPARE(run.err, err);
     }
 
     void guide_data() {

@@ -297,6 +297,29 @@ private slots:
         QCOMPARE(form->lstQSG[1].Items, QStringList{"Convert\t21"});
     }
 
+    // Unticking a type restarts the guide: nothing of the old steps stays on screen, so no
+    // product of the excluded type is offered.
+    void typeChangeLeavesNoStaleLists() {
+        auto form = Started(true);
+        Click(*form, 0, 1);
+        Click(*form, 1, 1);
+        Click(*form, 2, 0);
+        QVERIFY(form->lstQSG[3].ListCount() > 0 && form->lstQSG[3].Visible);
+        form->chkProdTypes[1].Value = 0;
+        form->chkProdTypes_Click(1);
+        for (int i = 1; i < 4; ++i) {
+            QCOMPARE(form->lstQSG[i].ListCount(), 0);
+            QVERIFY2(!form->lstQSG[i].Visible, qPrintable(QString::number(i)));
+        }
+        QVERIFY(form->lstQSG[0].Visible);
+        QVERIFY(form->optSelect[0].Value && form->optSelect[0].Enabled);
+        QCOMPARE(form->optSelect[0].Caption, QString("(1) Input"));
+        QCOMPARE(form->optSelect[1].Caption, QString("(2) Function"));
+        QCOMPARE(form->optSelect[2].Caption, QString("(3) Output"));
+        QVERIFY(!form->optSelect[1].Enabled && !form->optSelect[2].Enabled);
+        QVERIFY(!form->cmdOrder.Enabled);
+    }
+
     void failingQueriesLeaveTheGuideUsable() {
         auto form = Started();
         const auto database = modsqg::CatalogueDatabase;
@@ -361,7 +384,9 @@ private slots:
             QCOMPARE(form->ReportStatus.Caption, QString());
             QCOMPARE(form->List1.TabStopChars, 5);
         } else {
-            QVERIFY(form->ReportStatus.Caption.startsWith("Error."));
+            // No match is an answer, not an engine failure.
+            QCOMPARE(form->ReportStatus.Caption,
+                     QString("No products match \"%1\"").arg(text.trimmed()));
         }
     }
 
@@ -386,20 +411,32 @@ private slots:
         QCOMPARE(form->List1.ListCount(), 0);
         Type(*form, "al");
         QCOMPARE(form->List1.ListCount(), 4);
-        // Deleting down to one character keeps the previous results.
-        Type(*form, "a");
-        QCOMPARE(form->List1.ListCount(), 4);
-
-        // Two blanks pass the length test but stop after trimming, with the button disabled.
+        // Deleting down to one character empties the list: it no longer answers the text.
         form->List1.ListIndex = 0;
         form->List1_Click();
         QVERIFY(form->cmdOrder.Enabled);
-        const QString status = form->ReportStatus.Caption;
+        Type(*form, "a");
+        QCOMPARE(form->List1.ListCount(), 0);
+        QVERIFY(!form->cmdOrder.Enabled);
+        QCOMPARE(form->ReportStatus.Caption, QString());
+
+        // Two blanks pass the length test but stop after trimming: the list empties, the
+        // button disabled.
+        Type(*form, "al");
+        QCOMPARE(form->List1.ListCount(), 4);
+        form->List1.ListIndex = 0;
+        form->List1_Click();
+        QVERIFY(form->cmdOrder.Enabled);
         Type(*form, "  ");
         QVERIFY(!form->cmdOrder.Enabled);
-        QCOMPARE(form->List1.ListCount(), 4);
-        QCOMPARE(form->ReportStatus.Caption, status);
+        QCOMPARE(form->List1.ListCount(), 0);
+        QCOMPARE(form->ReportStatus.Caption, QString());
         QVERIFY(!form->ListBusy);
+
+        // A text with no match says so, and the list is empty.
+        Type(*form, "zzz");
+        QCOMPARE(form->List1.ListCount(), 0);
+        QCOMPARE(form->ReportStatus.Caption, QString("No products match \"zzz\""));
     }
 
     void quickTypingLeavesOneCompletedSearch() {

@@ -6,15 +6,18 @@
 #include "finder/qt/QsgView.h"
 #include "finder/qt/QsgWindow.h"
 #include "ui/ScriptedServices.h"
+#include "ui/qt/ListBoxView.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -36,9 +39,20 @@ T* Child(QWidget& view, const QString& name) {
     return widget;
 }
 
-void ClickRow(QListWidget* list, int row) {
-    const QRect rect = list->visualItemRect(list->item(row));
+using ui::ListBoxView;
+
+void ClickRow(ListBoxView* list, int row) {
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+int Count(ListBoxView* list) {
+    return list->model()->rowCount();
+}
+
+// The row as the logic holds it (handlers and the command line read these texts).
+QString Row(ListBoxView* list, int row) {
+    return list->Model()->List().Items.value(row);
 }
 
 // Radio buttons and check boxes take clicks on their indicator and caption only.
@@ -46,8 +60,8 @@ void ClickButton(QWidget* button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
 }
 
-void DoubleClickRow(QListWidget* list, int row) {
-    const QRect rect = list->visualItemRect(list->item(row));
+void DoubleClickRow(ListBoxView* list, int row) {
+    const QRect rect = list->visualRect(list->model()->index(row, 0));
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
 }
 
@@ -65,17 +79,24 @@ class tst_qsgwindow : public QObject {
 
 private:
     std::unique_ptr<ui::ScriptedServices> services;
+    QTemporaryDir settingsFolder;
 
     // Shows the window and waits for the first activation to fill the input list.
     static bool Started(QsgView& view) {
         view.show();
-        QListWidget* inputs = Child<QListWidget>(view, "lstQSG_0");
-        return QTest::qWaitFor([&] { return inputs->count() > 0; });
+        ListBoxView* inputs = Child<ListBoxView>(view, "lstQSG_0");
+        return QTest::qWaitFor([&] { return Count(inputs) > 0; });
     }
 
 private slots:
-    void initTestCase() { OpenTestCatalogue(MakeCatalogueFolder(FinderFixtureSql())); }
+    void initTestCase() {
+        // The window's remembered choices live in a folder of the test's own.
+        QVERIFY(settingsFolder.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+        OpenTestCatalogue(MakeCatalogueFolder(FinderFixtureSql()));
+    }
     void init() {
+        QsgView::Settings().clear();
         services = std::make_unique<ui::ScriptedServices>();
         services->onDoEvents = [] { QCoreApplication::processEvents(); };
         ui::SetToolkit(services.get());
@@ -100,13 +121,13 @@ private slots:
         QCOMPARE(Child<QCheckBox>(view, "chkProdTypes_4")->text(), QString("Phase Out"));
         QVERIFY(Child<QWidget>(view, "picQSG_0")->isVisible());
         QVERIFY(!Child<QWidget>(view, "picQSG_1")->isVisible());
-        QCOMPARE(Child<QListWidget>(view, "lstQSG_0")->item(0)->text(), QString("Amps > 20\t2"));
+        QCOMPARE(Row(Child<ListBoxView>(view, "lstQSG_0"), 0), QString("Amps > 20\t2"));
         QCOMPARE(Child<QLabel>(view, "ReportStatus")->text(), QString());
         QCOMPARE(Child<QPlainTextEdit>(view, "WizardResults")->toPlainText(), QString());
 
         // A window that grows gives the room to the lists and the output pane.
         QPlainTextEdit* pane = Child<QPlainTextEdit>(view, "WizardResults");
-        QListWidget* inputs = Child<QListWidget>(view, "lstQSG_0");
+        ListBoxView* inputs = Child<ListBoxView>(view, "lstQSG_0");
         const int paneHeight = pane->height();
         const int listHeight = inputs->height();
         view.resize(view.width() + 200, view.height() + 300);
@@ -122,23 +143,23 @@ private slots:
     void guideOneClick() {
         QsgView view;
         QVERIFY(Started(view));
-        ClickRow(Child<QListWidget>(view, "lstQSG_0"), 1);
-        QListWidget* functions = Child<QListWidget>(view, "lstQSG_1");
+        ClickRow(Child<ListBoxView>(view, "lstQSG_0"), 1);
+        ListBoxView* functions = Child<ListBoxView>(view, "lstQSG_1");
         QVERIFY(functions->isVisible());
-        QVERIFY(!Child<QListWidget>(view, "lstQSG_0")->isVisible());
-        QCOMPARE(functions->count(), 2);
+        QVERIFY(!Child<ListBoxView>(view, "lstQSG_0")->isVisible());
+        QCOMPARE(Count(functions), 2);
         QCOMPARE(Child<QRadioButton>(view, "optSelect_0")->text(), QString("Volts"));
         QVERIFY(Child<QRadioButton>(view, "optSelect_1")->isChecked());
 
         ClickRow(functions, 1);
-        QListWidget* outputs = Child<QListWidget>(view, "lstQSG_2");
+        ListBoxView* outputs = Child<ListBoxView>(view, "lstQSG_2");
         QVERIFY(outputs->isVisible());
-        QCOMPARE(outputs->item(0)->text(), QString("Current\t40"));
+        QCOMPARE(Row(outputs, 0), QString("Current\t40"));
 
         ClickRow(outputs, 0);
-        QListWidget* products = Child<QListWidget>(view, "lstQSG_3");
+        ListBoxView* products = Child<ListBoxView>(view, "lstQSG_3");
         QVERIFY(products->isVisible() && outputs->isVisible());
-        QCOMPARE(products->count(), 4);
+        QCOMPARE(Count(products), 4);
         QCOMPARE(Child<QLabel>(view, "ReportStatus")->text(), QString("Select Products . . . "));
 
         ClickRow(products, 0);
@@ -150,7 +171,7 @@ private slots:
 
         // The step button shows its list again without a query.
         ClickButton(Child<QRadioButton>(view, "optSelect_0"));
-        QVERIFY(Child<QListWidget>(view, "lstQSG_0")->isVisible());
+        QVERIFY(Child<ListBoxView>(view, "lstQSG_0")->isVisible());
         QVERIFY(!products->isVisible());
     }
 
@@ -160,10 +181,10 @@ private slots:
         ClickButton(Child<QRadioButton>(view, "optClick_1"));
         QVERIFY(view.Logic().optClick[1].Value);
 
-        QListWidget* inputs = Child<QListWidget>(view, "lstQSG_0");
-        QListWidget* functions = Child<QListWidget>(view, "lstQSG_1");
+        ListBoxView* inputs = Child<ListBoxView>(view, "lstQSG_0");
+        ListBoxView* functions = Child<ListBoxView>(view, "lstQSG_1");
         ClickRow(inputs, 1);
-        QCOMPARE(functions->count(), 2);
+        QCOMPARE(Count(functions), 2);
         QVERIFY(!functions->isVisible());
         QVERIFY(Child<QRadioButton>(view, "optSelect_1")->isEnabled());
         DoubleClickRow(inputs, 1);
@@ -171,10 +192,10 @@ private slots:
 
         ClickRow(functions, 1);
         ClickButton(Child<QRadioButton>(view, "optSelect_2"));
-        QListWidget* outputs = Child<QListWidget>(view, "lstQSG_2");
+        ListBoxView* outputs = Child<ListBoxView>(view, "lstQSG_2");
         QVERIFY(outputs->isVisible());
         ClickRow(outputs, 0);
-        QListWidget* products = Child<QListWidget>(view, "lstQSG_3");
+        ListBoxView* products = Child<ListBoxView>(view, "lstQSG_3");
         ClickRow(products, 3);
         QVERIFY(Child<QPushButton>(view, "cmdOrder")->isEnabled());
         QPlainTextEdit* pane = Child<QPlainTextEdit>(view, "WizardResults");
@@ -191,17 +212,17 @@ private slots:
     void typeFilterAndRestart() {
         QsgView view;
         QVERIFY(Started(view));
-        QListWidget* inputs = Child<QListWidget>(view, "lstQSG_0");
+        ListBoxView* inputs = Child<ListBoxView>(view, "lstQSG_0");
         ClickButton(Child<QCheckBox>(view, "chkProdTypes_0"));
-        QCOMPARE(inputs->count(), 1);
-        QCOMPARE(inputs->item(0)->text(), QString("Amps > 20\t2"));
+        QCOMPARE(Count(inputs), 1);
+        QCOMPARE(Row(inputs, 0), QString("Amps > 20\t2"));
         ClickButton(Child<QCheckBox>(view, "chkProdTypes_1"));
-        QCOMPARE(inputs->count(), 0);
+        QCOMPARE(Count(inputs), 0);
         QCOMPARE(Child<QLabel>(view, "ReportStatus")->text(),
                  QString("Must select at least one Include"));
         ClickButton(Child<QCheckBox>(view, "chkProdTypes_4"));
-        QCOMPARE(inputs->count(), 1);
-        QCOMPARE(inputs->item(0)->text(), QString("Ohms\t3"));
+        QCOMPARE(Count(inputs), 1);
+        QCOMPARE(Row(inputs, 0), QString("Ohms\t3"));
 
         // Text Search and back restarts the guide.
         ClickButton(Child<QRadioButton>(view, "optSearchType_1"));
@@ -210,7 +231,7 @@ private slots:
         ClickButton(Child<QRadioButton>(view, "optSearchType_0"));
         QVERIFY(Child<QWidget>(view, "picQSG_0")->isVisible());
         QVERIFY(!Child<QWidget>(view, "picQSG_1")->isVisible());
-        QCOMPARE(inputs->count(), 1);
+        QCOMPARE(Count(inputs), 1);
     }
 
     void textSearchAsTheUserTypes() {
@@ -218,27 +239,86 @@ private slots:
         QVERIFY(Started(view));
         ClickButton(Child<QRadioButton>(view, "optSearchType_1"));
         QLineEdit* filter = Child<QLineEdit>(view, "Filter");
-        QListWidget* results = Child<QListWidget>(view, "List1");
+        ListBoxView* results = Child<ListBoxView>(view, "List1");
         QTest::keyClick(filter, 'a');
-        QCOMPARE(results->count(), 0);
+        QCOMPARE(Count(results), 0);
         QTest::keyClick(filter, 'l');
-        QCOMPARE(results->count(), 4);
-        QTest::keyClick(filter, Qt::Key_Backspace);
-        QCOMPARE(results->count(), 4);
-
-        // Two blanks: no search, the order button disabled.
+        QCOMPARE(Count(results), 4);
+        // One character left: the list empties, the order button with it.
         ClickRow(results, 0);
         QVERIFY(Child<QPushButton>(view, "cmdOrder")->isEnabled());
-        filter->clear();
-        QTest::keyClicks(filter, "  ");
+        QTest::keyClick(filter, Qt::Key_Backspace);
+        QCOMPARE(Count(results), 0);
         QVERIFY(!Child<QPushButton>(view, "cmdOrder")->isEnabled());
-        QCOMPARE(results->count(), 4);
 
-        // A discontinued part is never listed, even typed exactly.
+        // A discontinued part is never listed, even typed exactly; no match is no error.
         filter->clear();
         QTest::keyClicks(filter, "D-OLD");
-        QCOMPARE(results->count(), 0);
-        QVERIFY(Child<QLabel>(view, "ReportStatus")->text().startsWith("Error."));
+        QCOMPARE(Count(results), 0);
+        QCOMPARE(Child<QLabel>(view, "ReportStatus")->text(),
+                 QString("No products match \"D-OLD\""));
+    }
+
+    // The rows keep their texts for the handlers; the screen shows their columns without the
+    // program's keys, in aligned columns, the type by name and the description whole.
+    void listsShowColumnsNotKeys() {
+        QsgView view;
+        view.resize(900, 700);
+        QVERIFY(Started(view));
+        ListBoxView* inputs = Child<ListBoxView>(view, "lstQSG_0");
+        QCOMPARE(inputs->model()->columnCount(), 1);
+        QCOMPARE(Row(inputs, 0), QString("Amps > 20\t2"));
+        QCOMPARE(inputs->model()->index(0, 0).data().toString(), QString("Amps > 20"));
+
+        ClickButton(Child<QRadioButton>(view, "optSearchType_1"));
+        QTest::keyClicks(Child<QLineEdit>(view, "Filter"), "alpha");
+        ListBoxView* results = Child<ListBoxView>(view, "List1");
+        QCOMPARE(Count(results), 4);
+        const QAbstractItemModel* model = results->model();
+        QCOMPARE(model->columnCount(), 3);
+        const QString row = Row(results, 1);
+        QCOMPARE(row, "A-100\t" + finder::PadDescription("Alpha isolator") + "\t1\t");
+        QCOMPARE(model->index(1, 0).data().toString(), QString("A-100"));
+        QCOMPARE(model->index(1, 1).data().toString(), QString("Alpha isolator"));
+        QCOMPARE(model->index(1, 2).data().toString(), QString("Premier"));
+        QVERIFY(model->index(1, 1).data(Qt::ToolTipRole).toString().contains("Alpha isolator"));
+        // A description past the row's 60 characters is shown whole, and whole in the tooltip.
+        const QString whole =
+            "Alpha isolator, long description that runs well past the sixty character column";
+        QCOMPARE(Row(results, 2), "A-200\t" + whole.left(60) + "\t1\t");
+        QCOMPARE(model->index(2, 1).data().toString(), whole);
+        QVERIFY(model->index(2, 0).data(Qt::ToolTipRole).toString().contains(whole));
+        // Every row's description starts in one column, whatever its part number's length.
+        const int descriptionLeft = results->visualRect(model->index(0, 1)).left();
+        for (int r = 0; r < Count(results); ++r) {
+            QCOMPARE(results->visualRect(model->index(r, 1)).left(), descriptionLeft);
+            const QString part = model->index(r, 0).data().toString();
+            QVERIFY2(results->fontMetrics().horizontalAdvance(part) < results->columnWidth(0),
+                     qPrintable(part));
+        }
+    }
+
+    // A description longer than the row's 60 characters: the row keeps its cut field, the
+    // screen the whole text (elided only when narrow, whole in the tooltip).
+    void longDescriptionShownWhole() {
+        finder::qsg logic;  // a bare logic whose list is filled by hand
+        const QString whole = QString(
+            "Isolator, loop powered, 4-20mA/0-10V in, 4-20mA out, "
+            "with a very long description indeed");
+        logic.List1.AddItem("LONG-1\t" + finder::PadDescription(whole) + "\t2\t", whole, true);
+        logic.List1.AddItem("S\t" + finder::PadDescription("Short") + "\t1\t");
+        ui::ListColumn part, description;
+        part.Title = "Part number";
+        description.Title = "Description";
+        description.Field = 1;
+        description.Stretch = description.Whole = true;
+        ui::ListBoxView list(&logic.List1, {part, description});
+        list.Show(1);
+        QCOMPARE(list.model()->index(0, 1).data().toString(), whole);
+        QVERIFY(list.model()->index(0, 1).data(Qt::ToolTipRole).toString().contains(whole));
+        QCOMPARE(list.model()->index(1, 1).data().toString(), QString("Short"));
+        QCOMPARE(logic.List1.Items[0].section('\t', 1, 1).size(), 60);
+        QCOMPARE(list.textElideMode(), Qt::ElideRight);
     }
 
     void quickTypingLeavesOneCompletedSearch() {
@@ -246,7 +326,7 @@ private slots:
         QVERIFY(Started(view));
         ClickButton(Child<QRadioButton>(view, "optSearchType_1"));
         QLineEdit* filter = Child<QLineEdit>(view, "Filter");
-        QListWidget* results = Child<QListWidget>(view, "List1");
+        ListBoxView* results = Child<ListBoxView>(view, "List1");
         finder::qsg& logic = view.Logic();
 
         int completed = 0;
@@ -272,8 +352,8 @@ private slots:
         QTRY_VERIFY(keys.isEmpty() && !logic.Timer1.Enabled && !logic.ListBusy);
         QCOMPARE(completed, 1);
         QCOMPARE(filter->text(), QString("alpha co"));
-        QCOMPARE(results->count(), 1);
-        QVERIFY(results->item(0)->text().startsWith("A-WIZ\t"));
+        QCOMPARE(Count(results), 1);
+        QVERIFY(Row(results, 0).startsWith("A-WIZ\t"));
         QVERIFY(!Child<QTimer>(view, "Timer1")->isActive());
         services->onDoEvents = [] { QCoreApplication::processEvents(); };
     }
@@ -290,12 +370,12 @@ private slots:
         pane->setPlainText(typed);
         QCOMPARE(view.Logic().WizardResults.Text.size(), qsizetype(211 * 101));
         ClickButton(Child<QRadioButton>(view, "optClick_1"));
-        ClickRow(Child<QListWidget>(view, "lstQSG_0"), 1);
+        ClickRow(Child<ListBoxView>(view, "lstQSG_0"), 1);
         ClickButton(Child<QRadioButton>(view, "optSelect_1"));
-        ClickRow(Child<QListWidget>(view, "lstQSG_1"), 1);
+        ClickRow(Child<ListBoxView>(view, "lstQSG_1"), 1);
         ClickButton(Child<QRadioButton>(view, "optSelect_2"));
-        ClickRow(Child<QListWidget>(view, "lstQSG_2"), 0);
-        ClickRow(Child<QListWidget>(view, "lstQSG_3"), 0);
+        ClickRow(Child<ListBoxView>(view, "lstQSG_2"), 0);
+        ClickRow(Child<ListBoxView>(view, "lstQSG_3"), 0);
         QTest::mouseClick(Child<QPushButton>(view, "cmdOrder"), Qt::LeftButton);
         QString kept = typed;
         kept.replace("\n", "\r\n");
@@ -313,11 +393,150 @@ private slots:
         // A type box inside the guide panel: its own help, not the panel's.
         Hover(Child<QCheckBox>(view, "chkProdTypes_4"));
         QVERIFY2(helper->text().startsWith("Phase-out products"), qPrintable(helper->text()));
-        Hover(Child<QListWidget>(view, "lstQSG_0")->viewport());
+        Hover(Child<ListBoxView>(view, "lstQSG_0")->viewport());
         QCOMPARE(helper->text(), QString("Select a product input."));
         Hover(Child<QWidget>(view, "picQSG_0"));
         QVERIFY(helper->text().startsWith("The QSG can find products"));
         QCOMPARE(helper->palette().color(QPalette::Window), QColor(Qt::white));
+    }
+
+    // Every action has a keyboard path: the lists take the focus and keep it as the guide moves
+    // on, Tab leaves the output pane, Enter on a product presses the order button.
+    void keyboard() {
+        QsgView view;
+        QVERIFY(Started(view));
+        for (const char* name : {"lstQSG_0", "lstQSG_1", "lstQSG_2", "lstQSG_3", "List1"})
+            QCOMPARE(Child<ListBoxView>(view, name)->focusPolicy(), Qt::StrongFocus);
+        QVERIFY(Child<QPlainTextEdit>(view, "WizardResults")->tabChangesFocus());
+
+        // One-click forward by keyboard: arrow keys choose, the guide moves on to the next list.
+        ListBoxView* inputs = Child<ListBoxView>(view, "lstQSG_0");
+        QTest::keyClicks(inputs, "V");
+        ListBoxView* functions = Child<ListBoxView>(view, "lstQSG_1");
+        QTRY_VERIFY(functions->isVisible());
+        QCOMPARE(view.Logic().SelectedInput, QString("1"));
+        // Type-ahead: the first letters choose the row.
+        QTest::keyClicks(functions, "I");
+        ListBoxView* outputs = Child<ListBoxView>(view, "lstQSG_2");
+        QTRY_VERIFY(outputs->isVisible());
+        QCOMPARE(view.Logic().SelectedFunction, QString("20"));
+        QTest::keyClick(outputs, Qt::Key_Home);
+        QTest::keyClick(outputs, Qt::Key_Return);
+        ListBoxView* products = Child<ListBoxView>(view, "lstQSG_3");
+        QTRY_COMPARE(Count(products), 4);
+
+        // Double-click forward: Enter on a chosen product presses the order button.
+        view.Logic().optClick[0].Value = false;
+        view.Logic().optClick[1].Value = true;
+        QTest::keyClick(products, Qt::Key_Down);
+        QVERIFY(Child<QPushButton>(view, "cmdOrder")->isEnabled());
+        QPlainTextEdit* pane = Child<QPlainTextEdit>(view, "WizardResults");
+        QCOMPARE(pane->toPlainText(), QString());
+        QTest::keyClick(products, Qt::Key_Return);
+        QCOMPARE(pane->toPlainText(), PriceText("Alpha isolator", "A-100", "$1,234.50"));
+
+        // Text search from the keyboard: type, Tab into the list, arrow, Enter.
+        view.Logic().optClick[0].Value = true;
+        view.Logic().optClick[1].Value = false;
+        ClickButton(Child<QRadioButton>(view, "optSearchType_1"));
+        QLineEdit* filter = Child<QLineEdit>(view, "Filter");
+        QTest::keyClicks(filter, "mounting");
+        ListBoxView* results = Child<ListBoxView>(view, "List1");
+        QCOMPARE(Count(results), 1);
+        QCOMPARE(filter->nextInFocusChain(), results);
+        QTest::keyClick(results, Qt::Key_Down);
+        QTRY_VERIFY(pane->toPlainText().contains("ACC-1"));
+    }
+
+    // One-click forward hides the list clicked; the focus goes to the list that replaces it,
+    // never to the output pane.
+    void focusFollowsTheGuide() {
+        QsgView view;
+        QVERIFY(Started(view));
+        QApplication::setActiveWindow(&view);
+        ListBoxView* inputs = Child<ListBoxView>(view, "lstQSG_0");
+        inputs->setFocus();
+        ClickRow(inputs, 1);
+        ListBoxView* functions = Child<ListBoxView>(view, "lstQSG_1");
+        QVERIFY(functions->isVisible());
+        // Where the platform tracks focus, the next step's list has it.
+        if (QApplication::focusWidget())
+            QCOMPARE(QApplication::focusWidget(), functions);
+        QVERIFY(!Child<QPlainTextEdit>(view, "WizardResults")->hasFocus());
+    }
+
+    void outputPaneActions() {
+        QsgView view;
+        QVERIFY(Started(view));
+        ClickRow(Child<ListBoxView>(view, "lstQSG_0"), 1);
+        ClickRow(Child<ListBoxView>(view, "lstQSG_1"), 1);
+        ClickRow(Child<ListBoxView>(view, "lstQSG_2"), 0);
+        ClickRow(Child<ListBoxView>(view, "lstQSG_3"), 0);
+        const QString text = view.Logic().WizardResults.Text;
+        QVERIFY(text.contains("\r\n"));
+
+        // Save As writes the pane's text exactly, with the platform's line ends.
+        QTemporaryDir folder;
+        const QString path = folder.filePath("output.txt");
+        QString error;
+        QVERIFY(view.SaveResults(path, error));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QString expected = text;
+        expected.replace("\r\n", "\n");
+        QCOMPARE(QString::fromUtf8(saved.readAll()), expected);
+        QVERIFY(!view.SaveResults(folder.filePath("no/such/folder/output.txt"), error));
+        QVERIFY(!error.isEmpty());
+
+        QPushButton* clear = Child<QPushButton>(view, "cmdClear");
+        QVERIFY(clear->isEnabled());
+        clear->click();
+        QCOMPARE(Child<QPlainTextEdit>(view, "WizardResults")->toPlainText(), QString());
+        QCOMPARE(view.Logic().WizardResults.Text, QString());
+        QVERIFY(!clear->isEnabled());
+        QVERIFY(!Child<QPushButton>(view, "cmdSaveAs")->isEnabled());
+        QVERIFY(!Child<QPushButton>(view, "cmdPrint")->isEnabled());
+    }
+
+    // The user's choices come back in a second window: size, navigation, types, search mode.
+    void settingsRemembered() {
+        {
+            QsgView first;
+            QVERIFY(Started(first));
+            first.resize(760, 590);
+            ClickButton(Child<QRadioButton>(first, "optClick_1"));
+            ClickButton(Child<QCheckBox>(first, "chkProdTypes_2"));
+            ClickButton(Child<QRadioButton>(first, "optSearchType_1"));
+        }
+        QsgView second;
+        QCOMPARE(second.size(), QSize(760, 590));
+        QVERIFY(second.Logic().optClick[1].Value && !second.Logic().optClick[0].Value);
+        QCOMPARE(second.Logic().chkProdTypes[2].Value, 1);
+        QCOMPARE(second.Logic().chkProdTypes[0].Value, 1);
+        QCOMPARE(second.Logic().chkProdTypes[3].Value, 0);
+        second.show();
+        QTRY_VERIFY(Child<QWidget>(second, "picQSG_1")->isVisible());
+        QVERIFY(Child<QRadioButton>(second, "optClick_1")->isChecked());
+        QVERIFY(Child<QCheckBox>(second, "chkProdTypes_2")->isChecked());
+    }
+
+    // A window never opens larger than its screen, nor off it.
+    void windowInsideTheScreen() {
+        const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+        {
+            QsgView first;
+            QVERIFY(Started(first));
+            first.resize(area.width() + 600, area.height() + 500);
+            first.move(area.right() + 300, area.bottom() + 300);
+        }
+        QsgView view;
+        QVERIFY(Started(view));
+        QVERIFY2(area.contains(view.frameGeometry()),
+                 qPrintable(QString("%1,%2 %3x%4")
+                                .arg(view.frameGeometry().x())
+                                .arg(view.frameGeometry().y())
+                                .arg(view.frameGeometry().width())
+                                .arg(view.frameGeometry().height())));
     }
 
     void closingQuestion() {
@@ -342,13 +561,13 @@ private slots:
         QsgView view;
         view.resize(1000, 760);
         QVERIFY(Started(view));
-        QListWidget* inputs = Child<QListWidget>(view, "lstQSG_0");
-        QVERIFY(!inputs->findItems("DC Current > 20mA\t8", Qt::MatchExactly).isEmpty());
+        ListBoxView* inputs = Child<ListBoxView>(view, "lstQSG_0");
+        QVERIFY(view.Logic().lstQSG[0].Items.contains("DC Current > 20mA\t8"));
         ClickRow(inputs, 0);
-        ClickRow(Child<QListWidget>(view, "lstQSG_1"), 0);
-        ClickRow(Child<QListWidget>(view, "lstQSG_2"), 0);
-        QListWidget* products = Child<QListWidget>(view, "lstQSG_3");
-        QVERIFY(products->count() > 0);
+        ClickRow(Child<ListBoxView>(view, "lstQSG_1"), 0);
+        ClickRow(Child<ListBoxView>(view, "lstQSG_2"), 0);
+        ListBoxView* products = Child<ListBoxView>(view, "lstQSG_3");
+        QVERIFY(Count(products) > 0);
         ClickRow(products, 0);
         QVERIFY(!Child<QPlainTextEdit>(view, "WizardResults")->toPlainText().isEmpty() ||
                 view.Logic().LastOrder == finder::OrderResult::WizardMissing);

@@ -151,6 +151,30 @@ private slots:
         QVERIFY2(run.standardError.contains(empty.path()), qPrintable(run.standardError));
     }
 
+    // The message names the folder looked in and how to choose one, beside the engine's text.
+    void messageNamesTheFolder() {
+        QTemporaryDir empty;
+        const Run run = Start(empty.path(), {});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(
+            run.standardError.contains(QStringLiteral("Data folder looked in: ") + empty.path()),
+            qPrintable(run.standardError));
+        QVERIFY(run.standardError.contains(QStringLiteral("ZELT_DATA_FOLDER")));
+        QVERIFY(run.standardError.contains(QStringLiteral("TestData")));
+    }
+
+    // A folder given as the first argument is the data folder, before the setting.
+    void firstArgumentIsTheFolder() {
+        QTemporaryDir empty;
+        const Run failed = Start(good, {empty.path()});
+        QCOMPARE(failed.exitCode, 1);
+        QVERIFY2(
+            failed.standardError.contains(QStringLiteral("Data folder looked in: ") + empty.path()),
+            qPrintable(failed.standardError));
+        const Run started = Start(empty.path(), {good}, QString(), 1500);
+        QVERIFY2(!started.finished, qPrintable(started.standardError));
+    }
+
     void noDisplaySaysSo() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("DISPLAY"));

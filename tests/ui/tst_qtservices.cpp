@@ -118,8 +118,14 @@ private slots:
     }
 
     void clipboardAndPointer() {
-        services.ClipboardSetText(QStringLiteral("ZX100-AB\r\n"));
-        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ZX100-AB\r\n"));
+        // The platform's line end on the clipboard.
+        services.ClipboardSetText(QStringLiteral("ZX100-AB\r\nPrice: $1.00\r\n"));
+#ifdef Q_OS_WIN
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 QStringLiteral("ZX100-AB\r\nPrice: $1.00\r\n"));
+#else
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ZX100-AB\nPrice: $1.00\n"));
+#endif
         services.SetMousePointer(ui::vbHourglass);
         QVERIFY(QGuiApplication::overrideCursor());
         QCOMPARE(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);

@@ -137,10 +137,19 @@ void QtServices::Beep() {
     QApplication::beep();
 }
 
+QString PlatformLineEnds(QString text) {
+    // The texts keep CR LF inside the program; what leaves it ends its lines as the platform
+    // does (some Linux programs show a CR as a stray character).
+#ifndef Q_OS_WIN
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
+    return text;
+}
+
 void QtServices::ClipboardSetText(const QString& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(text);
+    clipboard->setText(PlatformLineEnds(text));
 }
 
 void QtServices::SetMousePointer(int pointer) {

@@ -10,6 +10,10 @@ class QDialog;
 
 namespace ui {
 
+// A text of the program (CR LF line ends) with the platform's line ends, for what leaves the
+// program: the clipboard, saved text files.
+QString PlatformLineEnds(QString text);
+
 // The toolkit services on a real screen: Qt message boxes with the old button codes, the
 // system bell, the clipboard, the hourglass as an override cursor, event pumping, and modal
 // forms shown through the view registered for their name.

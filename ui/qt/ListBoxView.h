@@ -1,0 +1,43 @@
+#pragma once
+
+#include "ui/qt/ListBoxModel.h"
+
+#include <QTreeView>
+
+namespace ui {
+
+// A list box on screen over a ListBoxModel: the row's shown fields in aligned columns (a header
+// when there is more than one), the one column that stretches elided with "..." when narrow and
+// the row's whole text in its tooltip. Arrow keys, Home/End, Page Up/Down and type-ahead on the
+// first column work as in any list.
+class ListBoxView final : public QTreeView {
+    Q_OBJECT
+
+public:
+    ListBoxView(const ListBox* list, std::vector<ListColumn> columns, QWidget* parent = nullptr);
+
+    ListBoxModel* Model() const { return model_; }
+    // Puts the list's state on screen: rows (see ListBoxModel::Sync), visibility, enabled state
+    // and the chosen row. Emits nothing.
+    void Show(int generation);
+    int CurrentRow() const;
+    // The rows' widths follow the longest texts; call after the rows changed.
+    void FitColumns();
+
+signals:
+    // The user chose a row (mouse, arrow keys, type-ahead); not emitted by Show().
+    void RowChosen(int row);
+    void RowDoubleClicked(int row);
+    // Enter or Return on the list, with the current row (-1 for none).
+    void ReturnPressed(int row);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    ListBoxModel* model_;
+    bool showing_ = false;
+};
+
+}  // namespace ui
