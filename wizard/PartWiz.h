@@ -121,6 +121,7 @@ public:
     std::array<SuffixPosRec, kMaxSuffixPos + 1> SuffixPos{};
     int16_t MenuSel = 0;
     int16_t TypeInMin = 0, TypeInMax = 0;
+    QString TypeInNote;  // a typed number that Next brought within its bounds, said once
     QString SeperatorGlob;
     QString OrderSuffix;
     QString DetailsGlob;

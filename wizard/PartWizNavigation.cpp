@@ -31,10 +31,15 @@ void PartWiz::CollectPage() {
         if (i == 6 && FrmTypeIn.Caption != kFreeTypeIn) {
             CurStep.ChkRec[6] = Guard([&] { return RecordAfterTab(Chk[6].Caption, 1); });
             // A typed number beyond any range overflows (error 6) through the handler's trap.
+            const QString typed = TypeIn.Text;
             if (Guard([&] { return vb::Val(TypeIn.Text); }) > TypeInMax)
                 TypeIn.Text = vb::NumberText(TypeInMax);
             if (Guard([&] { return vb::Val(TypeIn.Text); }) < TypeInMin)
                 TypeIn.Text = vb::NumberText(TypeInMin);
+            if (TypeIn.Text != typed) {
+                TypeInNote = QStringLiteral(" (the number typed, %1, was changed to %2)")
+                                 .arg(vb::Trim(typed), TypeIn.Text);
+            }
             CurStep.ChkRec[7] = Guard([&] { return vb::CLng(vb::Val(TypeIn.Text)); });
             break;
         }
@@ -109,6 +114,11 @@ void PartWiz::CmdBackNext_Click(int Index) {
         if (CmdBackNext[1].Caption == kContinue) {
             CmdBackNext[1].Caption = kNext;
             CmdEnterCode_Click();
+        }
+        // The page the clamping Next led to says so.
+        if (!TypeInNote.isEmpty()) {
+            SetLabInst(LabInst.Caption + TypeInNote);
+            TypeInNote.clear();
         }
     } catch (const Abandon& a) {
         if (!trap.Owns(a))

@@ -137,10 +137,13 @@ void PartWiz::TypeIn_Change() {
         ui::Toolkit().Beep();
     } else {
         const double v = vb::Val(text);
+        // The bound follows the message, so that the user knows what to type.
         if (v < TypeInMin)
-            SetLabInst(QStringLiteral("Must be greater than a min value"));
+            SetLabInst(QStringLiteral("Must be greater than a min value (") +
+                       vb::NumberText(TypeInMin) + u')');
         else if (v > TypeInMax)
-            SetLabInst(QStringLiteral("Must be less than a maximum value"));
+            SetLabInst(QStringLiteral("Must be less than a maximum value (") +
+                       vb::NumberText(TypeInMax) + u')');
         else
             SetLabInst(QString());
     }

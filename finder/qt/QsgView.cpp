@@ -447,15 +447,21 @@ void QsgView::Connect() {
             KeepFocusInGuide(i);
         });
         // Enter moves on: a product to the order button, a guide row to the next step.
+        // A row the keyboard only reached (not chosen yet) is chosen first.
         connect(list, &ui::ListBoxView::ReturnPressed, this, [this, i](int row) {
             if (row < 0)
                 return;
+            const bool chosen = logic_.lstQSG[i].ListIndex == row;
+            if (!chosen) {
+                logic_.lstQSG[i].ListIndex = row;
+                logic_.lstQSG_Click(i);
+            }
             if (i == 3) {
-                PressOrder();
+                if (chosen || logic_.optClick[1].Value)
+                    PressOrder();
             } else if (logic_.optClick[1].Value) {
                 logic_.lstQSG_DblClick(i);
-            } else {
-                logic_.lstQSG[i].ListIndex = row;
+            } else if (chosen) {
                 logic_.lstQSG_Click(i);
             }
             Refresh();
@@ -463,8 +469,16 @@ void QsgView::Connect() {
         });
     }
     connect(list1_.widget, &ui::ListBoxView::ReturnPressed, this, [this](int row) {
-        if (row >= 0)
+        if (row < 0)
+            return;
+        const bool chosen = logic_.List1.ListIndex == row;
+        if (!chosen) {
+            logic_.List1.ListIndex = row;
+            logic_.List1_Click();
+        }
+        if (chosen || logic_.optClick[1].Value)
             PressOrder();
+        Refresh();
     });
     connect(list1_.widget, &ui::ListBoxView::RowChosen, this, [this](int row) {
         logic_.List1.ListIndex = row;

@@ -3,6 +3,7 @@
 
 #include "dialogs/qt/DialogViews.h"
 #include "finder/qsg.h"
+#include "ui/qt/ListBoxView.h"
 #include "ui/qt/QtServices.h"
 
 #include "common/TestCatalogue.h"
@@ -17,9 +18,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -74,7 +80,8 @@ void Act(const QString& actions) {
         const QString name = action.section(u'=', 0, 0);
         const QString value = action.section(u'=', 1);
         if (name == QLatin1String("LstOpt")) {
-            Control<QListWidget>(name)->setCurrentRow(value.toInt());
+            auto* list = Control<ui::ListBoxView>(name);
+            list->setCurrentIndex(list->model()->index(value.toInt(), 0));
         } else if (name == QLatin1String("TypeIn")) {
             auto* edit = Control<QLineEdit>(name);
             edit->selectAll();
@@ -156,9 +163,11 @@ class tst_PartWizWindow final : public QObject {
     Q_OBJECT
 
     ui::QtServices services;
+    QTemporaryDir settingsFolder;
 
 private slots:
     void initTestCase() {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
         ui::SetToolkit(&services);
         dialogs::RegisterDialogViews();
         wizard::RegisterWizardView();
@@ -232,7 +241,93 @@ private slots:
         QCOMPARE(status, 0);
         QCOMPARE(shown, expected);
         QCOMPARE(result, expected.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
-        QCOMPARE(QApplication::clipboard()->text(), result);
+        // The clipboard ends lines as the platform does; the result keeps CR LF.
+        QString onClipboard = result;
+#ifndef Q_OS_WIN
+        onClipboard.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
+        QCOMPARE(QApplication::clipboard()->text(), onClipboard);
+    }
+
+    // The option list shows options and prices in columns, not the record numbers its rows carry.
+    void optionListColumns() {
+        QStringList rows;
+        QString shownOption, shownPrice;
+        int columns = 0;
+        When(PageReady, [&] {
+            auto* list = Control<ui::ListBoxView>(QStringLiteral("LstOpt"));
+            rows = list->Model()->List().Items;
+            columns = list->model()->columnCount();
+            shownOption = list->model()->index(0, 0).data().toString();
+            shownPrice = list->model()->index(0, 1).data().toString();
+            Press(QStringLiteral("CmdCancel"));
+        });
+        QString code, result;
+        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WTT-420"), code, result));
+        QVERIFY(!rows.isEmpty());
+        QCOMPARE(columns, 2);
+        QCOMPARE(shownOption, rows[0].section(u'\t', 0, 0).trimmed());
+        QVERIFY(!shownOption.contains(u'\t'));
+        QCOMPARE(shownPrice, rows[0].section(u'\t', 1, 1).trimmed());
+    }
+
+    // The result of a typical product, its price line included, shows without scrolling; a
+    // typed number beyond its maximum gets the bound in the status and a note when Next
+    // changes it; Back puts the keyboard on the page, and the buttons have help.
+    void resultShownWholeAndTypeInBounds() {
+        Answerer answerer(QList<QStringList>{{"3", "A1"}});
+        QString tooHigh, afterClamp, backHelp, cancelHelp, helperStyle;
+        QWidget* focusAfterBack = nullptr;
+        QString focusName;
+        QStringList shown;
+        bool resultWhole = false, pageWhole = false;
+        When(PageReady, [&] {
+            Press(QStringLiteral("CmdBackNext_1"));
+            Act(QStringLiteral("GO0_2"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            Act(QStringLiteral("TypeIn=120"));
+            tooHigh = Control<QLabel>(QStringLiteral("LabInst"))->text();
+            Press(QStringLiteral("CmdBackNext_1"));
+            afterClamp = Control<QLabel>(QStringLiteral("LabInst"))->text();
+            Press(QStringLiteral("CmdBackNext_0"));
+            auto* view = qobject_cast<wizard::PartWizView*>(Modal(QStringLiteral("PartWiz")));
+            focusAfterBack = view->FocusTarget();
+            focusName = focusAfterBack ? focusAfterBack->objectName() : QString();
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(Control<QPushButton>(QStringLiteral("CmdBackNext_0")), &enter);
+            backHelp = Control<QLabel>(QStringLiteral("Helper"))->text();
+            QApplication::sendEvent(Control<QPushButton>(QStringLiteral("CmdCancel")), &enter);
+            cancelHelp = Control<QLabel>(QStringLiteral("Helper"))->text();
+            helperStyle = Control<QLabel>(QStringLiteral("Helper"))->styleSheet();
+            Press(QStringLiteral("CmdBackNext_1"));
+            Act(QStringLiteral("Chk_0,Chk_1"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            QTRY_COMPARE(Forward(), QStringLiteral("Copy"));
+            QApplication::processEvents();
+            auto* results = Control<QListWidget>(QStringLiteral("LstResults"));
+            shown = Rows(QStringLiteral("LstResults"));
+            const QRect last = results->visualItemRect(results->item(results->count() - 1));
+            resultWhole = results->verticalScrollBar()->maximum() == 0 &&
+                          results->viewport()->rect().contains(last);
+            auto* page = Control<QScrollArea>(QStringLiteral("Page"));
+            pageWhole = page->verticalScrollBar()->maximum() == 0;
+            Press(QStringLiteral("CmdCancel"));
+        });
+        QString code, result;
+        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WAL-2R"), code, result));
+        QCOMPARE(tooHigh, QStringLiteral("Must be less than a maximum value (95)"));
+        QVERIFY2(afterClamp.endsWith(QStringLiteral("(the number typed, 120, was changed to 95)")),
+                 qPrintable(afterClamp));
+        QCOMPARE(focusName, QStringLiteral("TypeIn"));
+        QVERIFY(backHelp.startsWith(QStringLiteral("Go back")));
+        QVERIFY(cancelHelp.startsWith(QStringLiteral("Close the wizard")));
+        QVERIFY2(helperStyle.contains(QStringLiteral("#ffffff")), qPrintable(helperStyle));
+        QVERIFY(shown.size() >= 8);
+        QVERIFY(shown.contains(QStringLiteral("Price: $302.50")) ||
+                std::any_of(shown.begin(), shown.end(),
+                            [](const QString& line) { return line.startsWith("Price:"); }));
+        QVERIFY2(resultWhole, "the result list shows every line, the price included");
+        QVERIFY2(pageWhole, "the page needs no scrolling");
     }
 
     // A refused combination sends the user back to the last page ("Finish"); Back, a change

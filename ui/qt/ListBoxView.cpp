@@ -76,6 +76,15 @@ void ListBoxView::Show(int generation) {
     showing_ = false;
 }
 
+void ListBoxView::Show() {
+    const ListBox& list = model_->List();
+    if (list.Items != shownRows_) {
+        shownRows_ = list.Items;
+        ++generation_;
+    }
+    Show(generation_);
+}
+
 void ListBoxView::FitColumns() {
     if (model_->columnCount() < 2)
         return;

@@ -20,6 +20,9 @@ public:
     // Puts the list's state on screen: rows (see ListBoxModel::Sync), visibility, enabled state
     // and the chosen row. Emits nothing.
     void Show(int generation);
+    // The same for a list whose logic keeps no count of its clearings (short lists): the rows
+    // are compared with those shown.
+    void Show();
     int CurrentRow() const;
     // The rows' widths follow the longest texts; call after the rows changed.
     void FitColumns();
@@ -38,6 +41,8 @@ protected:
 private:
     ListBoxModel* model_;
     bool showing_ = false;
+    QStringList shownRows_;  // for Show() without a generation
+    int generation_ = 0;
 };
 
 }  // namespace ui

@@ -1,8 +1,10 @@
 #include "wizard/qt/PartWizView.h"
 
 #include "ui/qt/ControlViews.h"
+#include "ui/qt/ListBoxView.h"
 #include "ui/qt/QtServices.h"
 #include "ui/qt/TabStopList.h"
+#include "ui/qt/WindowPlacement.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -15,6 +17,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSettings>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -41,6 +46,43 @@ QPushButton* NamedButton(QWidget* parent, const QString& name) {
     return button;
 }
 
+// The option list: the option and its price in columns; the record number after the second tab
+// is the program's.
+std::vector<ui::ListColumn> OptionColumns() {
+    ui::ListColumn option;
+    option.Title = QStringLiteral("Option");
+    option.Field = 0;
+    option.Stretch = true;
+    ui::ListColumn price;
+    price.Title = QStringLiteral("Price");
+    price.Field = 1;
+    price.Align = Qt::AlignRight | Qt::AlignVCenter;
+    return {option, price};
+}
+
+QSettings Settings() {
+    return QSettings(QStringLiteral("ZELT"), QStringLiteral("Price List"));
+}
+
+// Hover help of the navigation buttons, by what the button does now.
+QString ButtonHelp(const QString& caption, bool back) {
+    if (back)
+        return QStringLiteral(
+            "Go back to the previous page; the choices made on the pages are "
+            "kept.");
+    if (caption == QLatin1String("Cancel"))
+        return QStringLiteral("Close the wizard; nothing is added to the output window.");
+    if (caption == QLatin1String("Finish"))
+        return QStringLiteral("Build the order code and price from the choices made.");
+    if (caption == QLatin1String("Copy"))
+        return QStringLiteral("Put the result on the clipboard.");
+    if (caption == QLatin1String("Close"))
+        return QStringLiteral("Close the wizard and add the result to the output window.");
+    return QStringLiteral(
+        "Go on to the next page; the wizard builds the order code and price "
+        "after the last one.");
+}
+
 // Colours are kept as the old platform wrote them, 0xBBGGRR.
 QString BackgroundStyle(uint32_t bgr) {
     const QColor colour(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
@@ -59,9 +101,19 @@ PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form
     setObjectName(QStringLiteral("PartWiz"));
     setWindowTitle(QStringLiteral("ZELT Order Wizard"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    setMinimumWidth(720);
+    setSizeGripEnabled(true);
 
-    auto* layout = new QVBoxLayout(this);
+    // The page scrolls when the window is too small for it: no text is ever cut.
+    auto* outer = new QVBoxLayout(this);
+    page_ = new QScrollArea(this);
+    page_->setObjectName(QStringLiteral("Page"));
+    page_->setWidgetResizable(true);
+    page_->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(page_);
+    page_->setWidget(content);
+    outer->addWidget(page_, 1);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
     part_ = NamedLabel(this, QStringLiteral("Part"));
     QFont bold = part_->font();
     bold.setBold(true);
@@ -80,18 +132,22 @@ PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form
     layout->addWidget(labMenu_);
 
     labListCap_ = NamedLabel(this, QStringLiteral("LabListCap"));
-    lstOpt_ = new ui::TabStopList(this);
+    lstOpt_ = new ui::ListBoxView(&form_.LstOpt, OptionColumns(), this);
     lstOpt_->setObjectName(QStringLiteral("LstOpt"));
-    lstOpt_->setMouseTracking(true);
     labListCap_->setBuddy(lstOpt_);
     layout->addWidget(labListCap_);
     layout->addWidget(lstOpt_);
-    connect(lstOpt_, &QListWidget::currentRowChanged, this, [this](int row) {
+    connect(lstOpt_, &ui::ListBoxView::RowChosen, this, [this](int row) {
         if (!refreshing_)
             form_.LstOpt_Select(row);
     });
-    connect(lstOpt_, &QListWidget::itemClicked, this, [this] { form_.LstOpt_Help(); });
-    connect(lstOpt_, &QListWidget::itemEntered, this, [this] { form_.LstOpt_Help(); });
+    connect(lstOpt_, &QAbstractItemView::clicked, this, [this] { form_.LstOpt_Help(); });
+    connect(lstOpt_, &QAbstractItemView::entered, this, [this] { form_.LstOpt_Help(); });
+    // Enter on the list goes on, as the default button does elsewhere on the page.
+    connect(lstOpt_, &ui::ListBoxView::ReturnPressed, this, [this] {
+        if (cmdBackNext_[1]->isEnabled())
+            cmdBackNext_[1]->click();
+    });
 
     // The two option groups side by side, each button with its price beside it.
     auto* groups = new QHBoxLayout;
@@ -173,11 +229,13 @@ PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form
 
     helper_ = NamedLabel(this, QStringLiteral("Helper"));
     helper_->setWordWrap(true);
-    helper_->setMinimumHeight(40);
+    helper_->setMinimumHeight(helper_->fontMetrics().lineSpacing() * 3 + 8);
+    helper_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     helper_->setFrameShape(QFrame::StyledPanel);
     labInst_ = NamedLabel(this, QStringLiteral("LabInst"));
-    layout->addWidget(helper_);
-    layout->addWidget(labInst_);
+    labInst_->setWordWrap(true);
+    outer->addWidget(helper_);
+    outer->addWidget(labInst_);
 
     auto* buttons = new QHBoxLayout;
     cmdEnterCode_ = NamedButton(this, QStringLiteral("CmdEnterCode"));
@@ -192,18 +250,83 @@ PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form
     buttons->addWidget(cmdBackNext_[0]);
     buttons->addWidget(cmdBackNext_[1]);
     buttons->addWidget(cmdCancel_);
-    layout->addLayout(buttons);
-    connect(cmdBackNext_[0], &QPushButton::clicked, this, [this] { form_.CmdBackNext_Click(0); });
+    outer->addLayout(buttons);
+    for (QPushButton* button : {cmdBackNext_[0], cmdBackNext_[1], cmdCancel_}) {
+        button->installEventFilter(this);
+        button->setMouseTracking(true);
+    }
+    connect(cmdBackNext_[0], &QPushButton::clicked, this, [this] {
+        form_.CmdBackNext_Click(0);
+        FocusFirstControl();
+    });
     connect(cmdBackNext_[1], &QPushButton::clicked, this, [this] { form_.CmdBackNext_Click(1); });
     connect(cmdCancel_, &QPushButton::clicked, this, [this] { form_.CmdCancel_Click(); });
     connect(cmdEnterCode_, &QPushButton::clicked, this, [this] { form_.CmdEnterCode_Click(); });
 
     form_.OnChanged = [this] { Refresh(); };
     Refresh();
+    // A result of some fifteen lines and its price show without scrolling; the user's own size
+    // comes back.
+    const int row = lstResults_->fontMetrics().lineSpacing() + 2;
+    resultsHeight_ = row * 17 + 2 * lstResults_->frameWidth();
+    resize(760, 640);
+    const QSize saved = Settings().value(QStringLiteral("wizard/size")).toSize();
+    if (saved.isValid())
+        resize(saved);
 }
 
 PartWizView::~PartWizView() {
+    Settings().setValue(QStringLiteral("wizard/size"), size());
     form_.OnChanged = nullptr;
+}
+
+QWidget* PartWizView::FirstControl() const {
+    QWidget* candidates[] = {lstOpt_, typeIn_};
+    for (QWidget* widget : candidates) {
+        if (widget->isVisibleTo(this) && widget->isEnabled())
+            return widget;
+    }
+    for (const auto* buttons : {&go0_, &go1_}) {
+        QRadioButton* first = nullptr;
+        for (QRadioButton* button : *buttons) {
+            if (!button->isVisibleTo(this) || !button->isEnabled())
+                continue;
+            if (button->isChecked())
+                return button;
+            if (!first)
+                first = button;
+        }
+        if (first)
+            return first;
+    }
+    for (QCheckBox* box : chk_) {
+        if (box->isVisibleTo(this) && box->isEnabled())
+            return box;
+    }
+    return cmdBackNext_[1]->isEnabled() ? cmdBackNext_[1] : nullptr;
+}
+
+void PartWizView::FocusFirstControl() {
+    // After Back the keyboard starts on the page, not on whatever button follows Back.
+    focusTarget_ = FirstControl();
+    if (focusTarget_)
+        focusTarget_->setFocus(Qt::TabFocusReason);
+}
+
+void PartWizView::GrowToContent() {
+    // The window grows with its page up to the screen; the user's smaller choice stands only
+    // where the page still fits, else the page scrolls.
+    QSize wanted = size();
+    const QSize content = page_->widget()->sizeHint();
+    const int chrome = height() - page_->viewport()->height();
+    wanted = wanted.expandedTo(
+        QSize(content.width() + 2 * page_->frameWidth() + 24, content.height() + chrome));
+    if (QScreen* screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        wanted = wanted.boundedTo(QSize(area.width() - 8, area.height() - 40));
+    }
+    if (wanted != size())
+        resize(wanted);
 }
 
 void PartWizView::Refresh() {
@@ -216,12 +339,15 @@ void PartWizView::Refresh() {
     ui::ShowLabel(labInst_, form_.LabInst);
     ui::ShowLabel(labMenu_, form_.LabMenu);
     ui::ShowLabel(helper_, form_.Helper);
-    const QString style = BackgroundStyle(form_.Helper.BackColor);
+    // The flash marks new help; with no help text there is nothing to draw the eye to.
+    const QString style =
+        BackgroundStyle(form_.Helper.Caption.isEmpty() ? 0xFFFFFF : form_.Helper.BackColor);
     if (helper_->styleSheet() != style)
         helper_->setStyleSheet(style);
     ui::ShowLabel(labListCap_, form_.LabListCap);
-    lstOpt_->Show(form_.LstOpt);
+    lstOpt_->Show();
     lstResults_->Show(form_.LstResults);
+    lstResults_->setMinimumHeight(form_.LstResults.Visible ? resultsHeight_ : 0);
 
     auto showGroup =
         [](QGroupBox* frame, const ui::Frame& state, std::array<QRadioButton*, 9>& buttons,
@@ -262,6 +388,13 @@ void PartWizView::Refresh() {
             cmdBackNext_[1]->setFocus(Qt::OtherFocusReason);
     }
     refreshing_ = false;
+    // A new page (or the result) may need more room than the last one.
+    const std::array<int, 3> page{form_.StepNo, form_.LstResults.Visible ? 1 : 0,
+                                  form_.LstResults.ListCount()};
+    if (isVisible() && page != shownPage_) {
+        shownPage_ = page;
+        QTimer::singleShot(0, this, [this] { GrowToContent(); });
+    }
 }
 
 void PartWizView::reject() {
@@ -271,6 +404,7 @@ void PartWizView::reject() {
 
 void PartWizView::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    ui::FitOnScreen(this);
     // The form activates once it is on screen: the records load and the first page is built.
     QTimer::singleShot(0, this, [this] {
         form_.Form_Activate();
@@ -281,7 +415,20 @@ void PartWizView::showEvent(QShowEvent* event) {
 bool PartWizView::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
     if (type == QEvent::FocusIn || type == QEvent::Enter || type == QEvent::MouseMove) {
-        if (watched == cmdEnterCode_) {
+        const int button = watched == cmdBackNext_[0]   ? 0
+                           : watched == cmdBackNext_[1] ? 1
+                           : watched == cmdCancel_      ? 2
+                                                        : -1;
+        if (button >= 0) {
+            const QString help =
+                ButtonHelp(static_cast<QPushButton*>(watched)->text().remove(u'&'), button == 0);
+            if (form_.Helper.Caption != help) {
+                form_.Helper.Caption = help;
+                form_.Helper.BackColor = 0xFFFFFF;
+                form_.HelpRec = 0;  // the next option's help shows again
+                Refresh();
+            }
+        } else if (watched == cmdEnterCode_) {
             form_.CmdEnterCode_MouseMove();
         } else if (watched == typeIn_) {
             if (type == QEvent::FocusIn) {

@@ -12,10 +12,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 
 namespace ui {
+class ListBoxView;
 class TabStopList;
-}
+}  // namespace ui
 
 namespace wizard {
 
@@ -33,6 +35,10 @@ public:
     explicit PartWizView(PartWiz& form, QWidget* parent = nullptr);
     ~PartWizView() override;
     void Refresh();
+    // The window grows to show its page whole, up to the screen's size.
+    void GrowToContent();
+    // The control the view last chose for the keyboard (after Back: the page's first control).
+    QWidget* FocusTarget() const { return focusTarget_; }
 
 public slots:
     void reject() override;
@@ -41,11 +47,19 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+
 private:
+    QWidget* FirstControl() const;
+    void FocusFirstControl();
+
     PartWiz& form_;
     bool refreshing_ = false;
+    QScrollArea* page_ = nullptr;
+    int resultsHeight_ = 0;
+    QWidget* focusTarget_ = nullptr;
+    std::array<int, 3> shownPage_{-1, -1, -1};  // step, result shown, result lines
     QLabel *part_, *description_, *basePrice_, *labInst_, *labMenu_, *helper_, *labListCap_;
-    ui::TabStopList* lstOpt_;
+    ui::ListBoxView* lstOpt_;
     ui::TabStopList* lstResults_;
     QGroupBox *frmGn0_, *frmGn1_, *frmTypeIn_;
     std::array<QRadioButton*, 9> go0_{}, go1_{};
