@@ -550,6 +550,12 @@ private slots:
         QCOMPARE(wiz->LstResults.Items.at(3), line);
         QCOMPARE(wiz->LstResults.Items.at(1), QStringLiteral("Part Number: ") + code);
         QCOMPARE(wiz->LstResults.Items.at(4), QStringLiteral("Price: $52.00"));
+        // A number Next brought within its bounds is said on the page it led to.
+        const bool clamped = typed == QLatin1String("45") || typed == QLatin1String("-5") ||
+                             typed == QLatin1String("abc");
+        QCOMPARE(wiz->LabInst.Caption.endsWith(QStringLiteral(" was changed to ") +
+                                               line.section(u'\t', 1).trimmed() + u')'),
+                 clamped);
     }
 
     void typeInChecks() {
@@ -557,10 +563,11 @@ private slots:
         wiz->CmdBackNext_Click(1);
         wiz->TypeIn_Set(QStringLiteral("x"));
         QCOMPARE(wiz->LabInst.Caption, QStringLiteral("Should be numeric"));
+        // The status texts name the bound.
         wiz->TypeIn_Set(QStringLiteral("2"));
-        QCOMPARE(wiz->LabInst.Caption, QStringLiteral("Must be greater than a min value"));
+        QCOMPARE(wiz->LabInst.Caption, QStringLiteral("Must be greater than a min value (3)"));
         wiz->TypeIn_Set(QStringLiteral("41"));
-        QCOMPARE(wiz->LabInst.Caption, QStringLiteral("Must be less than a maximum value"));
+        QCOMPARE(wiz->LabInst.Caption, QStringLiteral("Must be less than a maximum value (40)"));
         wiz->TypeIn_Set(QStringLiteral(" 12"));
         QCOMPARE(wiz->LabInst.Caption, QString());
         wiz->TypeIn_GotFocus();
