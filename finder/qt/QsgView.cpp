@@ -703,12 +703,14 @@ void QsgView::SyncResults() {
 
 void QsgView::SyncHelper() {
     helper_->setText(logic_.Helper.Caption);
-    if (logic_.Helper.BackColor != shownHelperColour_ || !helper_->autoFillBackground()) {
+    // The flash marks new help; an emptied label has nothing to draw the eye to.
+    const uint32_t colour = logic_.Helper.Caption.isEmpty() ? 0xFFFFFF : logic_.Helper.BackColor;
+    if (colour != shownHelperColour_ || !helper_->autoFillBackground()) {
         QPalette palette = helper_->palette();
-        palette.setColor(QPalette::Window, FromBgr(logic_.Helper.BackColor));
+        palette.setColor(QPalette::Window, FromBgr(colour));
         palette.setColor(QPalette::WindowText, Qt::black);
         helper_->setPalette(palette);
-        shownHelperColour_ = logic_.Helper.BackColor;
+        shownHelperColour_ = colour;
         helper_->repaint();
     }
 }

@@ -398,6 +398,20 @@ private slots:
         Hover(Child<QWidget>(view, "picQSG_0"));
         QVERIFY(helper->text().startsWith("The QSG can find products"));
         QCOMPARE(helper->palette().color(QPalette::Window), QColor(Qt::white));
+
+        // A key without help empties the label without a flash.
+        QList<QColor> shown;
+        const auto refresh = view.Logic().OnChanged;
+        view.Logic().OnChanged = [&] {
+            refresh();
+            shown << helper->palette().color(QPalette::Window);
+        };
+        view.Logic().MouseMove("no such key");
+        view.Logic().OnChanged = refresh;
+        QCOMPARE(helper->text(), QString());
+        QVERIFY(!shown.isEmpty());
+        for (const QColor& colour : shown)
+            QCOMPARE(colour, QColor(Qt::white));
     }
 
     // Every action has a keyboard path: the lists take the focus and keep it as the guide moves
