@@ -74,9 +74,9 @@ QString RowField(const QString& row, int n) {
     return field;
 }
 
-QString ProductRows(const ui::ListBox& list) {
+QString ProductRows(const ui::ListBox& list, int limit = kMaxSearchRows) {
     QStringList rows;
-    for (const QString& row : list.Items) {
+    for (const QString& row : list.Items.mid(0, limit)) {
         rows << JsonObject()
                     .Text(QStringLiteral("part"), RowField(row, 0))
                     .Text(QStringLiteral("description"), RowField(row, 1))
@@ -312,7 +312,7 @@ Reply ErrorReply(int status, const QString& message) {
 Api::Api() = default;
 Api::~Api() = default;
 
-Reply Api::Search(const QString& text) {
+Reply Api::Search(const QString& text, int limit) {
     if (text.size() > kMaxQueryText)
         return ErrorReply(
             400, QStringLiteral("the search text is longer than %1 characters").arg(kMaxQueryText));
@@ -331,7 +331,8 @@ Reply Api::Search(const QString& text) {
         form.Filter.Text = text;
         form.Filter_Change();
         return JsonReply(JsonObject()
-                             .Raw(QStringLiteral("rows"), ProductRows(form.List1))
+                             .Raw(QStringLiteral("rows"), ProductRows(form.List1, limit))
+                             .Number(QStringLiteral("total"), form.List1.ListCount())
                              .Text(QStringLiteral("status"), EmptyStatus(form, form.List1, {}))
                              .Json());
     });

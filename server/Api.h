@@ -31,6 +31,8 @@ constexpr qsizetype kMaxQueryText = 1000;   // characters of a query parameter
 constexpr qsizetype kMaxBatchLines = 1000;  // items of one decode batch
 constexpr qsizetype kMaxAnswers = 64;       // pages answered in one wizard request
 constexpr qsizetype kMaxDetailText = 1000;  // characters of one calibration text
+constexpr int kDefaultSearchRows = 200;     // rows of a search answer unless asked for more
+constexpr int kMaxSearchRows = 100000;
 
 class Api final {
 public:
@@ -39,7 +41,8 @@ public:
     Api(const Api&) = delete;
     Api& operator=(const Api&) = delete;
 
-    Reply Search(const QString& text);
+    // At most `limit` rows; `total` tells how many the search found.
+    Reply Search(const QString& text, int limit = kDefaultSearchRows);
     // keys: input, function and output group numbers, as far as chosen.
     Reply Guide(const QString& types, const QStringList& keys);
     Reply Part(const QString& part);

@@ -234,7 +234,17 @@ int Serve(const Options& options) {
     http.Get("/api/search", route("search", [&api](const httplib::Request& request) {
                  if (!request.has_param("q"))
                      return server::ErrorReply(400, QStringLiteral("the search text q is needed"));
-                 return api.Search(Param(request, "q"));
+                 int limit = server::kDefaultSearchRows;
+                 if (request.has_param("limit")) {
+                     bool ok = false;
+                     limit = Param(request, "limit").toInt(&ok);
+                     if (!ok || limit < 1 || limit > server::kMaxSearchRows) {
+                         return server::ErrorReply(
+                             400, QStringLiteral("limit takes a number from 1 to %1")
+                                      .arg(server::kMaxSearchRows));
+                     }
+                 }
+                 return api.Search(Param(request, "q"), limit);
              }));
     http.Get("/api/guide", route("guide", [&api](const httplib::Request& request) {
                  QStringList keys;

@@ -23,17 +23,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts an instance on a free loopback port; prints its port.
+# Starts instance N on a free loopback port: its port in port_N, its process in pid_N. (Not in
+# a command substitution: the process must join `pids` in this shell for the cleanup.)
 start_server() {
   local log=$work/server$1.log
   local port=0
   [ -n "${ZELT_BENCH_PORT:-}" ] && port=$((ZELT_BENCH_PORT + $1 - 1))
   "$server_bin" --data "$data" --listen "127.0.0.1:$port" --threads 64 >"$log" 2>&1 &
   pids+=($!)
-  echo $! >"$work/server$1.pid"
+  eval "pid_$1=$!"
   for _ in $(seq 100); do
     if grep -q "listening on" "$log"; then
-      sed -n 's|.*http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$log"
+      eval "port_$1=$(sed -n 's|.*http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$log")"
       return
     fi
     sleep 0.1
@@ -43,6 +44,8 @@ start_server() {
 }
 
 rss_mb() { awk '/VmRSS/ { printf "%.1f", $2 / 1024 }' "/proc/$1/status"; }
+# CPU time of a process so far, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 
 # The wizard product with the most switch records: the heaviest page to replay.
 part=$(/usr/bin/python3 - "$data/ZELT2019-1.mdb" <<'PY'
@@ -54,16 +57,28 @@ PY
 )
 export ZELT_BENCH_PART=$part
 
-port=$(start_server 1)
-pid=$(cat "$work/server1.pid")
+start_server 1
+port=$port_1
+pid=$pid_1
 url=http://127.0.0.1:$port
 curl -sf "$url/api/search?q=warm" >/dev/null  # the text search reads its rows once
 echo "zelt-server on $url, catalogue $data, wizard part $part ($connections connections)"
 
-run() {  # name script url seconds
-  local line
+run() {  # name script url seconds [server pid, or "none" behind nginx]
+  local line before
+  if [ "${5:-}" = none ]; then
+    line=$(wrk -t2 -c$connections -d"$4"s --latency -s "$here/$2" "$3" | grep '^RESULT' || true)
+    echo "$1: ${line#RESULT }"
+    return
+  fi
+  before=$(cpu_ticks "${5:-$pid}")
   line=$(wrk -t2 -c$connections -d"$4"s --latency -s "$here/$2" "$3" | grep '^RESULT' || true)
-  echo "$1: ${line#RESULT }"
+  # The server's own CPU per request: what the machine's other load does not change.
+  local requests ticks
+  requests=$(sed -n 's/.*requests=\([0-9]*\).*/\1/p' <<<"$line")
+  ticks=$(( $(cpu_ticks "${5:-$pid}") - before ))
+  echo "$1: ${line#RESULT } server_cpu_ms_per_request=$(awk -v t="$ticks" -v r="${requests:-0}" \
+    -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", r ? t * 1000 / hz / r : 0 }')"
 }
 
 echo "rss_mb_start=$(rss_mb "$pid")"
@@ -91,7 +106,8 @@ fi
 
 # Two instances behind nginx, as a site grows past one machine (here both on this one).
 if command -v nginx >/dev/null; then
-  port2=$(start_server 2)
+  start_server 2
+  port2=$port_2
   if [ -n "${ZELT_BENCH_PORT:-}" ]; then
     nginx_port=$((ZELT_BENCH_PORT + 2))
   else
@@ -105,6 +121,7 @@ if command -v nginx >/dev/null; then
   for _ in $(seq 50); do curl -sf "http://127.0.0.1:$nginx_port/healthz" >/dev/null && break; sleep 0.1; done
   curl -sf "http://127.0.0.1:$nginx_port/api/search?q=warm" >/dev/null
   curl -sf "http://127.0.0.1:$port2/api/search?q=warm" >/dev/null
-  run "wizard page, 2 instances behind nginx" wizard.lua "http://127.0.0.1:$nginx_port" "$duration"
-  run "search, 2 instances behind nginx" search.lua "http://127.0.0.1:$nginx_port" "$duration"
+  run "wizard page, 2 instances behind nginx" wizard.lua "http://127.0.0.1:$nginx_port" "$duration" none
+  run "search, 2 instances behind nginx" search.lua "http://127.0.0.1:$nginx_port" "$duration" none
+  echo "rss_mb_instances=$(rss_mb "$pid") $(rss_mb "$pid_2")"
 fi

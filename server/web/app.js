@@ -85,8 +85,10 @@
       const answer = await api('/api/search?q=' + encodeURIComponent(text));
       if (run !== searchRun) return;  // newer typing overtook this search
       productRows($('search-results'), answer.rows);
-      setText($('search-status'), answer.rows.length === 1 ? '1 part found.'
-        : answer.rows.length + ' parts found.' + (answer.status ? ' ' + answer.status : ''));
+      const found = answer.total === 1 ? '1 part found.' : answer.total + ' parts found.';
+      const shown = answer.rows.length < answer.total
+        ? ' The first ' + answer.rows.length + ' are shown; type more to narrow the search.' : '';
+      setText($('search-status'), found + shown + (answer.status ? ' ' + answer.status : ''));
     } catch (error) {
       if (run === searchRun) setText($('search-status'), error.message);
     }

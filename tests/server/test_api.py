@@ -88,6 +88,11 @@ class SameAsCommandLine(unittest.TestCase):
                 code, out, _ = zelt_order("search", text)
                 self.assertEqual(code, 0)
                 self.assertEqual(reply["rows"], cli_rows(out))
+                self.assertEqual(reply["total"], len(reply["rows"]))
+        status, reply = SERVER.json("/api/search?q=tra&limit=2")
+        _, out, _ = zelt_order("search", "tra")
+        self.assertEqual(reply["rows"], cli_rows(out)[:2])
+        self.assertEqual(reply["total"], len(out.splitlines()))
 
     def test_guide(self):
         status, inputs = SERVER.json("/api/guide")
@@ -250,6 +255,8 @@ class BadInput(unittest.TestCase):
             ("guide unknown type", "/api/guide?types=99", None, 400),
             ("guide output without function", "/api/guide?input=1&output=2", None, 400),
             ("search without text", "/api/search", None, 400),
+            ("search limit not a number", "/api/search?q=tra&limit=x", None, 400),
+            ("search limit zero", "/api/search?q=tra&limit=0", None, 400),
             ("unknown path", "/api/nothing", None, 404),
         ]
         for name, path, body, expected in cases:

@@ -208,6 +208,7 @@ class Page(unittest.TestCase):
             self.choose(11)
             self.find("wizard-next").click()
             self.wizard_step(2)
+            self.browser.execute_script("window.scrollTo(0, 0)")
             self.browser.save_screenshot(screenshot)
 
 
