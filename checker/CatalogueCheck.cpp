@@ -4,6 +4,7 @@
 #include "startup/VbText.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
+#include "wizard/PageRules.h"
 #include "wizard/PartWiz.h"
 
 #include <QHash>
@@ -12,7 +13,9 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <array>
 #include <climits>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -28,21 +31,6 @@ using catalogue::Variant;
 
 constexpr int kMaxPages = wizard::PartWiz::kMaxSteps;         // pages 0..13, closing step included
 constexpr int kMaxPosition = wizard::PartWiz::kMaxSuffixPos;  // suffix positions 1..13
-
-// The wizard's load query (the part bound as a parameter): the records and the order the
-// wizard walks.
-const QString kLoadSql = QStringLiteral(
-    "SELECT DISTINCTROW obParts.Item, obParts.Description, obParts.P_Sell, "
-    "obPartsExtention.SwRec , obPartsExtention.Menu, obPartsExtention.Switch, "
-    "obPartsExtention.SwitchDigits, obPartsExtention.SWValue, obPartsExtention.SWCode, "
-    "obPartsExtention.Grp, obPartsOptions.Typ, obPartsOptions.SWHeading, obPartsOptions.SWDesc, "
-    "obPartsOptions.AddPrice, obPartsOptions.Hed1, obPartsOptions.Cal1, obPartsOptions.Hed2, "
-    "obPartsOptions.Cal2, obPartsOptions.Hed3, obPartsOptions.Cal3, obPartsOptions.Helper "
-    "FROM ( obParts INNER JOIN obPartsExtention ON obParts.Item = obPartsExtention.Item) "
-    "INNER JOIN obPartsOptions ON obPartsExtention.SWCode = obPartsOptions.SWCode "
-    "WHERE obParts.Item = ? AND obPartsExtention.Ns = null "
-    "ORDER BY obPartsExtention.Grp, obPartsOptions.Typ, obPartsExtention.SWValue, "
-    "obPartsExtention.Switch;");
 
 // The superseded records the alternate-codes report reads, and the incomplete ones it skips.
 const QString kSupersededSql = QStringLiteral(
@@ -116,26 +104,7 @@ std::optional<long> RecordNumber(const Variant& value) {
     }
 }
 
-enum class Kind { List, Button, Check, TypeIn, Hidden, Closing };
-
-Kind KindOf(const QString& typ) {
-    if (typ.startsWith(u'Z'))
-        return Kind::Closing;
-    if (typ.size() <= 2)
-        return Kind::List;
-    if (typ.endsWith(u'-'))
-        return Kind::Button;
-    if (typ.endsWith(u'+'))
-        return Kind::Check;
-    if (typ.endsWith(u'T'))
-        return Kind::TypeIn;
-    return Kind::Hidden;
-}
-
-bool Placed(Kind kind) {
-    return kind == Kind::List || kind == Kind::Button || kind == Kind::Check ||
-           kind == Kind::TypeIn;
-}
+using Kind = wizard::ControlKind;
 
 // One wizard record as the load query gives it.
 struct Row {
@@ -144,7 +113,7 @@ struct Row {
     std::optional<long> rec;
     QString typText, grpText, codeText;
     std::optional<int> swN, digitsN;
-    Kind kind = Kind::Hidden;
+    Kind kind = Kind::None;
     QString switchCode;  // what the wizard writes for it; empty when it cannot
     bool switchCodeOk = false;
     bool rowColOk = false;  // Grp read as row and column by the wizard's own routine
@@ -194,7 +163,30 @@ private:
     void CheckSuperseded();
     long CheckUnloaded();  // returns the part's number of switch records
 
-    bool Shown(const Row& row, int page, int menuSel) const;
+    // What one page's controls hold for a set of shown records, and what they cannot hold.
+    struct Placement {
+        struct Fault {
+            const Row* row;
+            QString before;  // the message; the grouping is named between before and after
+            QString after;
+            bool inGrouping;
+        };
+        std::vector<const Row*> list, checks, typeIns;
+        std::array<std::vector<const Row*>, wizard::kOptionGroups> group;
+        std::vector<Fault> faults;
+    };
+    Placement Place(const std::vector<const Row*>& shown) const;
+
+    // A choice that writes the suffix: its record, its positions and the set of choices it
+    // excludes (the same list or option group of the same page); free choices have their own.
+    struct Writer {
+        const Row* row;
+        int first;
+        int last;
+        int exclusive;
+    };
+    void FindClashes(const std::vector<Writer>& writers,
+                     std::map<std::pair<const Row*, int>, std::set<const Row*>>& clashes);
 
     catalogue::Database& db_;
     QString part_;
@@ -213,8 +205,9 @@ private:
     std::vector<Page> pages_;
     int closingRow_ = -1;  // the record that ends the stepping; -1 when the records run out
 
-    // Suffix positions some choice can write, and the "Double" positions found missing.
+    // Suffix positions some choice can write, and the positions a "Double" record settles.
     std::set<int> written_;
+    std::set<int> doubles_;
 };
 
 void PartCheck::Add(const Row& row, const QString& check, const QString& message) {
@@ -265,7 +258,8 @@ std::vector<Fault> PartCheck::Run() {
 
 void PartCheck::LoadRows() {
     wiz_.Part.Caption = part_;
-    wiz_.WizRs = db_.OpenRecordset(kLoadSql, catalogue::dbOpenSnapshot, {part_});
+    wiz_.WizRs =
+        db_.OpenRecordset(wizard::PartWiz::LoadQuery(), catalogue::dbOpenSnapshot, {part_});
     Recordset& rs = *wiz_.WizRs;
     if (rs.RowCount() == 0)
         return;
@@ -290,7 +284,7 @@ void PartCheck::LoadRows() {
         row.codeText = modsqg::FieldToText(row.code);
         row.swN = Whole(row.sw);
         row.digitsN = Whole(row.digits);
-        row.kind = KindOf(row.typText);
+        row.kind = wizard::KindOf(row.typText);
         // The characters exactly as the wizard's own routine writes them.
         try {
             row.switchCode = wiz_.SwitchCode();
@@ -321,7 +315,7 @@ void PartCheck::CheckRecordNumbers() {
                     QStringLiteral(" is no record number (a whole number)"));
             continue;
         }
-        if (*row.rec == 0 && Placed(row.kind)) {
+        if (*row.rec == 0 && wizard::IsChoice(row.kind)) {
             Add(row, QStringLiteral("record-number"),
                 QStringLiteral("SWRec 0 means \"no answer\" to the wizard: this option can never "
                                "be chosen"));
@@ -356,7 +350,7 @@ void PartCheck::CheckFields() {
                         QStringLiteral(" where a number belongs"));
             }
         };
-        const bool option = Placed(row.kind);
+        const bool option = wizard::IsChoice(row.kind);
         numeric(row.menu, "Menu", false);
         numeric(row.addPrice, "AddPrice", false);
         numeric(row.sw, "Switch", option);
@@ -548,7 +542,7 @@ void PartCheck::CheckDirectives() {
         }
 
         // Where it writes, and what.
-        if (!(Placed(row.kind) || isDouble || isFill) || !row.swN || !row.digitsN)
+        if (!(wizard::IsChoice(row.kind) || isDouble || isFill) || !row.swN || !row.digitsN)
             continue;
         const int sw = *row.swN;
         const int digits = *row.digitsN;
@@ -612,8 +606,9 @@ void PartCheck::ComputePages() {
             break;
         }
         int j = i + 1;
-        while (j < n && rows_[static_cast<size_t>(j)].typText.left(1) == first.typText.left(1) &&
-               rows_[static_cast<size_t>(j)].grpText == first.grpText)
+        while (j < n && wizard::SamePage(rows_[static_cast<size_t>(j)].typText,
+                                         rows_[static_cast<size_t>(j)].grpText, first.typText,
+                                         first.grpText))
             ++j;
         if (j == n) {
             Add(first, QStringLiteral("pages"),
@@ -639,7 +634,7 @@ void PartCheck::ComputePages() {
     if (closingRow_ >= 0) {
         for (int k = closingRow_ + 1; k < n; ++k) {
             const Row& row = rows_[static_cast<size_t>(k)];
-            if (Placed(row.kind)) {
+            if (wizard::IsChoice(row.kind)) {
                 Add(row, QStringLiteral("pages"),
                     QStringLiteral("this option comes after the closing record ") +
                         rows_[static_cast<size_t>(closingRow_)].id +
@@ -649,13 +644,69 @@ void PartCheck::ComputePages() {
     }
 }
 
-bool PartCheck::Shown(const Row& row, int page, int menuSel) const {
-    if (page == 0 || menuSel == 0)
-        return true;
-    if (row.menu.IsNull())
-        return false;
-    const std::optional<double> menu = Number(row.menu);
-    return menu && (*menu == 0 || *menu == menuSel);
+// Places a page's records on its controls as the step engine does: the list, the two option
+// groups, the check boxes and the type-in box, and what cannot be placed.
+PartCheck::Placement PartCheck::Place(const std::vector<const Row*>& shown) const {
+    Placement placed;
+    wizard::OptionGroupHeadings headings;
+    for (const Row* row : shown) {
+        switch (row->kind) {
+            case Kind::List:
+                placed.list.push_back(row);
+                break;
+            case Kind::OptionButton: {
+                const QString h = modsqg::FieldToText(row->heading);
+                const int g = headings.Join(h);
+                if (g < 0) {
+                    placed.faults.push_back({row,
+                                             QStringLiteral("a third option heading ") + Quoted(h) +
+                                                 QStringLiteral(" on one page"),
+                                             QStringLiteral(": a page has two option groups and "
+                                                            "this option is never shown"),
+                                             true});
+                } else if (placed.group[g].size() >= wizard::kButtonsPerGroup) {
+                    placed.faults.push_back(
+                        {row,
+                         QStringLiteral("more than nine options under the heading ") + Quoted(h),
+                         QStringLiteral(": this option is never shown"), true});
+                } else {
+                    placed.group[g].push_back(row);
+                }
+                break;
+            }
+            case Kind::CheckBox:
+                if (placed.checks.size() >= wizard::kCheckBoxes) {
+                    placed.faults.push_back(
+                        {row, QStringLiteral("more than eight check boxes on one page"),
+                         QStringLiteral(": this one is never shown"), true});
+                } else {
+                    placed.checks.push_back(row);
+                }
+                break;
+            case Kind::TypeIn:
+                placed.typeIns.push_back(row);
+                break;
+            default:
+                break;
+        }
+    }
+    for (size_t k = 0; k + 1 < placed.typeIns.size(); ++k) {
+        placed.faults.push_back({placed.typeIns[k],
+                                 QStringLiteral("a page has one type-in box: record ") +
+                                     placed.typeIns.back()->id +
+                                     QStringLiteral(" on the same page takes it over"),
+                                 QString(), false});
+    }
+    if (!placed.typeIns.empty()) {
+        for (size_t k = wizard::kTypeInSlot; k < placed.checks.size(); ++k) {
+            placed.faults.push_back(
+                {placed.checks[k],
+                 QStringLiteral("a page with a type-in box holds at most six check boxes (the "
+                                "type-in record rides on the seventh): this one is lost"),
+                 QString(), false});
+        }
+    }
+    return placed;
 }
 
 // Places every page's records on its controls as the wizard does, for each functional
@@ -665,6 +716,10 @@ void PartCheck::CheckPagesAndChoices() {
     if (pages_.empty())
         return;
     const int reachable = std::min<int>(static_cast<int>(pages_.size()), kMaxPages);
+    for (const Row& row : rows_) {
+        if (IsDirective(row, "Double") && row.swN)
+            doubles_.insert(*row.swN);
+    }
 
     // The groupings (MenuSel) the first page's list can choose.
     std::set<int> menus;
@@ -692,101 +747,103 @@ void PartCheck::CheckPagesAndChoices() {
     if (menus.empty())
         menus.insert(0);
 
-    // A choice that writes the suffix: its record, its positions and the set of options it
-    // excludes (the same list or option group of the same page); -1 for a free choice.
-    struct Writer {
-        const Row* row;
-        int first;
-        int last;
-        int exclusive;
+    // The records of a later page: those of grouping 0 show with every grouping, the others
+    // only with their own. A grouping without records of its own on any later page sees the
+    // same later pages as every other such grouping: they are placed once.
+    struct LaterPage {
+        std::vector<const Row*> all;
+        std::vector<const Row*> common;
+        std::map<double, std::vector<const Row*>> own;
+        std::optional<Placement> commonPlaced;
     };
-    // (record, position) -> the records it clashes with there.
-    std::map<std::pair<const Row*, int>, std::set<const Row*>> clashes;
-    int freeId = 1000000;
+    std::vector<LaterPage> later(static_cast<size_t>(reachable));
+    for (int p = 1; p < reachable; ++p) {
+        LaterPage& page = later[static_cast<size_t>(p)];
+        for (int r = pages_[static_cast<size_t>(p)].first; r <= pages_[static_cast<size_t>(p)].last;
+             ++r) {
+            const Row& row = rows_[static_cast<size_t>(r)];
+            page.all.push_back(&row);
+            if (row.menu.IsNull())
+                continue;
+            const std::optional<double> menu = Number(row.menu);
+            if (!menu)
+                continue;
+            if (wizard::ShownInGrouping(*menu, 0))
+                page.common.push_back(&row);
+            else
+                page.own[*menu].push_back(&row);
+        }
+    }
+    auto ownRecords = [&](int menuSel) {
+        for (const LaterPage& page : later) {
+            if (page.own.count(menuSel))
+                return true;
+        }
+        return false;
+    };
+    // The placement of page p for a grouping (computed, or the shared one); `store` keeps a
+    // computed one alive while it is used.
+    const Placement first = Place([&] {
+        std::vector<const Row*> shown;
+        for (int r = pages_[0].first; r <= pages_[0].last; ++r)
+            shown.push_back(&rows_[static_cast<size_t>(r)]);
+        return shown;
+    }());
+    auto placement = [&](int p, int menuSel, std::optional<Placement>& store) -> const Placement& {
+        if (p == 0)
+            return first;
+        LaterPage& page = later[static_cast<size_t>(p)];
+        if (wizard::EveryRecordShown(p, menuSel)) {
+            store = Place(page.all);
+            return *store;
+        }
+        const auto own = page.own.find(menuSel);
+        if (own == page.own.end()) {
+            if (!page.commonPlaced)
+                page.commonPlaced = Place(page.common);
+            return *page.commonPlaced;
+        }
+        std::vector<const Row*> shown;
+        std::merge(page.common.begin(), page.common.end(), own->second.begin(), own->second.end(),
+                   std::back_inserter(shown));
+        store = Place(shown);
+        return *store;
+    };
 
+    // The options that cannot be placed, grouping by grouping. The first page shows the same
+    // in every grouping.
     for (int menuSel : menus) {
-        std::vector<Writer> writers;
-        for (int p = 0; p < reachable; ++p) {
-            const Page& page = pages_[static_cast<size_t>(p)];
-            std::vector<const Row*> list, checks, typeIns;
-            std::vector<const Row*> group[2];
-            QString heading[2];
-            bool headingSet[2] = {false, false};
-            for (int r = page.first; r <= page.last; ++r) {
-                const Row& row = rows_[static_cast<size_t>(r)];
-                if (!Shown(row, p, menuSel))
-                    continue;
-                const QString scenario = menuSel != 0 && p > 0 ? QStringLiteral(" (with grouping") +
-                                                                     vb::Str(menuSel) + u')'
-                                                               : QString();
-                switch (row.kind) {
-                    case Kind::List:
-                        list.push_back(&row);
-                        break;
-                    case Kind::Button: {
-                        const QString h = modsqg::FieldToText(row.heading);
-                        int g = -1;
-                        if (!headingSet[0]) {
-                            headingSet[0] = true;
-                            heading[0] = h;
-                        }
-                        if (heading[0] == h) {
-                            g = 0;
-                        } else {
-                            if (!headingSet[1]) {
-                                headingSet[1] = true;
-                                heading[1] = h;
-                            }
-                            if (heading[1] == h)
-                                g = 1;
-                        }
-                        if (g < 0) {
-                            Add(row, QStringLiteral("capacity"),
-                                QStringLiteral("a third option heading ") + Quoted(h) +
-                                    QStringLiteral(" on one page") + scenario +
-                                    QStringLiteral(": a page has two option groups and this "
-                                                   "option is never shown"));
-                        } else if (group[g].size() >= 9) {
-                            Add(row, QStringLiteral("capacity"),
-                                QStringLiteral("more than nine options under the heading ") +
-                                    Quoted(h) + scenario +
-                                    QStringLiteral(": this option is never shown"));
-                        } else {
-                            group[g].push_back(&row);
-                        }
-                        break;
-                    }
-                    case Kind::Check:
-                        if (checks.size() >= 8) {
-                            Add(row, QStringLiteral("capacity"),
-                                QStringLiteral("more than eight check boxes on one page") +
-                                    scenario + QStringLiteral(": this one is never shown"));
-                        } else {
-                            checks.push_back(&row);
-                        }
-                        break;
-                    case Kind::TypeIn:
-                        typeIns.push_back(&row);
-                        break;
-                    default:
-                        break;
-                }
+        for (int p = menuSel == *menus.begin() ? 0 : 1; p < reachable; ++p) {
+            std::optional<Placement> store;
+            const Placement& placed = placement(p, menuSel, store);
+            const QString scenario =
+                menuSel != 0 && p > 0 ? QStringLiteral(" (with grouping") + vb::Str(menuSel) + u')'
+                                      : QString();
+            for (const Placement::Fault& fault : placed.faults) {
+                Add(*fault.row, QStringLiteral("capacity"),
+                    fault.inGrouping ? fault.before + scenario + fault.after : fault.before);
             }
-            for (size_t k = 0; k + 1 < typeIns.size(); ++k) {
-                Add(*typeIns[k], QStringLiteral("capacity"),
-                    QStringLiteral("a page has one type-in box: record ") + typeIns.back()->id +
-                        QStringLiteral(" on the same page takes it over"));
-            }
-            if (!typeIns.empty()) {
-                for (size_t k = 6; k < checks.size(); ++k) {
-                    Add(*checks[k], QStringLiteral("capacity"),
-                        QStringLiteral("a page with a type-in box holds at most six check boxes "
-                                       "(the type-in record rides on the seventh): this one is "
-                                       "lost"));
-                }
-            }
+        }
+    }
 
-            // The writers of this page.
+    // The choices that write the suffix, run by run: each grouping with records of its own on a
+    // later page, and one run for all the others together (the first page's entries of
+    // different groupings are one list, never chosen together).
+    std::set<int> plain;
+    std::vector<int> own;
+    for (int menuSel : menus) {
+        if (menuSel != 0 && !ownRecords(menuSel))
+            plain.insert(menuSel);
+        else
+            own.push_back(menuSel);
+    }
+    std::map<std::pair<const Row*, int>, std::set<const Row*>> clashes;
+    auto run = [&](const std::set<int>& groupings, int menuSel) {
+        std::vector<Writer> writers;
+        int freeId = 1000000;
+        for (int p = 0; p < reachable; ++p) {
+            std::optional<Placement> store;
+            const Placement& placed = placement(p, menuSel, store);
             auto add = [&](const Row* row, int exclusive) {
                 if (!row->swN || !row->digitsN || *row->swN < 1)
                     return;
@@ -794,49 +851,28 @@ void PartCheck::CheckPagesAndChoices() {
                     Writer{row, *row->swN, LastPosition(*row->swN, *row->digitsN), exclusive});
             };
             const int listId = p * 4;
-            for (const Row* row : list) {
+            for (const Row* row : placed.list) {
                 // The first page's entry decides the grouping the later pages show.
-                if (p == 0 && firstPageList && Whole(row->menu).value_or(0) != menuSel &&
-                    menus.size() > 1)
+                if (p == 0 && firstPageList && menus.size() > 1 &&
+                    !groupings.count(Whole(row->menu).value_or(0)))
                     continue;
                 add(row, listId);
             }
-            for (int g = 0; g < 2; ++g) {
-                for (const Row* row : group[g])
+            for (int g = 0; g < wizard::kOptionGroups; ++g) {
+                for (const Row* row : placed.group[g])
                     add(row, listId + 1 + g);
             }
-            for (const Row* row : checks)
+            for (const Row* row : placed.checks)
                 add(row, freeId++);
-            if (!typeIns.empty())
-                add(typeIns.back(), freeId++);
+            if (!placed.typeIns.empty())
+                add(placed.typeIns.back(), freeId++);
         }
-
-        for (const Writer& w : writers) {
-            for (int q = w.first; q <= std::min(w.last, kMaxPosition); ++q)
-                written_.insert(q);
-        }
-        // Two options chosen together on one position: the "Double" record decides it.
-        for (size_t a = 0; a < writers.size(); ++a) {
-            for (size_t b = a + 1; b < writers.size(); ++b) {
-                const Writer& x = writers[a];
-                const Writer& y = writers[b];  // the later one in composition order
-                if (x.exclusive == y.exclusive || x.row == y.row)
-                    continue;
-                if (x.last < y.first || y.last < x.first)
-                    continue;
-                const int clash = std::max(x.first, y.first);
-                if (width_ && clash > *width_)
-                    continue;
-                bool directive = false;
-                for (const Row& row : rows_) {
-                    if (IsDirective(row, "Double") && row.swN && *row.swN == clash)
-                        directive = true;
-                }
-                if (!directive)
-                    clashes[{y.row, clash}].insert(x.row);
-            }
-        }
-    }
+        FindClashes(writers, clashes);
+    };
+    for (int menuSel : own)
+        run({menuSel}, menuSel);
+    if (!plain.empty())
+        run(plain, *plain.begin());
 
     for (const auto& [key, others] : clashes) {
         const auto& [row, clash] = key;
@@ -850,6 +886,54 @@ void PartCheck::CheckPagesAndChoices() {
                 vb::Str(clash) +
                 QStringLiteral(", but there is no \"Double\" record for that position: the order "
                                "code shows \"?\""));
+    }
+}
+
+// Two choices that can be made together clash at the later of their first positions when
+// their spans overlap; a "Double" record for that position settles it. Positions are swept in
+// order with the choices that cover each, so the work follows the clashes found, not the
+// number of pairs.
+void PartCheck::FindClashes(const std::vector<Writer>& writers,
+                            std::map<std::pair<const Row*, int>, std::set<const Row*>>& clashes) {
+    for (const Writer& w : writers) {
+        for (int q = w.first; q <= std::min(w.last, kMaxPosition); ++q)
+            written_.insert(q);
+    }
+    std::vector<size_t> order(writers.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return writers[a].first < writers[b].first; });
+    std::vector<size_t> covering;
+    size_t next = 0;
+    while (next < order.size()) {
+        const int clash = writers[order[next]].first;
+        std::vector<size_t> starting;
+        for (; next < order.size() && writers[order[next]].first == clash; ++next)
+            starting.push_back(order[next]);
+        covering.erase(std::remove_if(covering.begin(), covering.end(),
+                                      [&](size_t i) { return writers[i].last < clash; }),
+                       covering.end());
+        covering.insert(covering.end(), starting.begin(), starting.end());
+        if ((width_ && clash > *width_) || doubles_.count(clash))
+            continue;
+        std::map<int, std::vector<size_t>> byChoice;  // exclusive group -> its writers here
+        for (size_t i : covering)
+            byChoice[writers[i].exclusive].push_back(i);
+        for (size_t s : starting) {
+            for (const auto& [exclusive, members] : byChoice) {
+                if (exclusive == writers[s].exclusive)
+                    continue;
+                for (size_t x : members) {
+                    if (writers[x].row == writers[s].row)
+                        continue;
+                    // The later one in composition order names the earlier.
+                    const size_t later = std::max(s, x);
+                    const size_t earlier = std::min(s, x);
+                    clashes[{writers[later].row, clash}].insert(writers[earlier].row);
+                }
+            }
+        }
     }
 }
 
