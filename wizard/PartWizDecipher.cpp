@@ -17,6 +17,13 @@ bool PartWiz::RecInHardWayCode() {
     const QString code = SwitchCode();
     if (s <= 0)
         return false;
+    if (d > kMaxSuffixPos) {
+        // No order code has so many positions (and the sums below would overflow).
+        DataError(QStringLiteral("Error in Wizard Data: record") + vb::Str(CurrentSwRec()) +
+                  QStringLiteral(" has a SwitchDigits of") + vb::Str(d) +
+                  QStringLiteral("; an order code has at most 13 positions."));
+        return false;
+    }
     if (HardWayCode.size() < n - 1 + s + d)
         return false;
     return vb::Mid(HardWayCode, n + s, d) == code;

@@ -75,12 +75,14 @@ QString Comparison(const QString& entered, const QString& rebuilt, const QString
 
 const QString kNoReplacement = QStringLiteral("NO direct replacement, consult factory.");
 
-// XN: a superseded option without a description; XS: no "SuffixWidth" record.
+// XN: a superseded option without a description; XS: no "SuffixWidth" record; XD: an option
+// whose SwitchDigits no order code can have (a 32-bit sum of it overflows).
 const char* const kBrokenFixture = R"sql(
 INSERT INTO ObPartsCat (ItemBase, ProdType, Cat, Sort) VALUES ('X', 1, -1, 1);
 INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq, BoxStock, ProdGrp) VALUES
     ('XN', 'X', 'Superseded option without a description', 10, -1, 1, 1),
-    ('XS', 'X', 'No suffix width record', 10, -1, 1, 1);
+    ('XS', 'X', 'No suffix width record', 10, -1, 1, 1),
+    ('XD', 'X', 'Huge SwitchDigits', 10, -1, 1, 1);
 INSERT INTO obPartsOptions (SWCode, Typ, SWHeading, SWDesc, AddPrice) VALUES
     ('SuffixWidth', 'ZZZ', 'Order code', 'Width', 0),
     ('X-1', 'IN', 'Input', 'One', 0),
@@ -93,7 +95,10 @@ INSERT INTO ObPartsExtention
     ('XN', 11, 0, 1, 1, 2, 'X-2', '01', NULL, NULL, NULL),
     ('XN', 900, 0, 1, 1, 3, 'X-OLD', '01', 1, 1, 1),
     ('XS', 10, 0, 1, 1, 1, 'X-1', '01', NULL, NULL, NULL),
-    ('XS', 11, 0, 1, 1, 2, 'X-2', '01', NULL, NULL, NULL);
+    ('XS', 11, 0, 1, 1, 2, 'X-2', '01', NULL, NULL, NULL),
+    ('XD', 1, 0, 1, 1, 0, 'SuffixWidth', 'Z-', NULL, NULL, NULL),
+    ('XD', 10, 0, 1, 1, 1, 'X-1', '01', NULL, NULL, NULL),
+    ('XD', 11, 0, 1, 2147483641, 2, 'X-2', '01', NULL, NULL, NULL);
 )sql";
 
 }  // namespace
@@ -343,6 +348,13 @@ private slots:
         QCOMPARE(lines.size(), 2);
         QVERIFY(Object(lines[0]).value("error").toString().contains("SuffixWidth"));
         QCOMPARE(Object(lines[1]).value("same").toBool(), true);
+
+        // The record that cannot fit is named; the code is still deciphered from the others.
+        const Run huge = Order({"XD", "1", "--json"}, {}, data);
+        QCOMPARE(huge.exitCode, 0);
+        QVERIFY2(huge.err.contains(QStringLiteral("record 11 has a SwitchDigits of 2147483641")),
+                 qPrintable(huge.err));
+        QCOMPARE(Object(huge.out).value("rebuilt").toString(), QStringLiteral("XD-1"));
 
         const Run noFolder = Order({"XN", "1"}, {}, {"--data", data[1] + "-missing"});
         QCOMPARE(noFolder.exitCode, 3);
