@@ -4,6 +4,7 @@
 #include "catalogue/EngineError.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
+#include "wizard/PageRules.h"
 
 #include <QString>
 
@@ -19,8 +20,7 @@ namespace wizard {
 // One page of the wizard: where it starts and ends among the records, and its answers.
 struct StepRec {
     int32_t ListRec = 0;
-    int32_t Opt0Rec = 0;
-    int32_t Opt1Rec = 0;
+    std::array<int32_t, 2> OptRec{};  // the chosen button of each option group
     std::array<int32_t, 8> ChkRec{};  // on a type-in page: (6) the record, (7) the number typed
     QString Typ;
     QString Grp;
@@ -34,6 +34,14 @@ struct SuffixPosRec {
     QString Digits;
     bool Filled = false;
     bool Double = false;  // a second chosen option wrote here: the "Double" directive decides
+};
+
+// One of a page's two option groups: its frame (captioned with the heading), its buttons and
+// their prices.
+struct OptionGroup {
+    ui::Frame Frame;
+    std::array<ui::OptionButton, kButtonsPerGroup> Buttons;
+    std::array<ui::Label, kButtonsPerGroup> Prices;
 };
 
 // The order wizard: loads one product's switch and option records, builds one page per option
@@ -71,15 +79,15 @@ public:
     void CmdEnterCode_GotFocus() { ShowDecipherHelp(); }
     void CmdEnterCode_MouseMove() { ShowDecipherHelp(); }
     void Chk_Help(int index);  // got focus or mouse move
-    void GO0_Help(int index);
-    void GO1_Help(int index);
+    void GO0_Help(int index) { OptionHelp(0, index); }
+    void GO1_Help(int index) { OptionHelp(1, index); }
     void LstOpt_Help();  // click or mouse move: the selected entry's help
     void TypeIn_GotFocus();
     void TypeIn_Change();
     // The user's answers (the view calls these before the handlers above read them).
     void LstOpt_Select(int index);
-    void GO0_Select(int index);
-    void GO1_Select(int index);
+    void GO0_Select(int index) { OptionSelect(0, index); }
+    void GO1_Select(int index) { OptionSelect(1, index); }
     void Chk_Set(int index, bool ticked);
     void TypeIn_Set(const QString& text);
 
@@ -97,12 +105,10 @@ public:
     // --- Page controls (the names the window's controls carry) ---
     ui::Label LabListCap;
     ui::ListBox LstOpt;
-    ui::Frame FrmGn0, FrmGn1;
-    std::array<ui::OptionButton, 9> GO0, GO1;
-    std::array<ui::Label, 9> GO0P, GO1P;
-    std::array<ui::CheckBox, 8> Chk;
-    std::array<ui::Label, 8> ChkP;
-    ui::Control CHKPF, G00PF, G01PF;
+    std::array<OptionGroup, kOptionGroups> Groups;  // the window's FrmGn0/GO0 and FrmGn1/GO1
+    std::array<ui::CheckBox, kCheckBoxes> Chk;
+    std::array<ui::Label, kCheckBoxes> ChkP;
+    ui::Control CHKPF;
     ui::Frame FrmTypeIn;
     ui::TextBox TypeIn;
     ui::Label LabInst, LabMenu, Helper, Part, Description, BasePrice;
@@ -157,6 +163,7 @@ private:
     };
     class Trap;
     std::vector<Handler> traps_;
+    OptionGroupHeadings headings_;  // the headings of the page being built
     template <typename F>
     auto Guard(F&& op) -> decltype(op());
 
@@ -186,6 +193,21 @@ private:
     void InitialisePage();
     void Step();
     void StepBody();
+    // One shown record on the page being built, by its control kind.
+    void AddListEntry(int& listSel);
+    void AddOptionButton();
+    void AddCheckBox();
+    void AddTypeInBox();
+    // What a list entry, option button or check box shows of its record.
+    struct ChoiceRecord {
+        QString desc;
+        catalogue::Variant price;
+        bool priced = false;  // an added price that is neither Null nor 0
+        int32_t rec = 0;
+    };
+    ChoiceRecord ReadChoice();
+    void OptionHelp(int group, int index);
+    void OptionSelect(int group, int index);
     bool RecInHardWayCode();
     void ShowRecHelp(int32_t SwRec);
     void ShowDecipherHelp();

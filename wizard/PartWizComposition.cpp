@@ -117,7 +117,7 @@ bool PartWiz::ComposeWizardResult() {
             if (!AddSelectionDetails(Text("Typ") != QLatin1String("A")))
                 return abandon();
         }
-        for (int32_t rec : {CurStep.Opt0Rec, CurStep.Opt1Rec}) {
+        for (int32_t rec : CurStep.OptRec) {
             if (rec != 0 && found(rec)) {
                 if (!AddSelectionDetails(Num("SWValue") != 0))
                     return abandon();
@@ -445,7 +445,8 @@ bool PartWiz::ApplyRefuse(bool greater, bool& Refused) {
         if (ParseGroupRowCol(row, col, sw)) {
             for (int i = 0; i <= StepNo && !(aSeen && bSeen); ++i) {
                 CurStep = Steps[static_cast<size_t>(i)];
-                std::vector<int32_t> answers = {CurStep.ListRec, CurStep.Opt0Rec, CurStep.Opt1Rec};
+                std::vector<int32_t> answers = {CurStep.ListRec, CurStep.OptRec[0],
+                                                CurStep.OptRec[1]};
                 answers.insert(answers.end(), CurStep.ChkRec.begin(), CurStep.ChkRec.end());
                 for (size_t k = 0; k < answers.size(); ++k) {
                     const int32_t rec = answers[k];

@@ -9,6 +9,7 @@
 #include "startup/modsqg.h"
 #include "ui/Services.h"
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -21,10 +22,11 @@ inline const QString kCrLf = QStringLiteral("\r\n");
 inline const QString kTab = QStringLiteral("\t");
 constexpr const char* kWizardTitle = "ZELT Order Wizard";
 
-inline const QString kFree0 = QStringLiteral("FrmGn0");
-inline const QString kFree1 = QStringLiteral("FrnGn1");
-inline const QString kFreeGO0 = QStringLiteral("GO0");
-inline const QString kFreeGO1 = QStringLiteral("GO1");
+// The captions of unused controls.
+inline const std::array<QString, kOptionGroups> kFreeGroup = {QStringLiteral("FrmGn0"),
+                                                              QStringLiteral("FrnGn1")};
+inline const std::array<QString, kOptionGroups> kFreeButton = {QStringLiteral("GO0"),
+                                                               QStringLiteral("GO1")};
 inline const QString kFreeChk = QStringLiteral("CHK");
 inline const QString kFreeTypeIn = QStringLiteral("Initalise");
 

@@ -11,24 +11,20 @@ void PartWiz::CollectPage() {
     CurStep.Typ = Text("Typ");
     CurStep.Grp = GrpText();
     CurStep.ListRec = Guard([&] { return RecordAfterTab(LstOpt.Text(), 2); });
-    if (FrmGn0.Caption != kFree0) {
-        for (const auto& button : GO0) {
+    for (size_t g = 0; g < Groups.size(); ++g) {
+        // An unused group answers 0 (its first button is set and carries no record), so an
+        // answer from a group that is gone since (another grouping chosen) is not kept.
+        for (const auto& button : Groups[g].Buttons) {
             if (button.Value) {
-                CurStep.Opt0Rec = Guard([&] { return RecordAfterTab(button.Caption, 1); });
+                CurStep.OptRec[g] = Guard([&] { return RecordAfterTab(button.Caption, 1); });
                 break;
             }
-        }
-    }
-    for (const auto& button : GO1) {
-        if (button.Value) {
-            CurStep.Opt1Rec = Guard([&] { return RecordAfterTab(button.Caption, 1); });
-            break;
         }
     }
     for (size_t i = 0; i < 8; ++i) {
         if (Chk[i].Caption == kFreeChk)
             continue;
-        if (i == 6 && FrmTypeIn.Caption != kFreeTypeIn) {
+        if (i == kTypeInSlot && FrmTypeIn.Caption != kFreeTypeIn) {
             CurStep.ChkRec[6] = Guard([&] { return RecordAfterTab(Chk[6].Caption, 1); });
             // A typed number beyond any range overflows (error 6) through the handler's trap.
             const QString typed = TypeIn.Text;

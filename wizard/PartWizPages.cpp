@@ -25,25 +25,23 @@ void PartWiz::InitialisePage() {
     TypeIn.TabStop = false;
     LabListCap.Visible = false;
     LstOpt.Visible = false;
-    FrmGn0.Caption = kFree0;
-    FrmGn0.Visible = false;
-    FrmGn1.Caption = kFree1;
-    FrmGn1.Visible = false;
-    for (size_t i = 0; i < 9; ++i) {
-        GO0[i].Visible = false;
-        GO0[i].Caption = kFreeGO0;
-        GO0[i].Value = i == 0;
-        GO0P[i].Caption.clear();
-        GO1[i].Visible = false;
-        GO1[i].Caption = kFreeGO1;
-        GO1[i].Value = i == 0;
-        GO1P[i].Caption.clear();
-        if (i < 8) {
-            Chk[i].Visible = false;
-            Chk[i].Caption = kFreeChk;
-            ChkP[i].Caption.clear();
-            Chk[i].Value = 0;
+    headings_ = OptionGroupHeadings{};
+    for (size_t g = 0; g < Groups.size(); ++g) {
+        OptionGroup& group = Groups[g];
+        group.Frame.Caption = kFreeGroup[g];
+        group.Frame.Visible = false;
+        for (size_t i = 0; i < group.Buttons.size(); ++i) {
+            group.Buttons[i].Visible = false;
+            group.Buttons[i].Caption = kFreeButton[g];
+            group.Buttons[i].Value = i == 0;
+            group.Prices[i].Caption.clear();
         }
+    }
+    for (size_t i = 0; i < Chk.size(); ++i) {
+        Chk[i].Visible = false;
+        Chk[i].Caption = kFreeChk;
+        ChkP[i].Caption.clear();
+        Chk[i].Value = 0;
     }
     CHKPF.Visible = false;
 }
@@ -93,15 +91,10 @@ void PartWiz::Chk_Help(int index) {
         ShowRecHelp(rec);
 }
 
-void PartWiz::GO0_Help(int index) {
+void PartWiz::OptionHelp(int group, int index) {
     int32_t rec = 0;
-    if (index >= 0 && index < 9 && HelpFor(GO0[static_cast<size_t>(index)], 1, rec))
-        ShowRecHelp(rec);
-}
-
-void PartWiz::GO1_Help(int index) {
-    int32_t rec = 0;
-    if (index >= 0 && index < 9 && HelpFor(GO1[static_cast<size_t>(index)], 1, rec))
+    if (index >= 0 && index < kButtonsPerGroup &&
+        HelpFor(Groups[static_cast<size_t>(group)].Buttons[static_cast<size_t>(index)], 1, rec))
         ShowRecHelp(rec);
 }
 
@@ -155,24 +148,17 @@ void PartWiz::LstOpt_Select(int index) {
     LstOpt_Help();
 }
 
-void PartWiz::GO0_Select(int index) {
-    if (index < 0 || index >= 9)
+void PartWiz::OptionSelect(int group, int index) {
+    if (index < 0 || index >= kButtonsPerGroup)
         return;
-    for (size_t i = 0; i < 9; ++i)
-        GO0[i].Value = static_cast<int>(i) == index;
-    Changed();
-}
-
-void PartWiz::GO1_Select(int index) {
-    if (index < 0 || index >= 9)
-        return;
-    for (size_t i = 0; i < 9; ++i)
-        GO1[i].Value = static_cast<int>(i) == index;
+    auto& buttons = Groups[static_cast<size_t>(group)].Buttons;
+    for (size_t i = 0; i < buttons.size(); ++i)
+        buttons[i].Value = static_cast<int>(i) == index;
     Changed();
 }
 
 void PartWiz::Chk_Set(int index, bool ticked) {
-    if (index < 0 || index >= 8)
+    if (index < 0 || index >= kCheckBoxes)
         return;
     Chk[static_cast<size_t>(index)].Value = ticked ? 1 : 0;
     Changed();
@@ -261,7 +247,7 @@ void PartWiz::StepBody() {
         CurStep.Grp = GrpText();
     }
 
-    bool closing = Text("Typ").startsWith(u'Z');
+    bool closing = KindOf(Text("Typ")) == ControlKind::Closing;
     if (!closing) {
         const QString grp = GrpText();
         const QString heading = Text("SWHeading");
@@ -269,129 +255,26 @@ void PartWiz::StepBody() {
 
         for (;;) {
             const Variant menu = Fld("Menu");
-            bool shown = StepNo == 0 || MenuSel == 0;
-            if (!shown && !menu.IsNull()) {
-                const double m = Guard([&] { return menu.ToDouble(); });
-                shown = m == 0 || m == MenuSel;
-            }
+            bool shown = EveryRecordShown(StepNo, MenuSel);
+            if (!shown && !menu.IsNull())
+                shown = ShownInGrouping(Guard([&] { return menu.ToDouble(); }), MenuSel);
             if (shown) {
-                const QString typ = Text("Typ");
-                if (typ.size() <= 2) {
-                    const QString desc = Text("SWDesc");
-                    const Variant price = Fld("AddPrice");
-                    const bool priced =
-                        !price.IsNull() && Guard([&] { return price.ToDouble(); }) != 0;
-                    const int32_t rec = Lng("SWRec");
-                    LstOpt.AddItem(desc + kTab + (priced ? Money(price) : QStringLiteral(" ")) +
-                                   kTab + vb::Str(rec));
-                    if (ReadHardWay && RecInHardWayCode())
-                        CurStep.ListRec = rec;
-                    if (rec == CurStep.ListRec)
-                        listSel = LstOpt.ListCount() - 1;
-                } else if (typ.endsWith(u'-')) {
-                    const QString heading = Text("SWHeading");
-                    const QString desc = Text("SWDesc");
-                    const Variant price = Fld("AddPrice");
-                    const bool priced =
-                        !price.IsNull() && Guard([&] { return price.ToDouble(); }) != 0;
-                    const int32_t rec = Lng("SWRec");
-                    if (FrmGn0.Caption == kFree0) {
-                        FrmGn0.Caption = heading;
-                        FrmGn0.Visible = true;
-                    }
-                    std::array<ui::OptionButton, 9>* buttons = nullptr;
-                    std::array<ui::Label, 9>* prices = nullptr;
-                    int32_t* stored = nullptr;
-                    const QString* sentinel = nullptr;
-                    if (FrmGn0.Caption == heading) {
-                        buttons = &GO0;
-                        prices = &GO0P;
-                        stored = &CurStep.Opt0Rec;
-                        sentinel = &kFreeGO0;
-                    } else {
-                        if (FrmGn1.Caption == kFree1) {
-                            FrmGn1.Caption = heading;
-                            FrmGn1.Visible = true;
-                        }
-                        if (FrmGn1.Caption == heading) {
-                            buttons = &GO1;
-                            prices = &GO1P;
-                            stored = &CurStep.Opt1Rec;
-                            sentinel = &kFreeGO1;
-                        }
-                    }
-                    if (buttons) {
-                        size_t i = 0;
-                        while (i < 9 && (*buttons)[i].Caption != *sentinel)
-                            ++i;
-                        if (i < 9) {
-                            (*buttons)[i].Caption =
-                                PadText(desc, QStringLiteral("."), 100) + kTab + vb::Str(rec);
-                            if (priced)
-                                (*prices)[i].Caption = Money(price);
-                            if (ReadHardWay && RecInHardWayCode())
-                                *stored = rec;
-                            if (rec == *stored) {
-                                for (size_t k = 0; k < 9; ++k)
-                                    (*buttons)[k].Value = k == i;
-                            }
-                            (*buttons)[i].Visible = true;
-                        }
-                    }
-                } else if (typ.endsWith(u'+')) {
-                    size_t i = 0;
-                    while (i < 8 && Chk[i].Caption != kFreeChk)
-                        ++i;
-                    if (i >= 8) {
-                        CHKPF.Visible = true;
-                    } else {
-                        const QString desc = Text("SWDesc");
-                        const Variant price = Fld("AddPrice");
-                        const bool priced =
-                            !price.IsNull() && Guard([&] { return price.ToDouble(); }) != 0;
-                        const int32_t rec = Lng("SWRec");
-                        Chk[i].Caption =
-                            PadText(desc, QStringLiteral("."), 100) + kTab + vb::Str(rec);
-                        if (priced)
-                            ChkP[i].Caption = Money(price);
-                        if (ReadHardWay && RecInHardWayCode())
-                            CurStep.ChkRec[i] = rec;
-                        if (CurStep.ChkRec[i] == rec)
-                            Chk[i].Value = 1;
-                        Chk[i].Visible = true;
-                        CHKPF.Visible = true;
-                    }
-                } else if (typ.endsWith(u'T')) {
-                    FrmTypeIn.Caption = Text("SWHeading");
-                    Chk[6].Caption = PadText(Text("SWDesc"), QStringLiteral("."), 100) + kTab +
-                                     vb::Str(Lng("SWRec"));
-                    TypeIn.MaxLength = 6;
-                    TypeInMin = Int("SWValue");
-                    if (!vb::IsNumeric(Fld("SWDesc"))) {
-                        ui::Toolkit().MsgBox(
-                            QStringLiteral("Wizard types '??T' are for type in boxes that add the "
-                                           "typed digits to the part extention. They must be "
-                                           "entered as follows;") +
-                                kCrLf +
-                                QStringLiteral("      Value = the minimum number that is allowed") +
-                                kCrLf +
-                                QStringLiteral("Description = the maximum number that is allowed") +
-                                kCrLf + QStringLiteral("The entry must be numeric."),
-                            ui::vbExclamation, QString::fromLatin1(kWizardTitle));
-                    }
-                    TypeInMax = Guard([&] { return vb::CInt(vb::Val(Text("SWDesc"))); });
-                    TypeIn.Text =
-                        CurStep.ChkRec[7] != 0 ? vb::Str(CurStep.ChkRec[7]) : vb::Str(TypeInMin);
-                    FrmTypeIn.Visible = true;
-                    TypeIn.TabStop = true;
-                    if (ReadHardWay) {
-                        const int start =
-                            static_cast<int>(Part.Caption.size() + SeperatorGlob.size()) +
-                            Int("Switch");
-                        const int digits = Int("SwitchDigits");
-                        if (HardWayCode.size() >= start + digits - 1)
-                            TypeIn.Text = vb::Mid(HardWayCode, start, digits);
-                    }
+                switch (KindOf(Text("Typ"))) {
+                    case ControlKind::List:
+                        AddListEntry(listSel);
+                        break;
+                    case ControlKind::OptionButton:
+                        AddOptionButton();
+                        break;
+                    case ControlKind::CheckBox:
+                        AddCheckBox();
+                        break;
+                    case ControlKind::TypeIn:
+                        AddTypeInBox();
+                        break;
+                    case ControlKind::None:
+                    case ControlKind::Closing:
+                        break;
                 }
             }
 
@@ -401,7 +284,7 @@ void PartWiz::StepBody() {
                 closing = true;
                 break;
             }
-            if (Text("Typ").left(1) != CurStep.Typ.left(1) || GrpText() != CurStep.Grp) {
+            if (!SamePage(Text("Typ"), GrpText(), CurStep.Typ, CurStep.Grp)) {
                 MovePrevious();
                 break;
             }
@@ -455,6 +338,107 @@ void PartWiz::StepBody() {
     }
     if (!CmdBackNext[0].Enabled && CmdBackNext[1].Enabled)
         FocusOnForward = true;
+}
+
+PartWiz::ChoiceRecord PartWiz::ReadChoice() {
+    ChoiceRecord choice;
+    choice.desc = Text("SWDesc");
+    choice.price = Fld("AddPrice");
+    choice.priced = !choice.price.IsNull() && Guard([&] { return choice.price.ToDouble(); }) != 0;
+    choice.rec = Lng("SWRec");
+    return choice;
+}
+
+void PartWiz::AddListEntry(int& listSel) {
+    const ChoiceRecord choice = ReadChoice();
+    LstOpt.AddItem(choice.desc + kTab +
+                   (choice.priced ? Money(choice.price) : QStringLiteral(" ")) + kTab +
+                   vb::Str(choice.rec));
+    if (ReadHardWay && RecInHardWayCode())
+        CurStep.ListRec = choice.rec;
+    if (choice.rec == CurStep.ListRec)
+        listSel = LstOpt.ListCount() - 1;
+}
+
+void PartWiz::AddOptionButton() {
+    const QString heading = Text("SWHeading");
+    const ChoiceRecord choice = ReadChoice();
+    const int g = headings_.Join(heading);
+    if (g < 0)
+        return;  // a third heading on the page: the button is never shown
+    OptionGroup& group = Groups[static_cast<size_t>(g)];
+    if (!group.Frame.Visible) {
+        group.Frame.Caption = heading;
+        group.Frame.Visible = true;
+    }
+    const QString& free = kFreeButton[static_cast<size_t>(g)];
+    size_t i = 0;
+    while (i < group.Buttons.size() && group.Buttons[i].Caption != free)
+        ++i;
+    if (i == group.Buttons.size())
+        return;
+    group.Buttons[i].Caption =
+        PadText(choice.desc, QStringLiteral("."), 100) + kTab + vb::Str(choice.rec);
+    if (choice.priced)
+        group.Prices[i].Caption = Money(choice.price);
+    int32_t& stored = CurStep.OptRec[static_cast<size_t>(g)];
+    if (ReadHardWay && RecInHardWayCode())
+        stored = choice.rec;
+    if (choice.rec == stored) {
+        for (size_t k = 0; k < group.Buttons.size(); ++k)
+            group.Buttons[k].Value = k == i;
+    }
+    group.Buttons[i].Visible = true;
+}
+
+void PartWiz::AddCheckBox() {
+    size_t i = 0;
+    while (i < Chk.size() && Chk[i].Caption != kFreeChk)
+        ++i;
+    if (i == Chk.size()) {
+        CHKPF.Visible = true;
+        return;
+    }
+    const ChoiceRecord choice = ReadChoice();
+    Chk[i].Caption = PadText(choice.desc, QStringLiteral("."), 100) + kTab + vb::Str(choice.rec);
+    if (choice.priced)
+        ChkP[i].Caption = Money(choice.price);
+    if (ReadHardWay && RecInHardWayCode())
+        CurStep.ChkRec[i] = choice.rec;
+    if (CurStep.ChkRec[i] == choice.rec)
+        Chk[i].Value = 1;
+    Chk[i].Visible = true;
+    CHKPF.Visible = true;
+}
+
+// The type-in record rides on the caption of the seventh check box; its bounds are SWValue
+// (the minimum) and SWDesc (the maximum).
+void PartWiz::AddTypeInBox() {
+    FrmTypeIn.Caption = Text("SWHeading");
+    Chk[kTypeInSlot].Caption =
+        PadText(Text("SWDesc"), QStringLiteral("."), 100) + kTab + vb::Str(Lng("SWRec"));
+    TypeIn.MaxLength = 6;
+    TypeInMin = Int("SWValue");
+    if (!vb::IsNumeric(Fld("SWDesc"))) {
+        ui::Toolkit().MsgBox(
+            QStringLiteral("Wizard types '??T' are for type in boxes that add the typed digits to "
+                           "the part extention. They must be entered as follows;") +
+                kCrLf + QStringLiteral("      Value = the minimum number that is allowed") + kCrLf +
+                QStringLiteral("Description = the maximum number that is allowed") + kCrLf +
+                QStringLiteral("The entry must be numeric."),
+            ui::vbExclamation, QString::fromLatin1(kWizardTitle));
+    }
+    TypeInMax = Guard([&] { return vb::CInt(vb::Val(Text("SWDesc"))); });
+    TypeIn.Text = CurStep.ChkRec[7] != 0 ? vb::Str(CurStep.ChkRec[7]) : vb::Str(TypeInMin);
+    FrmTypeIn.Visible = true;
+    TypeIn.TabStop = true;
+    if (ReadHardWay) {
+        const int start =
+            static_cast<int>(Part.Caption.size() + SeperatorGlob.size()) + Int("Switch");
+        const int digits = Int("SwitchDigits");
+        if (HardWayCode.size() >= start + digits - 1)
+            TypeIn.Text = vb::Mid(HardWayCode, start, digits);
+    }
 }
 
 }  // namespace wizard

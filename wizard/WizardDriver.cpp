@@ -79,10 +79,10 @@ public:
                 seen.insert(RecordAfterTab(item, 2));
         }
         for (size_t i = 0; i < 9; ++i) {
-            if (wiz_.GO0[i].Visible)
-                seen.insert(RecordAfterTab(wiz_.GO0[i].Caption, 1));
-            if (wiz_.GO1[i].Visible)
-                seen.insert(RecordAfterTab(wiz_.GO1[i].Caption, 1));
+            for (const OptionGroup& group : wiz_.Groups) {
+                if (group.Buttons[i].Visible)
+                    seen.insert(RecordAfterTab(group.Buttons[i].Caption, 1));
+            }
         }
         for (size_t i = 0; i < 8; ++i) {
             if (wiz_.Chk[i].Visible)
@@ -102,9 +102,11 @@ public:
             }
             for (int i = 0; i < 9; ++i) {
                 const auto k = static_cast<size_t>(i);
-                if (wiz_.GO0[k].Visible && RecordAfterTab(wiz_.GO0[k].Caption, 1) == rec)
+                if (wiz_.Groups[0].Buttons[k].Visible &&
+                    RecordAfterTab(wiz_.Groups[0].Buttons[k].Caption, 1) == rec)
                     wiz_.GO0_Select(i);
-                if (wiz_.GO1[k].Visible && RecordAfterTab(wiz_.GO1[k].Caption, 1) == rec)
+                if (wiz_.Groups[1].Buttons[k].Visible &&
+                    RecordAfterTab(wiz_.Groups[1].Buttons[k].Caption, 1) == rec)
                     wiz_.GO1_Select(i);
             }
             for (int i = 0; i < 8; ++i) {
@@ -365,17 +367,16 @@ PageOption Option(PartWiz& wiz, long record, const QString& price, bool selected
     return option;
 }
 
-std::optional<PageGroup> ButtonGroup(PartWiz& wiz, const ui::Frame& frame,
-                                     const std::array<ui::OptionButton, 9>& buttons,
-                                     const std::array<ui::Label, 9>& prices) {
-    if (!frame.Visible)
+std::optional<PageGroup> ButtonGroup(PartWiz& wiz, const OptionGroup& shown) {
+    if (!shown.Frame.Visible)
         return std::nullopt;
     PageGroup group;
-    group.caption = frame.Caption;
-    for (size_t i = 0; i < buttons.size(); ++i) {
-        if (buttons[i].Visible) {
-            group.options.push_back(Option(wiz, RecordAfterTab(buttons[i].Caption, 1),
-                                           prices[i].Caption, buttons[i].Value));
+    group.caption = shown.Frame.Caption;
+    for (size_t i = 0; i < shown.Buttons.size(); ++i) {
+        const ui::OptionButton& button = shown.Buttons[i];
+        if (button.Visible) {
+            group.options.push_back(Option(wiz, RecordAfterTab(button.Caption, 1),
+                                           shown.Prices[i].Caption, button.Value));
         }
     }
     return group;
@@ -404,10 +405,10 @@ WizardPage Describe(PartWiz& wiz) {
         }
         page.list = std::move(list);
     }
-    if (auto group = ButtonGroup(wiz, wiz.FrmGn0, wiz.GO0, wiz.GO0P))
-        page.groups.push_back(std::move(*group));
-    if (auto group = ButtonGroup(wiz, wiz.FrmGn1, wiz.GO1, wiz.GO1P))
-        page.groups.push_back(std::move(*group));
+    for (const OptionGroup& shown : wiz.Groups) {
+        if (auto group = ButtonGroup(wiz, shown))
+            page.groups.push_back(std::move(*group));
+    }
     PageGroup checks;
     for (size_t i = 0; i < wiz.Chk.size(); ++i) {
         if (wiz.Chk[i].Visible) {

@@ -345,16 +345,16 @@ private slots:
         auto wiz = Open(QStringLiteral("FX-GRP"));
         wiz->CmdBackNext_Click(1);
         wiz->CmdBackNext_Click(1);
-        QCOMPARE(wiz->FrmGn0.Caption, QStringLiteral("Output"));
-        QCOMPARE(wiz->FrmGn1.Caption, QStringLiteral("Power"));
-        QVERIFY(wiz->GO0[0].Caption.startsWith(QStringLiteral("Current....")));
-        QVERIFY(wiz->GO0[0].Caption.endsWith(QStringLiteral("\t 30")));
-        QCOMPARE(wiz->GO0[0].Caption.size(), 104);
-        QCOMPARE(wiz->GO0P[1].Caption, QStringLiteral("$12.00"));
-        QVERIFY(wiz->GO0[0].Value && wiz->GO1[0].Value);
-        QVERIFY(!wiz->GO0[2].Visible);
-        QCOMPARE(wiz->GO0[2].Caption, QStringLiteral("GO0"));
-        for (const auto& button : wiz->GO1)
+        QCOMPARE(wiz->Groups[0].Frame.Caption, QStringLiteral("Output"));
+        QCOMPARE(wiz->Groups[1].Frame.Caption, QStringLiteral("Power"));
+        QVERIFY(wiz->Groups[0].Buttons[0].Caption.startsWith(QStringLiteral("Current....")));
+        QVERIFY(wiz->Groups[0].Buttons[0].Caption.endsWith(QStringLiteral("\t 30")));
+        QCOMPARE(wiz->Groups[0].Buttons[0].Caption.size(), 104);
+        QCOMPARE(wiz->Groups[0].Prices[1].Caption, QStringLiteral("$12.00"));
+        QVERIFY(wiz->Groups[0].Buttons[0].Value && wiz->Groups[1].Buttons[0].Value);
+        QVERIFY(!wiz->Groups[0].Buttons[2].Visible);
+        QCOMPARE(wiz->Groups[0].Buttons[2].Caption, QStringLiteral("GO0"));
+        for (const auto& button : wiz->Groups[1].Buttons)
             QVERIFY(!button.Caption.contains(QStringLiteral("Third heading")));
         wiz->CmdBackNext_Click(1);
         QVERIFY(wiz->CHKPF.Visible);

@@ -363,8 +363,9 @@ void PartWizView::Refresh() {
                 ui::ShowLabel(prices[i], price);
             }
         };
-    showGroup(frmGn0_, form_.FrmGn0, go0_, form_.GO0, go0p_, form_.GO0P);
-    showGroup(frmGn1_, form_.FrmGn1, go1_, form_.GO1, go1p_, form_.GO1P);
+    const auto& groups = form_.Groups;
+    showGroup(frmGn0_, groups[0].Frame, go0_, groups[0].Buttons, go0p_, groups[0].Prices);
+    showGroup(frmGn1_, groups[1].Frame, go1_, groups[1].Buttons, go1p_, groups[1].Prices);
 
     ui::ShowControl(chkpf_, form_.CHKPF);
     for (size_t i = 0; i < 8; ++i) {
