@@ -5,6 +5,7 @@
 //   zelt-bench --child MODE [DIR]          one measured process (start, bare-window, session)
 
 #include "bench/BareQueries.h"
+#include "bench/BatchMemory.h"
 #include "dialogs/qt/DialogViews.h"
 #include "finder/qt/QsgView.h"
 #include "finder/qt/QsgWindow.h"
@@ -16,8 +17,10 @@
 #include "wizard/WizardDriver.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSysInfo>
@@ -409,6 +412,29 @@ void Wizard(const QString& part, bench::BareCatalogue* bare, int repeat, std::ve
 
 void PrintTable(const std::vector<Row>& rows);
 
+// decode --batch keeps nothing of the lines it has finished: its peak memory over 160,000 lines
+// is that over 10,000 (the sample catalogue, so that the input's length is what varies).
+void BatchMemoryRow(std::vector<Row>& rows) {
+    const QString zeltOrder = QFileInfo(QFile::symLinkTarget(QStringLiteral("/proc/self/exe")))
+                                  .dir()
+                                  .filePath(QStringLiteral("zelt-order"));
+    const bench::BatchMemory few = bench::DecodeBatchMemory(zeltOrder, 10000);
+    const bench::BatchMemory many = bench::DecodeBatchMemory(zeltOrder, 160000);
+    Row row;
+    row.scenario = QStringLiteral("decode --batch memory");
+    row.measured = QStringLiteral(
+        "peak resident memory of zelt-order decode --batch, 160,000 "
+        "lines (baseline: 10,000 lines)");
+    const double mb = static_cast<double>(many.peakKb) / 1024.0;
+    const double fewMb = static_cast<double>(few.peakKb) / 1024.0;
+    row.value = Stats{mb, mb, mb};
+    row.baseline = Stats{fewMb, fewMb, fewMb};
+    row.unit = QStringLiteral("MB");
+    row.target = 1.1;
+    row.targetIsRatio = true;
+    rows.push_back(row);
+}
+
 void PrepareQt() {
     qputenv("QT_QPA_PLATFORM", "offscreen");
 }
@@ -647,6 +673,8 @@ int RunAll(const QString& folder, int repeat) {
         row.target = 150;
         rows.push_back(row);
     }
+
+    BatchMemoryRow(rows);
 
     for (const QString& line : log)
         std::fprintf(stderr, "%s\n", qPrintable(line));

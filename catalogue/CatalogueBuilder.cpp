@@ -62,21 +62,83 @@ int LineAt(const char* begin, const char* p) {
     return line;
 }
 
+// Pragmas a data file may use: those an SQL dump writes and those that only report. Any other
+// may set where files go or how they are written, or lift the schema's protection.
+bool PragmaAllowed(const char* name, const char* argument) {
+    static const char* const kSettings[] = {
+        "foreign_keys",      "defer_foreign_keys", "recursive_triggers", "ignore_check_constraints",
+        "user_version",      "application_id",     "encoding",           "case_sensitive_like",
+        "legacy_alter_table"};
+    static const char* const kReports[] = {
+        "table_info",      "table_xinfo",     "table_list",       "index_list",
+        "index_info",      "index_xinfo",     "foreign_key_list", "foreign_key_check",
+        "integrity_check", "quick_check",     "collation_list",   "function_list",
+        "pragma_list",     "compile_options", "schema_version",   "page_count",
+        "page_size",       "freelist_count",  "data_version"};
+    if (name == nullptr)
+        return false;
+    for (const char* allowed : kSettings)
+        if (qstricmp(name, allowed) == 0)
+            return true;
+    // schema_version given a value would damage the schema.
+    for (const char* allowed : kReports)
+        if (qstricmp(name, allowed) == 0)
+            return argument == nullptr || qstricmp(name, "schema_version") != 0;
+    return false;
+}
+
+// Refuses what would reach outside the catalogue being built: ATTACH and DETACH (an attached
+// file is created wherever its name points), pragmas other than the allowed ones, and loading
+// extensions. The reason is kept for the error message.
+int DataFileAuthorizer(void* reason, int action, const char* first, const char* second, const char*,
+                       const char*) {
+    auto refuse = [reason](const QString& why) {
+        *static_cast<QString*>(reason) = why;
+        return SQLITE_DENY;
+    };
+    switch (action) {
+        case SQLITE_ATTACH:
+        case SQLITE_DETACH:
+            return refuse(QStringLiteral("%1 is not allowed in a data file: it would reach files "
+                                         "outside the catalogue")
+                              .arg(action == SQLITE_ATTACH ? QStringLiteral("ATTACH")
+                                                           : QStringLiteral("DETACH")));
+        case SQLITE_PRAGMA:
+            if (!PragmaAllowed(first, second)) {
+                return refuse(QStringLiteral("PRAGMA %1 is not allowed in a data file")
+                                  .arg(QString::fromUtf8(first)));
+            }
+            return SQLITE_OK;
+        case SQLITE_FUNCTION:
+            if (second != nullptr && qstricmp(second, "load_extension") == 0)
+                return refuse(QStringLiteral("loading extensions is not allowed in a data file"));
+            return SQLITE_OK;
+        default:
+            return SQLITE_OK;
+    }
+}
+
+// True for a statement that begins with the given keyword.
+bool BeginsWith(const char* p, const char* end, const char* word) {
+    const qsizetype n = static_cast<qsizetype>(std::strlen(word));
+    return end - p >= n && qstrnicmp(p, word, static_cast<size_t>(n)) == 0 &&
+           (end - p == n || !(std::isalnum(static_cast<unsigned char>(p[n])) || p[n] == '_'));
+}
+
 // True for BEGIN, COMMIT and END statements: the build runs as one transaction of its own, so
 // those of a data file (an SQL dump has them) are left out.
 bool IsTransactionControl(const char* p, const char* end) {
     for (const char* word : {"BEGIN", "COMMIT", "END"}) {
-        const qsizetype n = static_cast<qsizetype>(std::strlen(word));
-        if (end - p >= n && qstrnicmp(p, word, static_cast<size_t>(n)) == 0 &&
-            (end - p == n || !(std::isalnum(static_cast<unsigned char>(p[n])) || p[n] == '_')))
+        if (BeginsWith(p, end, word))
             return true;
     }
     return false;
 }
 
 // Runs every statement of one SQL text; a failure names the file and the line.
+// refusal is where the authorizer put its reason for a statement it refused.
 void RunScript(sqlite3* db, const QByteArray& script, const QString& fileName,
-               bool skipTransactionControl = true) {
+               bool skipTransactionControl = true, QString* refusal = nullptr) {
     const char* const begin = script.constData();
     const char* const end = begin + script.size();
     const char* p = begin;
@@ -84,6 +146,12 @@ void RunScript(sqlite3* db, const QByteArray& script, const QString& fileName,
         p = SkipBlanksAndComments(p, end);
         if (p >= end)
             return;
+        // VACUUM INTO writes a copy wherever its name points, and no data file needs VACUUM.
+        if (refusal != nullptr && BeginsWith(p, end, "VACUUM")) {
+            Refuse(QStringLiteral("%1:%2: VACUUM is not allowed in a data file")
+                       .arg(fileName)
+                       .arg(LineAt(begin, p)));
+        }
         sqlite3_stmt* raw = nullptr;
         const char* tail = nullptr;
         // The text ends in a NUL (QByteArray keeps one), so SQLite need not copy the rest.
@@ -95,7 +163,9 @@ void RunScript(sqlite3* db, const QByteArray& script, const QString& fileName,
             Refuse(QStringLiteral("%1:%2: %3")
                        .arg(fileName)
                        .arg(LineAt(begin, at))
-                       .arg(QString::fromUtf8(sqlite3_errmsg(db))));
+                       .arg(refusal != nullptr && !refusal->isEmpty()
+                                ? *refusal
+                                : QString::fromUtf8(sqlite3_errmsg(db))));
         }
         if (stmt && !(skipTransactionControl && IsTransactionControl(p, end))) {
             int step;
@@ -149,8 +219,13 @@ void BuildDataFolder(const QString& outDir, const QStringList& sqlFiles, bool fo
                        .arg(folder.CataloguePath(), QString::fromUtf8(sqlite3_errstr(rc))));
         RunScript(db.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;",
                   QStringLiteral("(setup)"), false);
+        // The data files may only build this catalogue.
+        QString refusal;
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+        sqlite3_set_authorizer(db.get(), DataFileAuthorizer, &refusal);
         for (const auto& [name, text] : scripts)
-            RunScript(db.get(), text, name);
+            RunScript(db.get(), text, name, true, &refusal);
         if (sqlite3_get_autocommit(db.get()) == 0)
             RunScript(db.get(), "COMMIT;", QStringLiteral("(commit)"), false);
     }

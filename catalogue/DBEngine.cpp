@@ -1,15 +1,12 @@
 #include "catalogue/DBEngine.h"
 
+#include "catalogue/DatabaseFile.h"
 #include "catalogue/FindCriteria.h"
 #include "catalogue/JetDialect.h"
 #include "catalogue/OldFormat.h"
 #include "catalogue/Workgroup.h"
 
 #include <sqlite3.h>
-
-#include <QFile>
-#include <QFileInfo>
-#include <QUrl>
 
 #include <cmath>
 #include <cstdint>
@@ -260,6 +257,18 @@ void CheckCatalogueTables(sqlite3* db, const QString& path) {
                                              "missing.")
                                   .arg(path, QLatin1String(table.name)));
         }
+        // A view or a virtual table would run code of the file's author on every query (a
+        // recursive view never ends): only a plain table holds catalogue rows.
+        QString kind;
+        if (const int kindRc = SchemaObjectKind(db, table.name, kind); kindRc != SQLITE_OK)
+            Fail(kindRc, db, path);
+        if (kind != QLatin1String("table")) {
+            throw EngineError(err::UnrecognisedFormat,
+                              QStringLiteral("Unrecognized database format '%1': %2 is a %3, not "
+                                             "a table.")
+                                  .arg(path, QLatin1String(table.name),
+                                       kind.isEmpty() ? QStringLiteral("temporary object") : kind));
+        }
         for (const char* column : table.columns) {
             if (!present.contains(QLatin1String(column), Qt::CaseInsensitive)) {
                 throw EngineError(err::UnrecognisedFormat,
@@ -443,6 +452,16 @@ Database::~Database() {
     sqlite3_close_v2(db_);
 }
 
+void Database::Failed(int code) {
+    try {
+        Fail(code, db_, path_);
+    } catch (const EngineError& error) {
+        ++failureCount_;
+        lastFailure_ = error;
+        throw;
+    }
+}
+
 Database::PreparedQuery& Database::Prepare(const QString& sql) {
     const auto found = prepared_.find(sql);
     if (found != prepared_.end())
@@ -455,7 +474,7 @@ Database::PreparedQuery& Database::Prepare(const QString& sql) {
                                       SQLITE_PREPARE_PERSISTENT, &raw, &tail);
     Statement stmt(raw);
     if (rc != SQLITE_OK)
-        Fail(rc, db_, path_);
+        Failed(rc);
     if (!stmt)
         throw EngineError(err::SyntaxError, QStringLiteral("The query is empty."));
     for (const char* p = tail; p != nullptr && *p != '\0'; ++p) {
@@ -535,7 +554,7 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, int type,
         }
     }
     if (rc != SQLITE_DONE)
-        Fail(rc, db_, path_);
+        Failed(rc);
     return Recordset::OfFields(query.names, std::move(fields));
 }
 
@@ -543,17 +562,31 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, int type,
 // Workspace and engine
 
 std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
-        throw EngineError(err::FileNotFound, QStringLiteral("Could not find file '%1'.").arg(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw EngineError(
-            err::CannotOpen,
-            QStringLiteral("Could not open '%1': you need permission to read it.").arg(path));
+    QByteArray header;
+    const DatabaseFileProblem problem = InspectDatabaseFile(path, 100, header);
+    switch (problem.kind) {
+        case DatabaseFileProblem::None:
+            break;
+        case DatabaseFileProblem::Missing:
+            throw EngineError(err::FileNotFound,
+                              QStringLiteral("Could not find file '%1'.").arg(path));
+        case DatabaseFileProblem::NotRegularFile:
+            throw EngineError(
+                err::CannotOpen,
+                QStringLiteral("Could not open '%1': it is not a regular file.").arg(path));
+        case DatabaseFileProblem::Unreadable:
+            throw EngineError(
+                err::CannotOpen,
+                QStringLiteral("Could not open '%1': you need permission to read it.").arg(path));
+        case DatabaseFileProblem::PendingChanges:
+            throw EngineError(
+                err::FileLocked,
+                QStringLiteral("Could not use '%1'; the catalogue is being changed or was not "
+                               "closed cleanly (%2 beside it holds changes not yet written into "
+                               "it). Close the program that changes it, or open the file once "
+                               "with sqlite3 to finish or undo the change, and try again.")
+                    .arg(path, problem.reason));
     }
-    const QByteArray header = file.read(100);
-    file.close();
     if (IsOldFormatFile(path))
         throw EngineError(err::UnrecognisedFormat, OldFormatMessage(path));
     if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0"))) {
@@ -562,12 +595,8 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path) {
     }
 
     // Read-only and immutable: SQLite takes no locks and writes nothing, not even a journal.
-    const QByteArray uri = QByteArrayLiteral("file:") +
-                           QUrl::toPercentEncoding(info.absoluteFilePath(), "/") +
-                           QByteArrayLiteral("?mode=ro&immutable=1");
     sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int rc = OpenImmutable(path, &raw);
     Connection connection(raw);
     if (rc != SQLITE_OK)
         Fail(rc == SQLITE_CANTOPEN ? SQLITE_NOTADB : rc, nullptr, path);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -97,14 +98,24 @@ public:
                                              const QStringList& parameters = {});
     const QString& Name() const { return path_; }
 
+    // Queries the engine could not run (a damaged file, an unknown collation): how many so far,
+    // and the last one's error. Callers that turn a failed query into an empty list or a message
+    // box go on as the window does; a command compares the count before and after its work, so
+    // that damage still ends it with an error.
+    int FailureCount() const { return failureCount_; }
+    const std::optional<EngineError>& LastFailure() const { return lastFailure_; }
+
 private:
     friend class Workspace;
     struct PreparedQuery;  // a prepared statement with its column names and value kinds
     Database(sqlite3* db, QString path);
     PreparedQuery& Prepare(const QString& sql);
+    [[noreturn]] void Failed(int code);
     sqlite3* db_;
     QString path_;
     std::unordered_map<QString, std::unique_ptr<PreparedQuery>> prepared_;
+    int failureCount_ = 0;
+    std::optional<EngineError> lastFailure_;
 };
 
 // A logged-on session of the engine.

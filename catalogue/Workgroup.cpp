@@ -1,5 +1,6 @@
 #include "catalogue/Workgroup.h"
 
+#include "catalogue/DatabaseFile.h"
 #include "catalogue/EngineError.h"
 
 #include <openssl/crypto.h>
@@ -12,9 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QUrl>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace catalogue {
@@ -59,9 +60,33 @@ QByteArray DeriveKey(const QString& password, const QByteArray& salt, int iterat
     throw EngineError(err::InvalidAccount, QStringLiteral("Not a valid account name or password."));
 }
 
+// The text of a value written in double quotes, in which \" stands for a quote and \\ for a
+// backslash; nothing when the value is not one whole quoted text (it is then taken as written).
+std::optional<QString> Unquoted(const QString& value) {
+    if (!value.startsWith(u'"'))
+        return std::nullopt;
+    QString text;
+    for (qsizetype i = 1; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == u'"')
+            return i == value.size() - 1 ? std::optional<QString>(text) : std::nullopt;
+        if (c == u'\\' && i + 1 < value.size() &&
+            (value.at(i + 1) == u'"' || value.at(i + 1) == u'\\'))
+            ++i;
+        text += value.at(i);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 void WriteWorkgroupFile(const QString& path, const QString& userName, const QString& password) {
+    if (password.isEmpty()) {
+        throw std::runtime_error(
+            "the workgroup password is empty, and a workgroup file with an empty password lets "
+            "anyone in: set it in zelt.ini beside the program ([workgroup] password=) or in "
+            "ZELT_WORKGROUP_PASSWORD");
+    }
     QFile::remove(path);
     sqlite3* raw = nullptr;
     const QByteArray file = QFile::encodeName(path);
@@ -112,29 +137,52 @@ void WriteWorkgroupFile(const QString& path, const QString& userName, const QStr
             sqlite3_bind_int(s, 3, kIterations);
             sqlite3_bind_blob(s, 4, hash.constData(), kHashBytes, SQLITE_STATIC);
         });
+    db.reset();
+
+    // The account must log on to the file as written, or the file is of no use.
+    try {
+        VerifyWorkgroupAccount(path, userName, password);
+    } catch (const EngineError& error) {
+        QFile::remove(path);
+        throw std::runtime_error(QStringLiteral("%1: the account written does not read back: %2")
+                                     .arg(path, error.Description())
+                                     .toStdString());
+    }
 }
 
 void VerifyWorkgroupAccount(const QString& path, const QString& userName, const QString& password) {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists() || info.isDir())
-        WorkgroupFault(path, QStringLiteral("is missing"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        WorkgroupFault(path, QStringLiteral("cannot be read"));
-    const QByteArray header = file.read(16);
-    file.close();
+    QByteArray header;
+    const DatabaseFileProblem problem = InspectDatabaseFile(path, 16, header);
+    switch (problem.kind) {
+        case DatabaseFileProblem::None:
+            break;
+        case DatabaseFileProblem::Missing:
+            WorkgroupFault(path, QStringLiteral("is missing"));
+        case DatabaseFileProblem::NotRegularFile:
+            WorkgroupFault(path, QStringLiteral("is not a regular file"));
+        case DatabaseFileProblem::Unreadable:
+            WorkgroupFault(path, QStringLiteral("cannot be read"));
+        case DatabaseFileProblem::PendingChanges:
+            WorkgroupFault(path, QStringLiteral("is being changed or was not closed cleanly (%1 "
+                                                "beside it holds changes not yet written into it)")
+                                     .arg(problem.reason));
+    }
     if (header != QByteArrayLiteral("SQLite format 3\0"))
         WorkgroupFault(path, QStringLiteral("is not a workgroup file"));
 
-    const QByteArray uri = QByteArrayLiteral("file:") +
-                           QUrl::toPercentEncoding(info.absoluteFilePath(), "/") +
-                           QByteArrayLiteral("?mode=ro&immutable=1");
     sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int rc = OpenImmutable(path, &raw);
     Connection db(raw);
     if (rc != SQLITE_OK)
         WorkgroupFault(path, QStringLiteral("cannot be read"));
+    // Only plain tables: a view could run for ever or answer for an account.
+    for (const char* table : {"Workgroup", "Accounts"}) {
+        QString kind;
+        if (SchemaObjectKind(db.get(), table, kind) != SQLITE_OK)
+            WorkgroupFault(path, QStringLiteral("cannot be read"));
+        if (kind != QLatin1String("table"))
+            WorkgroupFault(path, QStringLiteral("is not a workgroup file"));
+    }
 
     sqlite3_stmt* s = nullptr;
     if (sqlite3_prepare_v2(db.get(), "SELECT Format FROM Workgroup", -1, &s, nullptr) != SQLITE_OK)
@@ -175,16 +223,41 @@ void VerifyWorkgroupAccount(const QString& path, const QString& userName, const 
         Refused();
 }
 
+Account ReadSettingsFile(const QString& iniPath) {
+    Account account;
+    QFile file(iniPath);
+    // Only a regular file: a pipe in its place would keep the program waiting.
+    if (!QFileInfo(iniPath).isFile() || !file.open(QIODevice::ReadOnly))
+        return account;
+    bool inSection = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            inSection = line.compare(QLatin1String("[workgroup]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!inSection || eq < 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        QString value = line.mid(eq + 1).trimmed();
+        if (const std::optional<QString> quoted = Unquoted(value))
+            value = *quoted;
+        if (key.compare(QLatin1String("user"), Qt::CaseInsensitive) == 0)
+            account.userName = value;
+        else if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
+            account.password = value;
+    }
+    return account;
+}
+
 Account SettingsAccount() {
     Account account;
     if (QCoreApplication::instance() != nullptr) {
-        const QString ini =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zelt.ini"));
-        if (QFileInfo::exists(ini)) {
-            QSettings settings(ini, QSettings::IniFormat);
-            account.userName = settings.value(QStringLiteral("workgroup/user")).toString();
-            account.password = settings.value(QStringLiteral("workgroup/password")).toString();
-        }
+        account = ReadSettingsFile(
+            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zelt.ini")));
     }
     if (qEnvironmentVariableIsSet("ZELT_WORKGROUP_USER"))
         account.userName = qEnvironmentVariable("ZELT_WORKGROUP_USER");

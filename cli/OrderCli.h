@@ -26,6 +26,12 @@ struct UsageError {
 // with the skip choice; other modal forms are closed.
 ui::ScriptedServices& Services();
 
+// Ends the command with the engine's last error (main prints it, exit 3) when a query failed in
+// the engine since failuresBefore (Database::FailureCount): the logic below a command goes on
+// as the window does, after a message box or with an empty list, but damage is never a result.
+int CatalogueFailures();
+void ThrowIfCatalogueFailed(int failuresBefore = 0);
+
 // Prints one line on standard output (UTF-8, newline ended); a CR LF or CR inside becomes a newline.
 void PrintLine(const QString& line);
 // Prints a text on standard error, newline ended.

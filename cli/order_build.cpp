@@ -71,14 +71,17 @@ int RunBuild(const QStringList& args) {
     try {
         outcome = wizard::RunBuild(part, answers);
     } catch (const wizard::UnknownPart& e) {
+        ThrowIfCatalogueFailed();
         PrintError(QStringLiteral("zelt-order build: ") + part + QStringLiteral(": ") + e.message);
         return kExitUnknownPart;
     } catch (const wizard::UnknownChoice& e) {
+        ThrowIfCatalogueFailed();
         PrintError(QStringLiteral("zelt-order build: no page of %1 showed record %2")
                        .arg(part)
                        .arg(e.swRec));
         return kExitUsage;
     }
+    ThrowIfCatalogueFailed();
     if (!outcome.composed) {
         PrintError(
             QStringLiteral("zelt-order build: ") + part +

@@ -45,6 +45,18 @@ int DecodeBatch(const QString& path) {
         std::fflush(stdout);
         allIdentical = allIdentical && result.identical;
         catalogueError = catalogueError || result.catalogueError;
+        // Each line's message boxes were printed when shown: the run keeps no record of them,
+        // so that memory stays flat however long the input.
+        Services().messageBoxes.clear();
+        Services().modalShown.clear();
+    }
+    // A failed read is no end of the input: the lines after it were never decoded.
+    if (file.error() != QFileDevice::NoError) {
+        PrintError(QStringLiteral("zelt-order decode: cannot read %1 after line %2: %3")
+                       .arg(path == QLatin1String("-") ? QStringLiteral("standard input") : path)
+                       .arg(lineNumber)
+                       .arg(file.errorString()));
+        return kExitCatalogue;
     }
     if (catalogueError)
         return kExitCatalogue;
@@ -65,14 +77,18 @@ int DecodeOne(const QString& part, const QString& suffix, const std::vector<long
     try {
         outcome = wizard::RunDecode(part, suffix, choose);
     } catch (const wizard::UnknownPart& e) {
+        ThrowIfCatalogueFailed();
         PrintError(QStringLiteral("zelt-order decode: ") + part + QStringLiteral(": ") + e.message);
         return kExitUnknownPart;
     } catch (const wizard::BadSuffix& e) {
+        ThrowIfCatalogueFailed();
         PrintError(QStringLiteral("zelt-order decode: ") + e.message);
         return kExitRefused;
     } catch (const wizard::UnknownChoice& e) {
+        ThrowIfCatalogueFailed();
         throw UsageError{QStringLiteral("no page showed record %1 (--choose)").arg(e.swRec)};
     }
+    ThrowIfCatalogueFailed();
     if (json) {
         PrintLine(wizard::DecodeJson(outcome));
     } else {

@@ -48,6 +48,15 @@ ui::ScriptedServices& Services() {
     return services;
 }
 
+int CatalogueFailures() {
+    return modsqg::CatalogueDatabase ? modsqg::CatalogueDatabase->FailureCount() : 0;
+}
+
+void ThrowIfCatalogueFailed(int failuresBefore) {
+    if (CatalogueFailures() != failuresBefore && modsqg::CatalogueDatabase->LastFailure())
+        throw *modsqg::CatalogueDatabase->LastFailure();
+}
+
 void PrintLine(const QString& line) {
     QString text = line;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -78,7 +87,13 @@ int main(int argc, char** argv) {
         } else if (option == QLatin1String("--test-data")) {
             dataFolder = modsqg::ChooseDataFolder(QStringLiteral("TestData"));
             dataChosen = true;
-        } else if (option == QLatin1String("--data") && !args.isEmpty()) {
+        } else if (option == QLatin1String("--data")) {
+            if (args.isEmpty() || args.first().isEmpty()) {
+                cli::PrintError(QStringLiteral("zelt-order: --data needs a folder: the data "
+                                               "folder is missing (--data DIR)\n") +
+                                QString::fromLatin1(kUsage));
+                return cli::kExitUsage;
+            }
             dataFolder = args.takeFirst();
             dataChosen = true;
         } else {
@@ -126,7 +141,9 @@ int main(int argc, char** argv) {
         return cli::kExitCatalogue;
     }
     try {
-        return run(args);
+        const int status = run(args);
+        cli::ThrowIfCatalogueFailed();
+        return status;
     } catch (const cli::UsageError& e) {
         cli::PrintError(QStringLiteral("zelt-order %1: %2").arg(command, e.message));
         return cli::kExitUsage;

@@ -70,6 +70,7 @@ int RunSearch(const QStringList& args) {
     const QString statusBefore = form.ReportStatus.Caption;
     form.Filter.Text = args.first();
     form.Filter_Change();
+    ThrowIfCatalogueFailed();
     PrintRows(form.List1);
     ExplainEmpty(form, form.List1, statusBefore);
     return kExitDone;
@@ -120,6 +121,7 @@ int RunGuide(const QStringList& args) {
     for (int step = 0; step < keys.size(); ++step)
         ClickKey(form, step, keys[step]);
 
+    ThrowIfCatalogueFailed();
     const ui::ListBox& shown = form.lstQSG[keys.size()];
     PrintRows(shown);
     ExplainEmpty(form, shown, statusBefore);
@@ -135,6 +137,7 @@ int RunDetail(const QStringList& args) {
     form.TreeRun = DetailTreeRun();
     form.SelectedItem = part;
     form.cmdOrder_Click();
+    ThrowIfCatalogueFailed();
     switch (form.LastOrder) {
         case finder::OrderResult::NotFound:
         case finder::OrderResult::None:
@@ -147,6 +150,8 @@ int RunDetail(const QStringList& args) {
                                       "\"zelt-order build %1\" for its order code")
                            .arg(part));
             return kExitUnknownPart;
+        case finder::OrderResult::BadPrice:
+            return kExitCatalogue;  // the message box named the price
         case finder::OrderResult::WizardCancelled:
             PrintText(form.WizardResults.Text);
             PrintError(

@@ -770,10 +770,24 @@ void qsg::cmdOrder_Click() {
             return;
         }
         if (rs->RecordCount() == 1) {
+            const catalogue::Variant& sell = rs->Fields("P_Sell");
+            QString price;
+            try {
+                price = vb::FormatCurrency(sell);
+            } catch (const catalogue::EngineError& e) {
+                // A damaged price is said to be one, never shown as a missing part.
+                LastOrder = OrderResult::BadPrice;
+                ui::Toolkit().MsgBox(QStringLiteral("The price of ") + part +
+                                         QStringLiteral(" in the catalogue (P_Sell) is ") +
+                                         modsqg::FieldToText(sell) +
+                                         QStringLiteral(", which is no amount of money (") +
+                                         e.Description() + QStringLiteral(")."),
+                                     ui::vbCritical, QString());
+                return;
+            }
             AddToResults(modsqg::FieldToText(rs->Fields("Description")) + kCrLf +
                          QStringLiteral("Part Number: ") + part + kCrLf +
-                         QStringLiteral(" Price: ") + vb::FormatCurrency(rs->Fields("P_Sell")) +
-                         kCrLf);
+                         QStringLiteral(" Price: ") + price + kCrLf);
             LastOrder = OrderResult::Priced;
             return;
         }

@@ -29,7 +29,8 @@ enum class OrderResult {
     Priced,        // the price block
     Wizard,        // the wizard ran and its result was added
     WizardCancelled,
-    WizardMissing  // a part with wizard records, but no wizard hand-over is wired
+    WizardMissing,  // a part with wizard records, but no wizard hand-over is wired
+    BadPrice        // the part's price is no amount of money: a message box named it
 };
 
 // The finder window's logic: the quick selection guide, the text search, the part detail with

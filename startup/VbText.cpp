@@ -216,8 +216,10 @@ int32_t CLng(double value) {
 }
 
 QString FormatCurrency(double amount) {
-    if (!std::isfinite(amount))
-        return NumberText(amount);
+    // Money spans -922,337,203,685,477.5808 to 922,337,203,685,477.5807: an amount beyond it (a
+    // damaged price such as 1e308, or infinity) is no money, and the old platform overflowed.
+    if (!std::isfinite(amount) || std::fabs(amount) > 922337203685477.5807)
+        ThrowOverflow();
     // Round as the decimal text of the value (15 significant digits) reads, halves away from
     // zero, so that 1.005 gives "$1.01" although the double lies just below it.
     char buffer[64];

@@ -31,7 +31,8 @@ bool IsNumeric(const catalogue::Variant& value);
 int16_t CInt(double value);
 int32_t CLng(double value);
 
-// Money in the fixed "currency" format $#,##0.00 (negative -$1,234.50).
+// Money in the fixed "currency" format $#,##0.00 (negative -$1,234.50). An amount outside the
+// currency's range (or not finite) throws EngineError 6 (overflow).
 QString FormatCurrency(double amount);
 QString FormatCurrency(const catalogue::Variant& money);
 

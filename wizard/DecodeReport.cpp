@@ -1,6 +1,8 @@
 #include "wizard/DecodeReport.h"
 
+#include "catalogue/DBEngine.h"
 #include "catalogue/EngineError.h"
+#include "startup/modsqg.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -156,15 +158,29 @@ BatchResult DecodeBatchItem(long lineNumber, const QString& part, const QString&
     };
     if (const auto problem = SuffixProblem(suffix))
         return failed(*problem);
+    // A query the engine could not run (a damaged catalogue) makes the item a catalogue error,
+    // even where the wizard went on after its message box.
+    const auto& database = modsqg::CatalogueDatabase;
+    const int failuresBefore = database ? database->FailureCount() : 0;
+    auto checkEngine = [&] {
+        if (database && database->FailureCount() != failuresBefore && database->LastFailure())
+            throw *database->LastFailure();
+    };
     try {
-        const DecodeOutcome outcome = RunDecode(part, suffix, {});
-        return BatchResult{OutcomeJson(outcome, lineNumber), outcome.same, false};
-    } catch (const UnknownPart& e) {
-        return failed(e.message);
-    } catch (const BadSuffix& e) {
-        return failed(e.message);
-    } catch (const UnknownChoice& e) {
-        return failed(QStringLiteral("no page showed record %1").arg(e.swRec));
+        try {
+            const DecodeOutcome outcome = RunDecode(part, suffix, {});
+            checkEngine();
+            return BatchResult{OutcomeJson(outcome, lineNumber), outcome.same, false};
+        } catch (const UnknownPart& e) {
+            checkEngine();
+            return failed(e.message);
+        } catch (const BadSuffix& e) {
+            checkEngine();
+            return failed(e.message);
+        } catch (const UnknownChoice& e) {
+            checkEngine();
+            return failed(QStringLiteral("no page showed record %1").arg(e.swRec));
+        }
     } catch (const catalogue::EngineError& e) {
         BatchResult result =
             failed(QStringLiteral("error %1: %2").arg(e.Number()).arg(e.Description()));

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -74,9 +75,53 @@ private slots:
         QTemporaryDir dir;
         const QString dump = Write(dir, QStringLiteral("dump.sql"),
                                    "PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\n"
-                                   "INSERT INTO CatIn VALUES ('A', 1, 'T');\nCOMMIT;\n");
+                                   "INSERT INTO CatIn VALUES ('A', 1, 'T');\n"
+                                   "PRAGMA table_info(CatIn);\nPRAGMA user_version=3;\n"
+                                   "COMMIT;\n");
         const Run run = Build({dir.filePath(QStringLiteral("data")), dump});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    }
+
+    // A data file builds the catalogue and nothing else: whatever would reach another file is
+    // refused with its line, and no file appears where it points.
+    void refusesWhatReachesOutside_data() {
+        QTest::addColumn<QByteArray>("statement");  // %1 stands for a path outside the folder
+        QTest::addColumn<QString>("message");
+        QTest::newRow("attach") << QByteArray("ATTACH DATABASE '%1' AS other;")
+                                << "ATTACH is not "
+                                   "allowed";
+        QTest::newRow("attach as an expression")
+            << QByteArray("ATTACH '%1' || '' AS other;") << "ATTACH is not allowed";
+        QTest::newRow("detach") << QByteArray("DETACH DATABASE main;") << "DETACH is not allowed";
+        QTest::newRow("vacuum into") << QByteArray("VACUUM INTO '%1';") << "VACUUM is not allowed";
+        QTest::newRow("journal mode")
+            << QByteArray("PRAGMA journal_mode=WAL;") << "PRAGMA journal_mode is not allowed";
+        QTest::newRow("temporary files elsewhere")
+            << QByteArray("PRAGMA temp_store_directory='%1';")
+            << "PRAGMA temp_store_directory is not allowed";
+        QTest::newRow("writable schema")
+            << QByteArray("PRAGMA writable_schema=ON;") << "PRAGMA writable_schema is not allowed";
+        QTest::newRow("schema version set")
+            << QByteArray("PRAGMA schema_version=7;") << "PRAGMA schema_version is not allowed";
+        QTest::newRow("extension")
+            << QByteArray("SELECT load_extension('%1');") << "loading extensions is not allowed";
+    }
+
+    void refusesWhatReachesOutside() {
+        QFETCH(QByteArray, statement);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString elsewhere = dir.filePath(QStringLiteral("elsewhere.db"));
+        const QString data = Write(dir, QStringLiteral("data.sql"),
+                                   "INSERT INTO CatIn VALUES ('A', 1, 'T');\n" +
+                                       statement.replace("%1", QFile::encodeName(elsewhere)) +
+                                       "\nINSERT INTO CatIn VALUES ('B', 2, 'U');\n");
+        const QString out = dir.filePath(QStringLiteral("data"));
+        const Run run = Build({out, data});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(data + QStringLiteral(":2: ") + message), qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(elsewhere));
+        QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void reportsTheFailingLine() {

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+namespace bench {
+
+// Peak resident memory of `zelt-order --test-data decode --batch FILE` over a file of `lines`
+// order codes of the sample catalogue (codes that match, differ and fail, in turn).
+struct BatchMemory {
+    long peakKb = -1;    // -1 when the run failed
+    double seconds = 0;  // wall time of the run
+};
+BatchMemory DecodeBatchMemory(const QString& zeltOrder, long lines);
+
+}  // namespace bench

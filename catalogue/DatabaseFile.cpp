@@ -1,0 +1,93 @@
+#include "catalogue/DatabaseFile.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace catalogue {
+
+namespace {
+
+// The file beside path that holds changes not yet in it, or an empty text.
+QString PendingChangesFile(const QString& path) {
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    if (log.exists() && (!log.isFile() || log.size() > 0))
+        return log.filePath();
+    const QFileInfo journal(path + QStringLiteral("-journal"));
+    if (journal.exists()) {
+        if (!journal.isFile())
+            return journal.filePath();
+        if (journal.size() > 0) {
+            // SQLite rolls a journal back unless its header was blanked out when the transaction
+            // ended; one that cannot be read cannot be judged and counts as hot.
+            QFile file(journal.filePath());
+            if (!file.open(QIODevice::ReadOnly))
+                return journal.filePath();
+            const QByteArray first = file.read(1);
+            if (first.size() != 1 || first.at(0) != '\0')
+                return journal.filePath();
+        }
+    }
+    return QString();
+}
+
+}  // namespace
+
+DatabaseFileProblem InspectDatabaseFile(const QString& path, qint64 headerBytes,
+                                        QByteArray& header) {
+    header.clear();
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || info.isDir())
+        return {DatabaseFileProblem::Missing, QString()};
+    if (!info.isFile())
+        return {DatabaseFileProblem::NotRegularFile, QString()};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {DatabaseFileProblem::Unreadable, file.errorString()};
+    header = file.read(headerBytes);
+    file.close();
+    // SQLite keeps its log and journal beside the file a link leads to.
+    const QString canonical = info.canonicalFilePath();
+    const QString pending =
+        PendingChangesFile(canonical.isEmpty() ? info.absoluteFilePath() : canonical);
+    if (!pending.isEmpty())
+        return {DatabaseFileProblem::PendingChanges, QFileInfo(pending).fileName()};
+    return {};
+}
+
+int OpenImmutable(const QString& path, sqlite3** db) {
+    const QByteArray uri = QByteArrayLiteral("file:") +
+                           QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") +
+                           QByteArrayLiteral("?mode=ro&immutable=1");
+    return sqlite3_open_v2(uri.constData(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+}
+
+int SchemaObjectKind(sqlite3* db, const char* name, QString& kind) {
+    kind.clear();
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(
+        db, "SELECT type, sql FROM main.sqlite_master WHERE name = ? COLLATE NOCASE", -1, &stmt,
+        nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            kind = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            const QByteArray sql =
+                QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)))
+                    .simplified()
+                    .toUpper();
+            if (kind == QLatin1String("table") && sql.startsWith("CREATE VIRTUAL"))
+                kind = QStringLiteral("virtual table");
+            rc = SQLITE_OK;
+        } else if (rc == SQLITE_DONE) {
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+}  // namespace catalogue
