@@ -1,6 +1,7 @@
 #include "catalogue/OldFormat.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace catalogue {
 
@@ -13,7 +14,8 @@ const char* const kUseNewFolder =
 
 bool IsOldFormatFile(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file is opened: a pipe in its place would keep the caller waiting.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray header = file.read(19);
     if (header.size() < 19)

@@ -189,6 +189,9 @@ private slots:
         QVERIFY(reference_["search"].out.contains(QLatin1String("WTT-420")));
         QCOMPARE(reference_["build"].exitCode, 0);
         QVERIFY(reference_["detail"].out.contains(QLatin1String("$98.00")));
+        // Reading writes nothing beside the files.
+        QCOMPARE(QDir(clean_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList({QStringLiteral("System.mdw"), QStringLiteral("ZELT2019-1.mdb")}));
     }
 
     void damaged_data() {
