@@ -2,8 +2,7 @@
 
 #include "analysis/AlternateCodes.h"
 #include "catalogue/JetDialect.h"
-#include "finder/GuideQueries.h"
-#include "finder/TextSearchIndex.h"
+#include "finder/FinderQueries.h"
 #include "wizard/PartWiz.h"
 
 #include <sqlite3.h>
@@ -58,7 +57,7 @@ QString TextSearchSql() {
 }
 
 QString StartSql(const QString& types) {
-    return finder::InputTitlesSql(types);
+    return finder::StartSql(types);
 }
 
 QString InputSql(const QString& input, const QString& types) {

@@ -17,6 +17,7 @@
 #include "wizard/WizardDriver.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -150,18 +151,55 @@ const char* const kSearchTexts[] = {
 
 struct Row {
     QString scenario, measured;
-    Stats value, baseline;
-    double wall = -1;  // median wall time, when taken
+    Stats value, baseline;  // baseline.median 0: no baseline
+    double wall = -1;       // median wall time, when taken
     QString unit = QStringLiteral("ms");
     double target = 0;  // 0: none
     bool targetIsRatio = false;
     QString note;
 };
 
+// The thread's CPU time of the longest stretch without a timer tick: how long the window
+// stops answering while a search runs (a tick is the event loop's next turn).
+class PauseMeter final {
+public:
+    PauseMeter() {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            const double now = CpuNow();
+            longest_ = std::max(longest_, now - last_);
+            last_ = now;
+            if (probe_)
+                probe_();
+        });
+    }
+    // Runs on every tick, also while a search lets events run.
+    void Start(std::function<void()> probe) {
+        probe_ = std::move(probe);
+        longest_ = 0;
+        last_ = CpuNow();
+        timer_.start();
+    }
+    double Stop() {
+        timer_.stop();
+        return std::max(longest_, CpuNow() - last_);
+    }
+
+private:
+    QTimer timer_;
+    std::function<void()> probe_;
+    double last_ = 0, longest_ = 0;
+};
+
+// Rows of a screenful of the search list.
+constexpr int kScreenful = 30;
+
 void Keystrokes(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vector<Row>& rows,
                 QStringList& log) {
+    finder::qsg& logic = finder.Logic();
     {
-        // Opening the text search panel reads the rows the searches narrow.
+        // Opening the text search panel starts reading the rows the searches narrow, in the
+        // background.
         Clock clock;
         clock.start();
         finder.View().findChild<QRadioButton*>(QStringLiteral("optSearchType_1"))->click();
@@ -169,92 +207,136 @@ void Keystrokes(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vec
         const double opened = Ms(clock);
         Row row;
         row.scenario = QStringLiteral("text search opened");
-        row.measured = QStringLiteral("click on Text Search to panel shown, rows read (once)");
+        row.measured = QStringLiteral("click on Text Search to panel shown (once)");
         row.value = Stats{opened, opened, opened};
         row.wall = clock.Wall();
+        row.target = 16;
         rows.push_back(row);
+        // The read on its own thread: the process's CPU time while this thread waits for it.
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        const double before =
+            static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+        logic.WaitForTextSearchRows();
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        const double read =
+            static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6 - before;
+        Row rowsRead;
+        rowsRead.scenario = QStringLiteral("text search rows read");
+        rowsRead.measured =
+            QStringLiteral("in the background from the click, to the rows ready (once)");
+        rowsRead.value = Stats{read, read, read};
+        rowsRead.wall = clock.Wall();
+        rowsRead.target = 1500;
+        rows.push_back(rowsRead);
     }
     auto* filter = finder.View().findChild<QLineEdit*>(QStringLiteral("Filter"));
-    std::vector<double> all, allBare, walls;
-    double worst = 0, worstBare = 0;
-    QString worstText;
-    {
-        // The first search of a session also reads the rows it searches in.
-        const QString text = QString::fromUtf8(kSearchTexts[0]);
-        Clock clock;
-        clock.start();
-        filter->setText(text);
-        finder.WaitFilled(QStringLiteral("List1"), finder.Logic().List1);
-        const double first = Ms(clock);
-        const double firstWall = clock.Wall();
-        Clock bareClock;
-        bareClock.start();
-        if (bare)
-            bare->Run(bench::TextSearchSql(), {text, text});
-        const double firstBare = Ms(bareClock);
-        Row row;
-        row.scenario = QStringLiteral("keystroke, first of the session");
-        row.measured = QStringLiteral("\"%1\" typed first (once)").arg(text);
-        row.value = Stats{first, first, first};
-        row.baseline = Stats{firstBare, firstBare, firstBare};
-        row.wall = firstWall;
-        rows.push_back(row);
-    }
+    PauseMeter pauses;
+    std::vector<double> all, allBare, walls, firsts, longest;
+    double worst = 0, worstBare = 0, worstFirst = 0, worstPause = 0;
+    QString worstText, worstPauseText;
     for (const char* raw : kSearchTexts) {
         const QString text = QString::fromUtf8(raw);
-        std::vector<double> times, bareTimes;
+        std::vector<double> times, bareTimes, firstTimes, pauseTimes;
         long shown = 0, expected = 0;
         for (int r = 0; r < repeat; ++r) {
             filter->setText(QString());
             QCoreApplication::processEvents();
             Clock clock;
             clock.start();
+            double first = -1;
+            auto filled = [&] {
+                const int count = finder.List(QStringLiteral("List1"))->count();
+                const bool all =
+                    !logic.ListBusy && !logic.Timer1.Enabled && count == logic.List1.ListCount();
+                if (first < 0 && (count >= kScreenful || all))
+                    first = Ms(clock);
+                return all;
+            };
+            pauses.Start([&] { filled(); });
             filter->setText(text);
-            finder.WaitFilled(QStringLiteral("List1"), finder.Logic().List1);
+            RunUntil(filled);
             times.push_back(Ms(clock));
             walls.push_back(clock.Wall());
-            shown = finder.Logic().List1.ListCount();
+            firstTimes.push_back(first);
+            pauseTimes.push_back(pauses.Stop());
+            shown = logic.List1.ListCount();
 
-            Clock bareClock;
-            bareClock.start();
-            expected = bare ? bare->Run(bench::TextSearchSql(), {text, text}) : shown;
-            bareTimes.push_back(Ms(bareClock));
+            if (bare) {
+                Clock bareClock;
+                bareClock.start();
+                expected = bare->Run(bench::TextSearchSql(), {text, text});
+                bareTimes.push_back(Ms(bareClock));
+            } else {
+                expected = shown;
+            }
         }
         if (shown != expected)
             log << QStringLiteral("keystroke %1: %2 rows shown, the query gives %3")
                        .arg(text)
                        .arg(shown)
                        .arg(expected);
-        const Stats s = Summarise(times), b = Summarise(bareTimes);
-        log << QStringLiteral("  keystroke %1: %2 rows, %3 ms (bare %4 ms), resident %5 MB")
+        const Stats s = Summarise(times), b = Summarise(bareTimes), f = Summarise(firstTimes),
+                    p = Summarise(pauseTimes);
+        log << QStringLiteral(
+                   "  keystroke %1: %2 rows, first screenful %3 ms, all %4 ms (bare %5 ms), "
+                   "longest pause %6 ms, resident %7 MB")
                    .arg(text, -10)
-                   .arg(expected, 6)
+                   .arg(expected, 7)
+                   .arg(f.median, 6, 'f', 2)
                    .arg(s.median, 7, 'f', 2)
                    .arg(b.median, 7, 'f', 2)
+                   .arg(p.median, 6, 'f', 2)
                    .arg(static_cast<double>(StatusKb("VmRSS")) / 1024.0, 6, 'f', 1);
         if (s.median > worst) {
             worst = s.median;
             worstBare = b.median;
+            worstFirst = f.median;
             worstText = text;
+        }
+        if (p.median > worstPause) {
+            worstPause = p.median;
+            worstPauseText = text;
         }
         all.insert(all.end(), times.begin(), times.end());
         allBare.insert(allBare.end(), bareTimes.begin(), bareTimes.end());
+        firsts.insert(firsts.end(), firstTimes.begin(), firstTimes.end());
+        longest.insert(longest.end(), pauseTimes.begin(), pauseTimes.end());
     }
+    Row first;
+    first.scenario = QStringLiteral("keystroke, first screenful");
+    first.measured =
+        QStringLiteral("search text changed to %1 rows shown (or all), 20 texts").arg(kScreenful);
+    first.value = Summarise(firsts);
+    first.target = 16;
+    rows.push_back(first);
+    Row pause;
+    pause.scenario = QStringLiteral("keystroke, longest pause");
+    pause.measured = QStringLiteral("longest stretch without the event loop turning, 20 texts");
+    pause.value = Summarise(longest);
+    pause.target = 16;
+    rows.push_back(pause);
     Row row;
     row.scenario = QStringLiteral("keystroke");
     row.measured = QStringLiteral("search text changed to list filled, 20 texts");
     row.value = Summarise(all);
     row.baseline = Summarise(allBare);
     row.wall = Summarise(walls).median;
-    row.target = 16;
     rows.push_back(row);
     Row slow;
     slow.scenario = QStringLiteral("keystroke, slowest text");
-    slow.measured = QStringLiteral("\"%1\"").arg(worstText);
+    slow.measured = QStringLiteral("\"%1\" to list filled (first screenful %2 ms)")
+                        .arg(worstText)
+                        .arg(worstFirst, 0, 'f', 2);
     slow.value = Stats{worst, worst, worst};
     slow.baseline = Stats{worstBare, worstBare, worstBare};
-    slow.target = 16;
     rows.push_back(slow);
+    Row slowPause;
+    slowPause.scenario = QStringLiteral("keystroke, longest pause, worst text");
+    slowPause.measured = QStringLiteral("\"%1\"").arg(worstPauseText);
+    slowPause.value = Stats{worstPause, worstPause, worstPause};
+    slowPause.target = 16;
+    rows.push_back(slowPause);
 }
 
 void Guide(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vector<Row>& rows,
@@ -262,10 +344,31 @@ void Guide(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vector<R
     finder.View().findChild<QRadioButton*>(QStringLiteral("optSearchType_0"))->click();
     RunUntil([&] { return finder.Started(); });
     finder::qsg& logic = finder.Logic();
-    std::vector<double> times, bareTimes, walls;
+    // The start list (a product type ticked and unticked again refills it), then the three
+    // choices, each to the next list filled.
+    const char* const names[4] = {"start list", "input chosen", "function chosen", "output chosen"};
+    const char* const filled[4] = {"input list", "function list", "output list", "product list"};
+    std::vector<double> times[4], bareTimes[4], walls[4];
     auto key = [](const QString& row) { return row.section(QLatin1Char('\t'), 1); };
+    const QString types = bench::DefaultTypes();
     for (int r = 0; r < repeat; ++r) {
-        double total = 0, totalWall = 0;
+        {
+            auto* box = finder.View().findChild<QCheckBox*>(QStringLiteral("chkProdTypes_2"));
+            box->click();
+            RunUntil([&] { return finder.Started(); });
+            Clock clock;
+            clock.start();
+            box->click();
+            RunUntil([&] { return finder.Started(); });
+            times[0].push_back(Ms(clock));
+            walls[0].push_back(clock.Wall());
+            if (bare) {
+                Clock bareClock;
+                bareClock.start();
+                bare->Run(bench::StartSql(types));
+                bareTimes[0].push_back(Ms(bareClock));
+            }
+        }
         QString keys[3];
         const char* const lists[3] = {"lstQSG_0", "lstQSG_1", "lstQSG_2"};
         for (int step = 0; step < 3; ++step) {
@@ -276,42 +379,46 @@ void Guide(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vector<R
                 logic.lstQSG[step].ListIndex = -1;
             }
             const int row = 0;
-            keys[step] = key(logic.lstQSG[step].Items.value(row));
+            keys[step] = key(logic.lstQSG[step].List(row));
             const ui::ListBox& next = logic.lstQSG[step + 1];
             Clock clock;
             clock.start();
             list->setCurrentIndex(list->model()->index(row, 0));
             finder.WaitFilled(QStringLiteral("lstQSG_%1").arg(step + 1), next);
-            total += Ms(clock);
-            totalWall += clock.Wall();
+            times[step + 1].push_back(Ms(clock));
+            walls[step + 1].push_back(clock.Wall());
         }
-        times.push_back(total);
-        walls.push_back(totalWall);
-        const QString types = bench::DefaultTypes();
-        Clock bareClock;
-        bareClock.start();
         if (!bare)
             continue;
-        bare->Run(bench::InputSql(keys[0], types));
-        bare->Run(bench::FunctionSql(keys[0], keys[1], types));
-        bare->Run(bench::OutputSql(keys[0], keys[1], keys[2], types));
-        bareTimes.push_back(Ms(bareClock));
-        if (r == 0)
-            log << QStringLiteral("  guide: input %1, function %2, output %3: %4, %5, %6 rows")
-                       .arg(keys[0], keys[1], keys[2])
-                       .arg(bare->Run(bench::InputSql(keys[0], types)))
-                       .arg(bare->Run(bench::FunctionSql(keys[0], keys[1], types)))
-                       .arg(bare->Run(bench::OutputSql(keys[0], keys[1], keys[2], types)));
+        const QString sql[3] = {bench::InputSql(keys[0], types),
+                                bench::FunctionSql(keys[0], keys[1], types),
+                                bench::OutputSql(keys[0], keys[1], keys[2], types)};
+        for (int step = 0; step < 3; ++step) {
+            Clock bareClock;
+            bareClock.start();
+            const long n = bare->Run(sql[step]);
+            bareTimes[step + 1].push_back(Ms(bareClock));
+            if (r == 0)
+                log << QStringLiteral(
+                           "  guide: %1 %2: the full query gives %3 rows, the list "
+                           "shows %4")
+                           .arg(QString::fromLatin1(names[step + 1]), keys[step])
+                           .arg(n)
+                           .arg(logic.lstQSG[step + 1].ListCount());
+        }
     }
-    Row row;
-    row.scenario = QStringLiteral("guide");
-    row.measured = QStringLiteral("input, function and output chosen to lists filled");
-    row.value = Summarise(times);
-    row.baseline = Summarise(bareTimes);
-    row.wall = Summarise(walls).median;
-    row.target = 1.5;
-    row.targetIsRatio = true;
-    rows.push_back(row);
+    for (int step = 0; step < 4; ++step) {
+        Row row;
+        row.scenario = QStringLiteral("guide, %1").arg(QString::fromLatin1(names[step]));
+        row.measured = QStringLiteral("%1 to the %2 filled (baseline: its full query)")
+                           .arg(QString::fromLatin1(step == 0 ? "type ticked" : names[step]),
+                                QString::fromLatin1(filled[step]));
+        row.value = Summarise(times[step]);
+        row.baseline = Summarise(bareTimes[step]);
+        row.wall = Summarise(walls[step]).median;
+        row.target = 100;
+        rows.push_back(row);
+    }
 }
 
 // The part with the most wizard records, and its record count.
@@ -592,7 +699,8 @@ void PrintTable(const std::vector<Row>& rows) {
         "| "
         "baseline median (CPU) | ratio | target | met |\n|---|---|---|---|---|---|---|---|---|\n");
     for (const Row& r : rows) {
-        const double ratio = r.baseline.median > 0 ? r.value.median / r.baseline.median : 0;
+        const bool hasBaseline = r.baseline.median > 0;
+        const double ratio = hasBaseline ? r.value.median / r.baseline.median : 0;
         QString target = QStringLiteral("-");
         QString met = QStringLiteral("-");
         if (r.target > 0) {
@@ -604,13 +712,15 @@ void PrintTable(const std::vector<Row>& rows) {
                 met = r.value.median <= r.target ? QStringLiteral("yes") : QStringLiteral("no");
             }
         }
-        std::printf(
-            "| %s | %s | %s | %s - %s | %s | %s | %.2f | %s | %s |\n", qPrintable(r.scenario),
-            qPrintable(r.measured), qPrintable(Format(r.value.median, r.unit)),
-            qPrintable(Format(r.value.low, r.unit)), qPrintable(Format(r.value.high, r.unit)),
-            r.wall < 0 ? "-" : qPrintable(Format(r.wall, r.unit)),
-            qPrintable(Format(r.baseline.median, r.unit)), ratio, qPrintable(target),
-            qPrintable(met));
+        // Without a baseline (a child that measures alone) there is no ratio to print.
+        std::printf("| %s | %s | %s | %s - %s | %s | %s | %s | %s | %s |\n", qPrintable(r.scenario),
+                    qPrintable(r.measured), qPrintable(Format(r.value.median, r.unit)),
+                    qPrintable(Format(r.value.low, r.unit)),
+                    qPrintable(Format(r.value.high, r.unit)),
+                    r.wall < 0 ? "-" : qPrintable(Format(r.wall, r.unit)),
+                    hasBaseline ? qPrintable(Format(r.baseline.median, r.unit)) : "-",
+                    hasBaseline ? qPrintable(QString::number(ratio, 'f', 2)) : "-",
+                    qPrintable(target), qPrintable(met));
     }
 }
 
@@ -649,6 +759,7 @@ int RunAll(const QString& folder, int repeat) {
     dialogs::RegisterDialogViews();
     modsqg::OpenCatalogue(folder);
     bench::BareCatalogue bare(folder);
+    const long parts = bare.Run(QStringLiteral("SELECT Item FROM ObParts;"));
     {
         Finder finder;
         Keystrokes(finder, &bare, repeat, rows, log);
@@ -670,7 +781,7 @@ int RunAll(const QString& folder, int repeat) {
         row.value = Stats{mb, mb, mb};
         row.baseline = Stats{bareMb, bareMb, bareMb};
         row.unit = QStringLiteral("MB");
-        row.target = 150;
+        row.target = parts > 500000 ? 300 : 100;
         rows.push_back(row);
     }
 
@@ -678,15 +789,16 @@ int RunAll(const QString& folder, int repeat) {
 
     for (const QString& line : log)
         std::fprintf(stderr, "%s\n", qPrintable(line));
-    std::printf("\nCatalogue %s; %d runs of each scenario; %s, %d cores, load average %s\n\n",
-                qPrintable(folder), repeat, qPrintable(QSysInfo::prettyProductName()),
-                QThread::idealThreadCount(),
-                qPrintable(QString::fromLatin1([] {
-                               QFile f(QStringLiteral("/proc/loadavg"));
-                               return f.open(QIODevice::ReadOnly) ? f.readLine().left(14)
-                                                                  : QByteArray("?");
-                           }())
-                               .trimmed()));
+    std::printf(
+        "\nCatalogue %s (%ld parts); %d runs of each scenario; %s, %d cores, load "
+        "average %s\n\n",
+        qPrintable(folder), parts, repeat, qPrintable(QSysInfo::prettyProductName()),
+        QThread::idealThreadCount(),
+        qPrintable(QString::fromLatin1([] {
+                       QFile f(QStringLiteral("/proc/loadavg"));
+                       return f.open(QIODevice::ReadOnly) ? f.readLine().left(14) : QByteArray("?");
+                   }())
+                       .trimmed()));
     PrintTable(rows);
     std::fflush(stdout);
     return 0;

@@ -558,6 +558,57 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, int type,
     return Recordset::OfFields(query.names, std::move(fields));
 }
 
+void Database::ReadRows(const QString& sql, const QStringList& parameters,
+                        const std::function<void(const QStringList& columns)>& columns,
+                        const std::function<void(const RowView& row)>& row) {
+    PreparedQuery& query = Prepare(sql);
+    sqlite3_stmt* stmt = query.stmt.get();
+    struct Resetter {
+        sqlite3_stmt* stmt;
+        ~Resetter() {
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+        }
+    } resetter{stmt};
+    const int expected = sqlite3_bind_parameter_count(stmt);
+    if (parameters.size() != expected) {
+        throw EngineError(err::TooFewParameters,
+                          QStringLiteral("Too few parameters. Expected %1.").arg(expected));
+    }
+    for (int i = 0; i < expected; ++i) {
+        const QByteArray value = parameters.at(i).toUtf8();
+        sqlite3_bind_text(stmt, i + 1, value.constData(), static_cast<int>(value.size()),
+                          SQLITE_TRANSIENT);
+    }
+    columns(query.names);
+    const RowView view(stmt, query);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        row(view);
+    if (rc != SQLITE_DONE)
+        Fail(rc, db_, path_);
+}
+
+// ---------------------------------------------------------------------------------------------
+// RowView
+
+int RowView::ColumnCount() const {
+    return static_cast<int>(query_.kinds.size());
+}
+
+Variant RowView::Value(int column) const {
+    return ReadColumn(stmt_, column, query_.kinds.at(static_cast<size_t>(column)));
+}
+
+bool RowView::Utf8(int column, const char*& data, int& size) const {
+    if (query_.kinds.at(static_cast<size_t>(column)) != ColumnKind::Text ||
+        sqlite3_column_type(stmt_, column) != SQLITE_TEXT)
+        return false;
+    data = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    size = sqlite3_column_bytes(stmt_, column);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Workspace and engine
 

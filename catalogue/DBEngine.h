@@ -7,12 +7,14 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace catalogue {
 
@@ -83,6 +85,8 @@ private:
     bool closed_ = false;
 };
 
+class RowView;
+
 // The open catalogue file (read-only).
 class Database final {
 public:
@@ -96,6 +100,11 @@ public:
     // written `Like '*' & ? & '*'`, and it is found literally, letter case ignored.
     std::unique_ptr<Recordset> OpenRecordset(const QString& sql, int type = dbOpenDynaset,
                                              const QStringList& parameters = {});
+    // Runs a query as OpenRecordset does and hands each row to `row` as it is stepped, keeping
+    // none; the column names come first. An exception from `row` stops the query and passes on.
+    void ReadRows(const QString& sql, const QStringList& parameters,
+                  const std::function<void(const QStringList& columns)>& columns,
+                  const std::function<void(const RowView& row)>& row);
     const QString& Name() const { return path_; }
 
     // Queries the engine could not run (a damaged file, an unknown collation): how many so far,
@@ -107,6 +116,7 @@ public:
 
 private:
     friend class Workspace;
+    friend class RowView;
     struct PreparedQuery;  // a prepared statement with its column names and value kinds
     Database(sqlite3* db, QString path);
     PreparedQuery& Prepare(const QString& sql);
@@ -116,6 +126,25 @@ private:
     std::unordered_map<QString, std::unique_ptr<PreparedQuery>> prepared_;
     int failureCount_ = 0;
     std::optional<EngineError> lastFailure_;
+};
+
+// The current row of a query as Database::ReadRows steps through it, for readers that keep
+// values in a form of their own. Valid only during the call that hands it out.
+class RowView final {
+public:
+    int ColumnCount() const;
+    // The value as OpenRecordset would hold it.
+    Variant Value(int column) const;
+    // A value of a text column stored as text, as UTF-8 (valid until the next row); false for
+    // any other value.
+    bool Utf8(int column, const char*& data, int& size) const;
+
+private:
+    friend class Database;
+    RowView(sqlite3_stmt* stmt, const Database::PreparedQuery& query)
+        : stmt_(stmt), query_(query) {}
+    sqlite3_stmt* stmt_;
+    const Database::PreparedQuery& query_;
 };
 
 // A logged-on session of the engine.

@@ -77,9 +77,13 @@ CREATE INDEX ObParts_Item ON ObParts (Item);
 CREATE INDEX ObParts_ItemBase ON ObParts (ItemBase);
 CREATE INDEX ObPartsCat_ItemBase ON ObPartsCat (ItemBase);
 CREATE INDEX CatIn_Item ON CatIn (Item);
-CREATE INDEX CatIn_FunGrp ON CatIn (FunGrp);
 CREATE INDEX CatFun_Item ON CatFun (Item);
 CREATE INDEX CatOut_Item ON CatOut (Item);
+-- The guide finds each group of a classification and its titles (compared exactly) through
+-- these, a few index steps per group however many parts the catalogue holds.
+CREATE INDEX CatIn_FunGrp ON CatIn (FunGrp, Title COLLATE BINARY);
+CREATE INDEX CatFun_FunGrp ON CatFun (FunGrp, Title COLLATE BINARY);
+CREATE INDEX CatOut_FunGrp ON CatOut (FunGrp, Title COLLATE BINARY);
 CREATE INDEX CatProdSearchTilles_FunGrp ON CatProdSearchTilles (FunGrp);
 CREATE INDEX ObPartsExtention_Item ON ObPartsExtention (Item);
 CREATE INDEX obPartsOptions_SWCode ON obPartsOptions (SWCode);

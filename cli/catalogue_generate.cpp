@@ -1,6 +1,6 @@
 #include "cli/CatalogueCli.h"
 
-#include "bench/generator/CatalogueGenerator.h"
+#include "catalogue/generator/CatalogueGenerator.h"
 
 #include <QElapsedTimer>
 
@@ -61,7 +61,8 @@ int RunCatalogueGenerate(const QStringList& args) {
     QElapsedTimer clock;
     clock.start();
     try {
-        const bench::GeneratorSummary s = bench::GenerateDataFolder(outDir, parts, seed, force);
+        const catalogue::GeneratorSummary s =
+            catalogue::GenerateDataFolder(outDir, parts, seed, force);
         std::fprintf(stderr,
                      "zelt-catalogue generate: %ld parts over %ld item bases, %ld classification "
                      "rows, %ld parts with %ld wizard records (largest %s, %ld), %ld option rows "

@@ -23,8 +23,8 @@ void PrintText(const QString& text) {
 }
 
 void PrintRows(const ui::ListBox& list) {
-    for (const QString& row : list.Items)
-        PrintLine(row);
+    for (int i = 0; i < list.ListCount(); ++i)
+        PrintLine(list.List(i));
 }
 
 // An empty list says why on standard error: the status line the window shows, when the run
@@ -41,7 +41,7 @@ void ClickKey(finder::qsg& form, int index, const QString& key) {
     ui::ListBox& list = form.lstQSG[index];
     int found = -1;
     for (int i = 0; i < list.ListCount() && found < 0; ++i) {
-        if (modsqg::GetDelimitedPart(list.Items[i], kTab, false) == key)
+        if (modsqg::GetDelimitedPart(list.List(i), kTab, false) == key)
             found = i;
     }
     if (found < 0) {

@@ -6,13 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace finder {
-
-// The text search's query; the typed text is bound twice and found literally.
-QString TextSearchSql();
 
 // The text search answered in memory. The search query is run once per catalogue with an empty
 // text, which every part number and description contains, so it gives every row the other
@@ -20,31 +22,103 @@ QString TextSearchSql();
 // description contains the typed text under the same test as the query's Like (literally, letter
 // case ignored), in that order: the rows and their order are those the query gives for the text.
 // The catalogue is read-only while it is open, so the rows stay valid.
+//
+// The rows are held compactly: the part numbers and descriptions in one buffer of UTF-8 text,
+// their case foldings in one buffer of bytes, and offsets into both; the product type as a
+// number. A large catalogue holds about a million of them.
 class TextSearchIndex final {
 public:
-    // Runs the search query (its two values empty). Throws catalogue::EngineError, and
+    // Runs the search query (its two values empty) on `database`; `checkStop` runs now and then
+    // and may throw to stop the reading. Throws catalogue::EngineError, and
     // std::invalid_argument when the rows are of kinds the search cannot test.
-    TextSearchIndex(const std::shared_ptr<catalogue::Database>& database, const QString& sql);
+    TextSearchIndex(catalogue::Database& database, const QString& sql,
+                    const std::function<void()>& checkStop = {});
     TextSearchIndex(const TextSearchIndex&) = delete;
     TextSearchIndex& operator=(const TextSearchIndex&) = delete;
 
-    // True when the rows are those of this catalogue and query.
-    bool Serves(const std::shared_ptr<catalogue::Database>& database, const QString& sql) const;
-    // The rows the query gives with `text` bound to both values.
-    std::unique_ptr<catalogue::Recordset> Search(const QString& text) const;
+    const QString& Sql() const { return sql_; }
+    uint32_t RowCount() const { return static_cast<uint32_t>(typeOf_.size()); }
+    const QStringList& Columns() const { return columns_; }
+    // A row's field as the query gives it (column index of Columns()).
+    catalogue::Variant Field(uint32_t row, int column) const;
+    // The part number and description of a row (Null as empty text).
+    QString Item(uint32_t row) const { return Text(row, 0); }
+    QString Description(uint32_t row) const { return Text(row, 1); }
+    // The bytes held, for the memory report.
+    size_t MemoryBytes() const;
 
 private:
-    std::weak_ptr<catalogue::Database> database_;
+    friend class TextSearch;
+    QString Text(uint32_t row, int field) const;
+    bool IsNull(uint32_t row, int field) const;
+
     QString sql_;
     QStringList columns_;
-    std::shared_ptr<const std::vector<catalogue::Variant>> fields_;  // row after row
-    size_t rowCount_ = 0;
-    // For text without letters beyond ASCII: each row's part number and description with every
-    // character folded as the case-insensitive test folds it, one byte each (0x80 for a
-    // character that folds to none of ASCII), each followed by 0x80. rowStart_ indexes it.
+    int item_ = -1, description_ = -1, type_ = -1;  // column indexes
+    // Each row's part number and description, as UTF-8, back to back; text_ starts at
+    // textStart_[2 * row] (the part number) and textStart_[2 * row + 1] (the description).
+    QByteArray text_;
+    std::vector<uint32_t> textStart_;
+    // Each row's part number and description with every character folded as the
+    // case-insensitive test folds it, one byte per UTF-16 unit (0x80 for a character that folds
+    // to none of ASCII), each followed by 0x80. rowStart_ indexes it, one past the end last.
     QByteArray folded_;
-    std::vector<qsizetype> rowStart_;
-    int item_ = -1, description_ = -1;  // column indexes
+    std::vector<uint32_t> rowStart_;
+    std::vector<int32_t> typeOf_;  // the product type, when it is a whole number
+    std::vector<uint8_t> flags_;   // kNullItem, kNullDescription, kOddType
+    std::unordered_map<uint32_t, catalogue::Variant> oddTypes_;  // types of other kinds
+};
+
+// One search over the rows of an index: the rows whose part number or description contains the
+// text, in the query's order, found a slice of rows at a time so that a long scan can let other
+// work run between slices.
+class TextSearch final {
+public:
+    TextSearch(std::shared_ptr<const TextSearchIndex> index, const QString& text);
+
+    // Scans on over at most `rows` more rows of the index; true when the scan is complete.
+    bool Continue(uint32_t rows);
+    bool Done() const { return next_ >= index_->RowCount(); }
+    // The rows found so far, in order.
+    const std::vector<uint32_t>& Found() const { return found_; }
+    const TextSearchIndex& Index() const { return *index_; }
+    // The whole search (scanned to the end) as a recordset of the query's columns.
+    std::unique_ptr<catalogue::Recordset> ToRecordset();
+
+private:
+    void Test(uint32_t row);
+
+    std::shared_ptr<const TextSearchIndex> index_;
+    QString text_;       // as the query receives it
+    QByteArray needle_;  // the folded ASCII the rows must hold (all of the text when ascii_)
+    bool ascii_ = true;
+    uint32_t next_ = 0;  // the first row not scanned yet
+    std::vector<uint32_t> found_;
+};
+
+// Reads the rows of the text search in the background: a thread of its own opens the catalogue
+// file again (read-only, through a connection of its own) and builds the index, while the
+// window goes on. Destroying the reader stops the read and waits for the thread.
+class TextSearchReader final {
+public:
+    TextSearchReader(std::shared_ptr<catalogue::Workspace> workspace, QString cataloguePath,
+                     QString sql);
+    ~TextSearchReader();
+    TextSearchReader(const TextSearchReader&) = delete;
+    TextSearchReader& operator=(const TextSearchReader&) = delete;
+
+    // True once the read has ended, with the rows or without them.
+    bool Finished() const { return finished_.load(std::memory_order_acquire); }
+    // Waits for the end of the read.
+    void Wait();
+    // The rows once Finished(); null when the read failed (the search then runs its query).
+    std::shared_ptr<const TextSearchIndex> Rows() const;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> finished_{false};
+    std::shared_ptr<const TextSearchIndex> rows_;  // set by the thread before finished_
+    std::thread thread_;
 };
 
 }  // namespace finder

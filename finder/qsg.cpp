@@ -1,7 +1,6 @@
 #include "finder/qsg.h"
 
-#include "finder/GuideQueries.h"
-
+#include "finder/FinderQueries.h"
 #include "finder/TextSearchIndex.h"
 
 #include "catalogue/EngineError.h"
@@ -206,12 +205,51 @@ void qsg::optSearchType_Click(int Index) {
     Changed();
 }
 
+bool qsg::SearchIndexServes() const {
+    const auto& database = modsqg::CatalogueDatabase;
+    return database && searchIndex_ && searchIndexDatabase_.lock() == database;
+}
+
+bool qsg::TextSearchReading() {
+    if (!searchReader_)
+        return false;
+    if (searchReaderDatabase_.lock() != modsqg::CatalogueDatabase) {
+        searchReader_.reset();  // another catalogue is open now
+        return false;
+    }
+    if (!searchReader_->Finished())
+        return true;
+    searchIndex_ = searchReader_->Rows();
+    searchIndexDatabase_ = searchReaderDatabase_;
+    searchReader_.reset();
+    return false;
+}
+
+void qsg::WaitForTextSearchRows() {
+    if (searchReader_)
+        searchReader_->Wait();
+    TextSearchReading();
+}
+
 void qsg::PrepareTextSearch() {
     const auto& database = modsqg::CatalogueDatabase;
-    if (!database || (searchIndex_ && searchIndex_->Serves(database, TextSearchSql())))
+    // Rows read (or a read that failed) for this catalogue are not read again.
+    if (!database || !modsqg::CatalogueWorkspace || searchIndexDatabase_.lock() == database ||
+        TextSearchReading())
         return;
+    searchIndex_.reset();
+    searchReaderDatabase_ = database;
+    searchReader_ = std::make_unique<TextSearchReader>(modsqg::CatalogueWorkspace, database->Name(),
+                                                       TextSearchSql());
+}
+
+void qsg::ReadTextSearchRows() {
+    const auto& database = modsqg::CatalogueDatabase;
+    if (!database || searchIndexDatabase_.lock() == database)
+        return;
+    searchIndexDatabase_ = database;
     try {
-        searchIndex_ = std::make_unique<TextSearchIndex>(database, TextSearchSql());
+        searchIndex_ = std::make_shared<const TextSearchIndex>(*database, TextSearchSql());
     } catch (const std::exception&) {
         searchIndex_.reset();  // the search runs its query and reports what it meets
     }
@@ -295,25 +333,16 @@ void qsg::StartQSG() {
         Changed();
         return;
     }
-    const QString sql = InputTitlesSql(types);
+    const QString sql = StartSql(types);
     cmdOrder.Enabled = false;
     ClearList(lstQSG[0]);
     lstQSG[0].Visible = true;
 
     // The input list shows one row per title; the titles alone, each with any matching part,
     // give those rows far faster than every combination of the part tables does.
-    const QString titles = QStringLiteral(
-                               "SELECT CatProdSearchTilles.Title, CatProdSearchTilles.FunGrp "
-                               "FROM CatProdSearchTilles "
-                               "WHERE CatProdSearchTilles.Typ = 'I' AND EXISTS (SELECT 1 "
-                               "FROM ((((ObParts "
-                               "INNER JOIN ObPartsCat ON ObParts.ItemBase = ObPartsCat.ItemBase) "
-                               "INNER JOIN CatFun ON ObParts.Item = CatFun.Item) "
-                               "INNER JOIN CatIn ON ObParts.Item = CatIn.Item) "
-                               "INNER JOIN CatOut ON ObParts.Item = CatOut.Item) "
-                               "WHERE CatIn.FunGrp = CatProdSearchTilles.FunGrp") +
-                           types + QStringLiteral(") ORDER BY CatProdSearchTilles.Title;");
-    if (FillList(lstQSG[0], sql, 26, RowKind::Input, QStringLiteral("Start QSG Error."), titles))
+    const QString titles = StartTitlesSql(types);
+    if (FillList(lstQSG[0], sql, 26, RowKind::Input, QStringLiteral("Start QSG Error."),
+                 [&] { return OpenTitles(titles); }))
         SetStatus(QString());
 
     picQSG[0].Visible = true;
@@ -389,11 +418,75 @@ bool qsg::OpenTitles(const QString& titlesSql) {
     }
 }
 
-bool qsg::FillList(ui::ListBox& list, QString sql, int16_t tabStop, RowKind kind,
-                   const QString& errorPrefix, const QString& titlesSql) {
-    const bool titles = !titlesSql.isEmpty() && OpenTitles(titlesSql);
-    if (!titles && !modsqg::OpenCatalogueRecordset(CurrentList, sql, true, false, true)) {
-        SetStatus(errorPrefix + sql);
+namespace {
+
+// True when a group's least and greatest title, compared exactly, are one title (or the group
+// has no titles at all): the sort then keeps the group's rows together under that title.
+bool OneTitle(const catalogue::Recordset& rs, const QString& title) {
+    const catalogue::Variant& first = rs.Fields(title);
+    const catalogue::Variant& last = rs.Fields(QStringLiteral("LastTitle"));
+    const bool untitled = rs.Fields(QStringLiteral("Untitled")).ToDouble() != 0;
+    if (first.IsNull() && last.IsNull())
+        return true;
+    return !untitled && first.kind() == catalogue::Variant::Kind::Text &&
+           last.kind() == catalogue::Variant::Kind::Text && first.ToText() == last.ToText();
+}
+
+// A group key as the guide joins it into its queries: whole numbers only, written plainly.
+bool PlainWholeNumber(const QString& key) {
+    bool ok = false;
+    const qlonglong value = key.toLongLong(&ok);
+    return ok && QString::number(value) == key;
+}
+
+}  // namespace
+
+bool qsg::OpenGroupTitles(const QString& groupsSql, const QStringList& keys, const QString& table,
+                          const std::vector<std::pair<QString, QString>>& fixed) {
+    const auto& database = modsqg::CatalogueDatabase;
+    if (!database)
+        return false;
+    for (const QString& key : keys)
+        if (!PlainWholeNumber(key))
+            return false;
+    try {
+        if (database->OpenRecordset(UngroupedRowsSql(table))->RowCount() != 0)
+            return false;
+        for (const auto& [fixedTable, key] : fixed) {
+            auto group = database->OpenRecordset(GroupTitlesSql(fixedTable),
+                                                 catalogue::dbOpenDynaset, {key, key, key});
+            group->MoveFirst();
+            if (!OneTitle(*group, QStringLiteral("Title")))
+                return false;
+        }
+        auto rs = database->OpenRecordset(groupsSql, catalogue::dbOpenDynaset, keys);
+        if (rs->RowCount() == 0)
+            return false;
+        const QString title = rs->ColumnNames().value(1);
+        const catalogue::Variant* lastTitle = nullptr;
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext()) {
+            if (!OneTitle(*rs, title))
+                return false;
+            const catalogue::Variant& t = rs->Fields(title);
+            if (lastTitle && SortTies(*lastTitle, t))
+                return false;
+            lastTitle = &t;
+        }
+        rs->MoveFirst();
+        CurrentList = std::move(rs);
+        return true;
+    } catch (const catalogue::EngineError&) {
+        return false;  // the full query runs and reports
+    }
+}
+
+bool qsg::FillList(ui::ListBox& list, const QString& sql, int16_t tabStop, RowKind kind,
+                   const QString& errorPrefix, const std::function<bool()>& openTitles) {
+    QString error;
+    if (!(openTitles && openTitles()) &&
+        !modsqg::OpenCatalogueRecordset(CurrentList, sql, {.moveFirst = true, .quiet = true}, {},
+                                        &error)) {
+        SetStatus(errorPrefix + error);
         return false;
     }
     // Pending events may start a newer query (a type box, the search mode): that query owns
@@ -500,10 +593,15 @@ void qsg::lstQSG_Click(int Index) {
             if (vb::IsNumeric(key)) {
                 SetStatus(QStringLiteral("Select Functions . . . "));
                 SelectedInput = key;
-                const QString sql = FunctionsSql(SelectedInput, AndCatProductType());
+                const QString types = AndCatProductType();
                 ClearList(lstQSG[1]);
-                if (!FillList(lstQSG[1], sql, 26, RowKind::Function,
-                              QStringLiteral("Select Functions Error."))) {
+                if (!FillList(lstQSG[1], FunctionsSql(SelectedInput, types), 26, RowKind::Function,
+                              QStringLiteral("Select Functions Error."), [&] {
+                                  return OpenGroupTitles(
+                                      FunctionGroupsSql(types), {SelectedInput},
+                                      QStringLiteral("CatFun"),
+                                      {{QStringLiteral("CatIn"), SelectedInput}});
+                              })) {
                     EndListWork();
                     return;
                 }
@@ -521,11 +619,16 @@ void qsg::lstQSG_Click(int Index) {
             if (vb::IsNumeric(key)) {
                 SetStatus(QStringLiteral("Select Outputs . . . "));
                 SelectedFunction = key;
-                const QString sql =
-                    OutputsSql(SelectedInput, SelectedFunction, AndCatProductType());
+                const QString types = AndCatProductType();
                 ClearList(lstQSG[2]);
-                if (!FillList(lstQSG[2], sql, 26, RowKind::Output,
-                              QStringLiteral("Select Outputs Error."))) {
+                if (!FillList(lstQSG[2], OutputsSql(SelectedInput, SelectedFunction, types), 26,
+                              RowKind::Output, QStringLiteral("Select Outputs Error."), [&] {
+                                  return OpenGroupTitles(
+                                      OutputGroupsSql(types), {SelectedInput, SelectedFunction},
+                                      QStringLiteral("CatOut"),
+                                      {{QStringLiteral("CatIn"), SelectedInput},
+                                       {QStringLiteral("CatFun"), SelectedFunction}});
+                              })) {
                     EndListWork();
                     return;
                 }
@@ -627,21 +730,70 @@ void qsg::RequestTextSearch() {
     RunTextSearch();
 }
 
-bool qsg::OpenTextSearch(QString& sql, const QString& f) {
-    const auto& database = modsqg::CatalogueDatabase;
-    // A single search (the command line) runs the query itself; from the second on, the rows
-    // are read once and searched in memory (the window reads them when the panel opens).
-    if (++textSearches_ > 1)
-        PrepareTextSearch();
-    if (!database || !searchIndex_ || !searchIndex_->Serves(database, sql))
-        return modsqg::OpenCatalogueRecordset(CurrentList, sql, false, false, true, {f, f});
-    try {
-        CurrentList = searchIndex_->Search(f);
-        return true;
-    } catch (const catalogue::EngineError& error) {
-        sql = error.Description();
-        return false;
+namespace {
+
+QString NoMatchStatus(const QString& f) {
+    return QStringLiteral("No products match \"") + f + QStringLiteral("\"");
+}
+
+// Rows of the in-memory search scanned before pending events run again: a few milliseconds'
+// scan on a large catalogue.
+constexpr uint32_t kSearchSliceRows = 16384;
+
+// The text search list over the rows an in-memory search has found so far; a row's text is
+// made when it is shown, as the query's fill writes it.
+class SearchListRows final : public ui::ListRows {
+public:
+    explicit SearchListRows(std::shared_ptr<const TextSearch> search)
+        : search_(std::move(search)) {}
+    int Count() const override { return static_cast<int>(search_->Found().size()); }
+    QString Row(int index) const override {
+        const uint32_t row = search_->Found().at(static_cast<size_t>(index));
+        const TextSearchIndex& rows = search_->Index();
+        return rows.Item(row) % kTab % PadDescription(rows.Description(row)) % kTab %
+               modsqg::FieldToText(rows.Field(row, 2)) % kTab;
     }
+    QString Whole(int index) const override {
+        const QString description =
+            search_->Index().Description(search_->Found().at(static_cast<size_t>(index)));
+        return description.size() > kDescriptionWidth ? description : QString();
+    }
+
+private:
+    std::shared_ptr<const TextSearch> search_;
+};
+
+}  // namespace
+
+void qsg::ShowSearchFromMemory(const QString& f) {
+    CurrentList.reset();
+    auto search = std::make_shared<TextSearch>(searchIndex_, f);
+    search_ = search;
+    const TextSearch* const mine = search.get();
+    // Newer typing (or a newer query) overtakes this search; the deferred one follows.
+    auto overtaken = [&] {
+        if (!SearchPending && search_.get() == mine && !CurrentList)
+            return false;
+        ListBusy = false;
+        Changed();
+        return true;
+    };
+    PumpEvents();
+    if (overtaken())
+        return;
+    modsqg::SetListTabStop(List1, 5);
+    List1.Rows = std::make_shared<SearchListRows>(search);
+    while (!search->Continue(kSearchSliceRows)) {
+        PumpEventsWhileFilling();
+        if (overtaken())
+            return;
+    }
+    search_.reset();
+    // Nothing matching is an answer, not a failure.
+    SetStatus(search->Found().empty() ? NoMatchStatus(f) : QString());
+    ui::Toolkit().SetMousePointer(ui::vbDefault);
+    ListBusy = false;
+    Changed();
 }
 
 void qsg::RunTextSearch() {
@@ -651,16 +803,37 @@ void qsg::RunTextSearch() {
         ClearTextSearch();
         return;
     }
+    if (TextSearchReading()) {
+        // The rows are being read: the search waits for them (the timer asks again), and the
+        // list shows no rows of an older text meanwhile.
+        ClearList(List1);
+        SetStatus(QStringLiteral("Reading the catalogue for the text search . . . "));
+        SearchPending = true;
+        Timer1.Enabled = true;
+        Changed();
+        return;
+    }
+    // A single search (the command line) runs the query itself; from the second on, the rows
+    // are read once and searched in memory (the window reads them in the background when the
+    // panel opens).
+    if (++textSearches_ > 1)
+        ReadTextSearchRows();
     ui::Toolkit().SetMousePointer(ui::vbHourglass);
     SetStatus(QStringLiteral("Searching fields....."));
     ListBusy = true;
+    ClearList(List1);
+    if (SearchIndexServes()) {
+        ShowSearchFromMemory(f);
+        return;
+    }
 
     // The typed text is bound twice and found literally, quotes and wildcards included.
-    QString sql = TextSearchSql();
-    ClearList(List1);
-    if (!OpenTextSearch(sql, f)) {
+    QString error;
+    search_.reset();
+    if (!modsqg::OpenCatalogueRecordset(CurrentList, TextSearchSql(), {.quiet = true}, {f, f},
+                                        &error)) {
         ListBusy = false;
-        SetStatus(QStringLiteral("Error.") + sql);
+        SetStatus(QStringLiteral("Error.") + error);
         ui::Toolkit().SetMousePointer(ui::vbDefault);
         Changed();
         return;
@@ -668,7 +841,7 @@ void qsg::RunTextSearch() {
     if (CurrentList->RowCount() == 0) {
         // Nothing matching is an answer, not a failure.
         ListBusy = false;
-        SetStatus(QStringLiteral("No products match \"") + f + QStringLiteral("\""));
+        SetStatus(NoMatchStatus(f));
         ui::Toolkit().SetMousePointer(ui::vbDefault);
         Changed();
         return;
@@ -744,14 +917,9 @@ void qsg::DisplayPartDetail(const QString& SelItem) {
 
 void qsg::cmdOrder_Click() {
     LastOrder = OrderResult::NotFound;
-    QString sql = QStringLiteral(
-        "SELECT ObParts.Item, ObParts.Description, ObParts.P_Sell, ObPartsExtention.SWCode, "
-        "ObPartsCat.ProdType AS PT "
-        "FROM (ObParts LEFT JOIN ObPartsExtention ON ObParts.Item = ObPartsExtention.Item) "
-        "INNER JOIN ObPartsCat ON ObParts.ItemBase = ObPartsCat.ItemBase "
-        "WHERE ObParts.Item=?;");
     std::unique_ptr<catalogue::Recordset> rs;
-    if (!modsqg::OpenCatalogueRecordset(rs, sql, false, true, true, {SelectedItem}))
+    if (!modsqg::OpenCatalogueRecordset(rs, PartDetailSql(), {.moveLast = true, .quiet = true},
+                                        {SelectedItem}))
         return;
 
     const QString part = SelectedItem;  // the wizard's message loop may change the selection

@@ -9,10 +9,14 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace finder {
 
+class TextSearch;
 class TextSearchIndex;
+class TextSearchReader;
 
 // The timer that defers a text search while a list fills; the view runs a real timer of
 // Interval milliseconds while Enabled is set and calls qsg::Timer1_Timer on each tick.
@@ -123,10 +127,15 @@ public:
     void RunTextSearch();
     // Empties the text search list (a text too short to search).
     void ClearTextSearch();
-    // Reads the rows the text search narrows in memory, unless they are read already (the
-    // window calls it when the text search panel opens). When that fails, each search runs
-    // its query and reports what it meets.
+    // Starts reading the rows the text search narrows in memory, in the background, unless
+    // they are read or being read (the window calls it when the text search panel opens).
+    // A search typed before they are ready waits for them (Timer1 asks again); when the read
+    // fails, each search runs its query and reports what it meets.
     void PrepareTextSearch();
+    // True while the background read runs.
+    bool TextSearchReading();
+    // Waits for the background read, if one runs (for tests and measurements).
+    void WaitForTextSearchRows();
     void List1_Click();
     void List1_DblClick();
 
@@ -145,20 +154,24 @@ private:
     // The pump between the records of a fill: pending events run at most every few
     // milliseconds, which keeps typing and clicks as prompt as one run per record.
     void PumpEventsWhileFilling();
-    // Opens the text search for f into CurrentList as OpenCatalogueRecordset does (quiet, moved
-    // to the first row), answered from the in-memory rows of the search when it can.
-    bool OpenTextSearch(QString& sql, const QString& f);
 
     // Opens sql into CurrentList and fills list from it. False when the query failed (the
     // status then shows errorPrefix and the engine's text) or a newer query took CurrentList
     // over while pending events ran.
-    // titlesSql, for the input list: the titles alone (see OpenTitles), used when they give
-    // the same rows.
-    bool FillList(ui::ListBox& list, QString sql, int16_t tabStop, RowKind kind,
-                  const QString& errorPrefix, const QString& titlesSql = QString());
-    // Opens the input titles into CurrentList, moved to the first row, when the list they give
-    // is the one the full query gives; false otherwise (the full query is then run).
+    // openTitles: opens into CurrentList, moved to the first row, rows with one per title that
+    // fill the same list as sql's rows; when it returns false, sql runs.
+    bool FillList(ui::ListBox& list, const QString& sql, int16_t tabStop, RowKind kind,
+                  const QString& errorPrefix, const std::function<bool()>& openTitles = {});
+    // The input titles alone (see FillList's openTitles), when the list they give is the one
+    // the full query gives.
     bool OpenTitles(const QString& titlesSql);
+    // The function or output groups alone (FunctionGroupsSql, OutputGroupsSql with `keys`
+    // bound), when the list they give is the one the full query gives: every key a whole
+    // number, `table` without rows lacking a group, one title in each group of `fixed` (table
+    // and group: the choices made before) and of each listed group, and no two listed titles
+    // that the sort could put in either order.
+    bool OpenGroupTitles(const QString& groupsSql, const QStringList& keys, const QString& table,
+                         const std::vector<std::pair<QString, QString>>& fixed);
     void EndListWork();
     // The guide back at its first step: later lists emptied and hidden, step buttons as at start.
     void ResetGuideSteps();
@@ -167,8 +180,19 @@ private:
 
     int generations_[5] = {0, 0, 0, 0, 0};
     QElapsedTimer pumpClock_;  // since pending events last ran
-    std::unique_ptr<TextSearchIndex> searchIndex_;
+    // The in-memory rows of the text search, for the catalogue they were read from.
+    std::shared_ptr<const TextSearchIndex> searchIndex_;
+    std::weak_ptr<catalogue::Database> searchIndexDatabase_;
+    std::unique_ptr<TextSearchReader> searchReader_;
+    std::weak_ptr<catalogue::Database> searchReaderDatabase_;
+    std::shared_ptr<TextSearch> search_;  // the search List1 shows, while it runs
     int textSearches_ = 0;
+    // True when searchIndex_ holds the rows of the open catalogue.
+    bool SearchIndexServes() const;
+    // Reads the rows on this thread (a second search without a window, which has no timer).
+    void ReadTextSearchRows();
+    // Shows the rows of the in-memory search for f in List1, a slice of rows at a time.
+    void ShowSearchFromMemory(const QString& f);
 };
 
 // The text the hover help shows for a help key; empty for a key it does not know.

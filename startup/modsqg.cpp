@@ -182,25 +182,25 @@ QString FieldToText(const catalogue::Variant& value) {
     return QString();
 }
 
-bool OpenCatalogueRecordset(std::unique_ptr<catalogue::Recordset>& recordset, QString& sql,
-                            bool moveFirst, bool moveLast, bool quiet,
-                            const QStringList& parameters) {
+bool OpenCatalogueRecordset(std::unique_ptr<catalogue::Recordset>& recordset, const QString& sql,
+                            const OpenOptions& options, const QStringList& parameters,
+                            QString* error) {
     try {
         if (!CatalogueDatabase) {
             throw catalogue::EngineError(
                 91, QStringLiteral("Object variable or With block variable not set"));
         }
         recordset = CatalogueDatabase->OpenRecordset(sql, catalogue::dbOpenDynaset, parameters);
-        if (moveFirst)
+        if (options.moveFirst)
             recordset->MoveFirst();
-        if (moveLast)
+        if (options.moveLast)
             recordset->MoveLast();
         return true;
-    } catch (const catalogue::EngineError& error) {
-        if (quiet) {
-            sql = error.Description();
-        } else {
-            ui::Toolkit().MsgBox(error.Description() + QStringLiteral("\r\n\r\n") + sql,
+    } catch (const catalogue::EngineError& failure) {
+        if (error)
+            *error = failure.Description();
+        if (!options.quiet) {
+            ui::Toolkit().MsgBox(failure.Description() + QStringLiteral("\r\n\r\n") + sql,
                                  ui::vbCritical, QString());
         }
         return false;

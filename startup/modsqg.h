@@ -39,11 +39,18 @@ QString GetWordAfter(const QString& text, const QString& delimiter, int16_t n);
 
 QString FieldToText(const catalogue::Variant& value);
 
-// Opens a query on CatalogueDatabase; see the finder's use. Values go in `parameters` and are
-// bound where the text has `?`. On failure returns false; quiet puts the error's description
-// into sql, otherwise a critical message box shows it with the query.
-bool OpenCatalogueRecordset(std::unique_ptr<catalogue::Recordset>& recordset, QString& sql,
-                            bool moveFirst, bool moveLast, bool quiet = false,
-                            const QStringList& parameters = {});
+// How OpenCatalogueRecordset opens a query.
+struct OpenOptions {
+    bool moveFirst = false;  // to the first row (an empty result is then a failure)
+    bool moveLast = false;   // then to the last row (likewise)
+    bool quiet = false;      // a failure shows no message box; `error` alone reports it
+};
+
+// Opens a query on CatalogueDatabase. Values go in `parameters` and are bound where the text has
+// `?`. On failure returns false and puts the engine's description into `error` (when given);
+// unless quiet, a critical message box shows it with the query.
+bool OpenCatalogueRecordset(std::unique_ptr<catalogue::Recordset>& recordset, const QString& sql,
+                            const OpenOptions& options, const QStringList& parameters = {},
+                            QString* error = nullptr);
 
 }  // namespace modsqg

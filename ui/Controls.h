@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 
 // Plain state of the controls a window's logic owns. The Qt views show this state after each
 // operation and feed clicks and typing back as calls; the logic never sees a widget.
@@ -46,8 +47,20 @@ struct TextBox : Control {
     int SelStart = 0, SelLength = 0;
 };
 
+// Rows a list shows without holding a copy of each: a long list (the text search's, up to a
+// million rows) makes a row's text when the row is shown. Count may grow while the rows arrive.
+class ListRows {
+public:
+    virtual ~ListRows() = default;
+    virtual int Count() const = 0;
+    virtual QString Row(int index) const = 0;
+    // The whole text of the row's field that Row cuts to a width, when cut (else empty).
+    virtual QString Whole(int index) const = 0;
+};
+
 struct ListBox : Control {
-    QStringList Items;
+    QStringList Items;                     // the rows added one by one
+    std::shared_ptr<const ListRows> Rows;  // or, when set, the rows (Items is then empty)
     int ListIndex = -1;       // selected row, -1 none
     int TabStopChars = 0;     // single tab stop in average character widths, 0 = default
     // For rows that hold a field cut to a fixed width: the field's whole text, at the row's
@@ -62,9 +75,31 @@ struct ListBox : Control {
         }
         Items.append(item);
     }
-    void Clear() { Items.clear(); LongText.clear(); ListIndex = -1; }
-    int ListCount() const { return static_cast<int>(Items.size()); }
-    QString Text() const { return ListIndex >= 0 && ListIndex < ListCount() ? Items[ListIndex] : QString(); }
+    void Clear() { Items.clear(); LongText.clear(); Rows.reset(); ListIndex = -1; }
+    int ListCount() const { return Rows ? Rows->Count() : static_cast<int>(Items.size()); }
+    // The text of a row; empty past the rows.
+    QString List(int index) const {
+        if (index < 0 || index >= ListCount())
+            return QString();
+        return Rows ? Rows->Row(index) : Items[index];
+    }
+    // The whole text of a row's cut field (see LongText); empty when the row was not cut.
+    QString Whole(int index) const {
+        if (Rows)
+            return index >= 0 && index < ListCount() ? Rows->Whole(index) : QString();
+        return index >= 0 && index < LongText.size() ? LongText[index] : QString();
+    }
+    QString Text() const { return List(ListIndex); }
+    // Every row's text (for tests and the command line; a window shows rows one by one).
+    QStringList AllItems() const {
+        if (!Rows)
+            return Items;
+        QStringList rows;
+        rows.reserve(ListCount());
+        for (int i = 0; i < ListCount(); ++i)
+            rows << Rows->Row(i);
+        return rows;
+    }
 };
 
 // Mouse pointer values of the old platform.

@@ -3,7 +3,7 @@
 // titles whose order or decoding would tell the two apart are filled from the full query.
 #include "TestCatalogue.h"
 
-#include "bench/generator/CatalogueGenerator.h"
+#include "catalogue/generator/CatalogueGenerator.h"
 #include "finder/qsg.h"
 #include "startup/VbText.h"
 #include "startup/modsqg.h"
@@ -62,10 +62,10 @@ class TestInputTitles final : public QObject {
     // The list and the message boxes the full query gives, as the guide fills from it.
     std::pair<QStringList, int> Expected(finder::qsg& form, const QString& types) {
         const int boxes = static_cast<int>(services->messageBoxes.size());
-        QString sql = StartSql(types);
         std::unique_ptr<catalogue::Recordset> rs;
         QStringList rows;
-        if (!modsqg::OpenCatalogueRecordset(rs, sql, true, false, true))
+        if (!modsqg::OpenCatalogueRecordset(rs, StartSql(types),
+                                            {.moveFirst = true, .quiet = true}))
             return {rows, 0};
         QString last;
         for (; !rs->EOF_(); rs->MoveNext()) {
@@ -146,7 +146,7 @@ private slots:
     void generatedCatalogue() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        bench::GenerateDataFolder(dir.path(), 1500, 3, false);
+        catalogue::GenerateDataFolder(dir.path(), 1500, 3, false);
         Check(dir.path(), true);
     }
 };

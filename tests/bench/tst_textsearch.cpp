@@ -3,8 +3,11 @@
 // characters beyond ASCII, texts found nowhere).
 #include "TestCatalogue.h"
 
-#include "bench/generator/CatalogueGenerator.h"
+#include "catalogue/generator/CatalogueGenerator.h"
+#include "finder/FinderQueries.h"
 #include "finder/TextSearchIndex.h"
+#include "finder/qsg.h"
+#include "ui/ScriptedServices.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -76,7 +79,7 @@ QStringList SampledTexts(catalogue::Database& db, int count, uint64_t seed) {
             }
         }
     }
-    bench::SplitMix64 rng(seed);
+    catalogue::SplitMix64 rng(seed);
     QStringList texts;
     const QString odd = QStringLiteral("'\"%_*?[]#!-,.µ°Ω±ßſK ");
     while (texts.size() < count && !words.isEmpty()) {
@@ -105,13 +108,18 @@ private:
     void Compare(const QString& folder, const QStringList& texts) {
         const auto db = OpenCatalogueDatabase(folder);
         const QString sql = finder::TextSearchSql();
-        const finder::TextSearchIndex index(db, sql);
-        QVERIFY(index.Serves(db, sql));
+        const auto index = std::make_shared<const finder::TextSearchIndex>(*db, sql);
         int nonEmpty = 0;
+        uint32_t slice = 1;
         for (const QString& text : texts) {
             auto plain = db->OpenRecordset(sql, catalogue::dbOpenDynaset, {text, text});
             const QStringList expected = Rows(*plain);
-            const QStringList found = Rows(*index.Search(text));
+            // Scanned a slice at a time, as the window scans, in slices of several sizes.
+            finder::TextSearch search(index, text);
+            while (!search.Continue(slice)) {
+            }
+            slice = slice == 1 ? 7 : slice == 7 ? 100000 : 1;
+            const QStringList found = Rows(*search.ToRecordset());
             QVERIFY2(found == expected,
                      qPrintable(QStringLiteral("text \"%1\": %2 rows in memory, %3 from the query")
                                     .arg(text)
@@ -137,7 +145,7 @@ private slots:
     void generatedCatalogue() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        bench::GenerateDataFolder(dir.path(), 3000, 11, false);
+        catalogue::GenerateDataFolder(dir.path(), 3000, 11, false);
         const auto db = OpenCatalogueDatabase(dir.path());
         QStringList texts = SampledTexts(*db, 400, 23);
         for (const char* text : kFixedTexts)
@@ -145,19 +153,45 @@ private slots:
         Compare(dir.path(), texts);
     }
 
-    void anotherCatalogueGetsItsOwnRows() {
+    // The finder searches the rows of the catalogue open now, read in the background or on
+    // its own thread; a search typed before the background read ends waits for it.
+    void finderSearchesTheOpenCatalogue() {
+        ui::ScriptedServices services;
+        ui::SetToolkit(&services);
         const QString first = MakeCatalogueFolder(QString::fromUtf8(kTieFixture));
         const QString second = MakeCatalogueFolder(QStringLiteral(
             "INSERT INTO ObPartsCat (ItemBase, ProdType, Cat, Sort) VALUES ('A', 1, -1, 1);"
             "INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq, BoxStock, ProdGrp) "
             "VALUES ('Z-1', 'A', 'Isolator', 1, -1, 1, 1);"));
-        const QString sql = finder::TextSearchSql();
-        const auto db1 = OpenCatalogueDatabase(first);
-        const finder::TextSearchIndex index(db1, sql);
-        const auto db2 = OpenCatalogueDatabase(second);
-        QVERIFY(!index.Serves(db2, sql));
-        QVERIFY(!index.Serves(db1, sql + QLatin1Char(' ')));
-        QCOMPARE(Rows(*index.Search(QStringLiteral("Z-1"))), QStringList());
+        finder::qsg form;
+        auto search = [&](const QString& text) {
+            form.Filter.Text = text;
+            form.RunTextSearch();
+            return form.List1.AllItems();
+        };
+        OpenTestCatalogue(first);
+        form.PrepareTextSearch();
+        const QStringList typedEarly = search(QStringLiteral("isolator"));
+        if (form.TextSearchReading()) {
+            QVERIFY(typedEarly.isEmpty());
+            QVERIFY(form.SearchPending);
+            QVERIFY(form.Timer1.Enabled);
+        }
+        form.WaitForTextSearchRows();
+        form.Timer1_Timer();
+        QVERIFY(!form.SearchPending);
+        QCOMPARE(form.List1.ListCount(), 5);
+        QVERIFY(form.List1.List(0).startsWith(QStringLiteral("T-5\t")));
+        QCOMPARE(search(QStringLiteral("Z-1")), QStringList());
+        QCOMPARE(form.ReportStatus.Caption, QStringLiteral("No products match \"Z-1\""));
+
+        OpenTestCatalogue(second);
+        QCOMPARE(search(QStringLiteral("Z-1")).size(), 1);
+        QCOMPARE(search(QStringLiteral("isolator")).size(), 1);
+        form.PrepareTextSearch();
+        form.WaitForTextSearchRows();
+        QCOMPARE(search(QStringLiteral("isolator")).size(), 1);
+        ui::SetToolkit(nullptr);
     }
 };
 

@@ -75,7 +75,7 @@ private slots:
         form.Filter_Change();
         const Run run = ZeltOrder({"search", text});
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, Lines(form.List1.Items));
+        QCOMPARE(run.out, Lines(form.List1.AllItems()));
         QCOMPARE(run.err, err);
     }
 

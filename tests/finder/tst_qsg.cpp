@@ -28,7 +28,7 @@ QString PriceBlock(const QString& description, const QString& item, const QStrin
 
 QStringList PartNumbers(const ui::ListBox& list) {
     QStringList parts;
-    for (const QString& row : list.Items)
+    for (const QString& row : list.AllItems())
         parts << row.section(kTab, 0, 0);
     return parts;
 }
@@ -393,7 +393,7 @@ private slots:
     void textSearchRows() {
         auto form = Started();
         Type(*form, "mounting");
-        QCOMPARE(form->List1.Items, QStringList{ProductRow("ACC-1", "Mounting rail", "20")});
+        QCOMPARE(form->List1.AllItems(), QStringList{ProductRow("ACC-1", "Mounting rail", "20")});
         form->List1.ListIndex = 0;
         form->List1_Click();
         QCOMPARE(form->SelectedItem, QString("ACC-1"));

@@ -242,8 +242,9 @@ private slots:
         ListBoxView* results = Child<ListBoxView>(view, "List1");
         QTest::keyClick(filter, 'a');
         QCOMPARE(Count(results), 0);
+        // Typed while the rows are read in the background: the list follows when they are.
         QTest::keyClick(filter, 'l');
-        QCOMPARE(Count(results), 4);
+        QTRY_COMPARE(Count(results), 4);
         // One character left: the list empties, the order button with it.
         ClickRow(results, 0);
         QVERIFY(Child<QPushButton>(view, "cmdOrder")->isEnabled());
@@ -317,7 +318,7 @@ private slots:
         QCOMPARE(list.model()->index(0, 1).data().toString(), whole);
         QVERIFY(list.model()->index(0, 1).data(Qt::ToolTipRole).toString().contains(whole));
         QCOMPARE(list.model()->index(1, 1).data().toString(), QString("Short"));
-        QCOMPARE(logic.List1.Items[0].section('\t', 1, 1).size(), 60);
+        QCOMPARE(logic.List1.List(0).section('\t', 1, 1).size(), 60);
         QCOMPARE(list.textElideMode(), Qt::ElideRight);
     }
 

@@ -34,8 +34,8 @@ private slots:
 
     void opensAndCounts() {
         std::unique_ptr<catalogue::Recordset> rs;
-        QString sql = QStringLiteral("SELECT Item FROM ObParts ORDER BY Item;");
-        QVERIFY(modsqg::OpenCatalogueRecordset(rs, sql, true, true));
+        const QString sql = QStringLiteral("SELECT Item FROM ObParts ORDER BY Item;");
+        QVERIFY(modsqg::OpenCatalogueRecordset(rs, sql, {.moveFirst = true, .moveLast = true}));
         QCOMPARE(rs->RecordCount(), 2L);
         QCOMPARE(rs->Fields(QStringLiteral("Item")).ToText(), QStringLiteral("ZX200"));
         QVERIFY(services.messageBoxes.empty());
@@ -43,10 +43,10 @@ private slots:
 
     void quoteInBoundPartNumber() {
         std::unique_ptr<catalogue::Recordset> rs;
-        QString sql = QStringLiteral(
+        const QString sql = QStringLiteral(
             "SELECT Item FROM ObParts WHERE ObParts.Description Like '*' & ? & '*';");
         QVERIFY(
-            modsqg::OpenCatalogueRecordset(rs, sql, true, false, false, {QStringLiteral("it's")}));
+            modsqg::OpenCatalogueRecordset(rs, sql, {.moveFirst = true}, {QStringLiteral("it's")}));
         QCOMPARE(rs->Fields(QStringLiteral("Item")).ToText(), QStringLiteral("ZX200"));
     }
 
@@ -64,17 +64,16 @@ private slots:
         QFETCH(bool, opened);
         std::unique_ptr<catalogue::Recordset> rs;
         const QString query = QStringLiteral("SELECT Item FROM ObParts WHERE ObParts.Item=?;");
-        QString sql = query;
-        QCOMPARE(modsqg::OpenCatalogueRecordset(rs, sql, moveFirst, moveLast, true,
-                                                {QStringLiteral("NONE")}),
+        QString error;
+        QCOMPARE(modsqg::OpenCatalogueRecordset(
+                     rs, query, {.moveFirst = moveFirst, .moveLast = moveLast, .quiet = true},
+                     {QStringLiteral("NONE")}, &error),
                  opened);
         if (opened) {
             QVERIFY(rs->EOF_());
-            QCOMPARE(sql, query);
+            QVERIFY(error.isEmpty());
         } else {
-            // Quiet: the caller's query text now holds the engine's description.
-            QVERIFY(sql != query);
-            QVERIFY(!sql.isEmpty());
+            QVERIFY(!error.isEmpty());
         }
         QVERIFY(services.messageBoxes.empty());
     }
@@ -82,37 +81,39 @@ private slots:
     void failureShowsCriticalBox() {
         std::unique_ptr<catalogue::Recordset> rs;
         const QString query = QStringLiteral("SELECT Nothing FROM NoSuchTable;");
-        QString sql = query;
-        QVERIFY(!modsqg::OpenCatalogueRecordset(rs, sql, true, true));
-        QCOMPARE(sql, query);
+        QString error;
+        QVERIFY(!modsqg::OpenCatalogueRecordset(rs, query, {.moveFirst = true, .moveLast = true},
+                                                {}, &error));
         QCOMPARE(services.messageBoxes.size(), std::size_t(1));
         const auto& box = services.messageBoxes.front();
         QCOMPARE(box.buttons, 16);
         QCOMPARE(box.title, QString());
         QVERIFY2(box.prompt.endsWith(QStringLiteral("\r\n\r\n") + query), qPrintable(box.prompt));
         QVERIFY(!box.prompt.startsWith(QStringLiteral("\r\n")));
+        QCOMPARE(box.prompt, error + QStringLiteral("\r\n\r\n") + query);
     }
 
     void quietFailureText() {
         std::unique_ptr<catalogue::Recordset> rs;
-        QString sql = QStringLiteral("SELECT Item FROM ObParts WHERE ObParts.Item=?;");
-        QVERIFY(
-            !modsqg::OpenCatalogueRecordset(rs, sql, false, true, true, {QStringLiteral("NONE")}));
+        const QString sql = QStringLiteral("SELECT Item FROM ObParts WHERE ObParts.Item=?;");
+        QString error;
+        QVERIFY(!modsqg::OpenCatalogueRecordset(rs, sql, {.moveLast = true, .quiet = true},
+                                                {QStringLiteral("NONE")}, &error));
         try {
             catalogue::Recordset empty(QStringList{QStringLiteral("Item")}, {});
             empty.MoveLast();
             QFAIL("no error on an empty recordset");
-        } catch (const catalogue::EngineError& error) {
-            QCOMPARE(error.Number(), catalogue::err::NoCurrentRecord);
-            QCOMPARE(sql, error.Description());
+        } catch (const catalogue::EngineError& failure) {
+            QCOMPARE(failure.Number(), catalogue::err::NoCurrentRecord);
+            QCOMPARE(error, failure.Description());
         }
     }
 
     void fieldKindsToText() {
         std::unique_ptr<catalogue::Recordset> rs;
-        QString sql =
+        const QString sql =
             QStringLiteral("SELECT P_Sell, Sq, BoxStock, Description FROM ObParts ORDER BY Item;");
-        QVERIFY(modsqg::OpenCatalogueRecordset(rs, sql, true, false));
+        QVERIFY(modsqg::OpenCatalogueRecordset(rs, sql, {.moveFirst = true}));
         QCOMPARE(modsqg::FieldToText(rs->Fields(QStringLiteral("P_Sell"))),
                  QStringLiteral("$1,234.50"));
         QCOMPARE(modsqg::FieldToText(rs->Fields(QStringLiteral("Sq"))), QStringLiteral("Yes"));
@@ -129,9 +130,11 @@ private slots:
         auto saved = modsqg::CatalogueDatabase;
         modsqg::CatalogueDatabase.reset();
         std::unique_ptr<catalogue::Recordset> rs;
-        QString sql = QStringLiteral("SELECT Item FROM ObParts;");
-        QVERIFY(!modsqg::OpenCatalogueRecordset(rs, sql, false, false, true));
-        QVERIFY(!sql.isEmpty());
+        QString error;
+        QVERIFY(!modsqg::OpenCatalogueRecordset(rs, QStringLiteral("SELECT Item FROM ObParts;"),
+                                                {.quiet = true}, {}, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(services.messageBoxes.empty());
         modsqg::CatalogueDatabase = saved;
     }
 };

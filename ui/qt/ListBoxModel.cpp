@@ -1,5 +1,7 @@
 #include "ui/qt/ListBoxModel.h"
 
+#include <algorithm>
+
 namespace ui {
 
 QStringView RowField(QStringView row, int field) {
@@ -15,6 +17,8 @@ QStringView RowField(QStringView row, int field) {
 }
 
 namespace {
+
+constexpr int kMeasuredRows = 2000;
 
 QStringView TrimEnd(QStringView text) {
     qsizetype size = text.size();
@@ -54,15 +58,19 @@ void ListBoxModel::Sync(int generation) {
 void ListBoxModel::Measure(int from, int to) {
     // The longest text by characters stands for the widest: part numbers and titles are short
     // and close to even in width, and a column grows by a margin beyond it.
+    // Long lists are measured by their first rows: a row's text may be made only when shown,
+    // and a million of them would be made here.
+    to = std::min(to, kMeasuredRows);
     for (size_t c = 0; c < columns_.size(); ++c) {
         if (columns_[c].Stretch)
             continue;
         qsizetype longest = widest_[c].size();
         int at = -1;
         for (int r = from; r < to; ++r) {
-            const qsizetype size =
-                columns_[c].Format ? Shown(r, static_cast<int>(c)).size()
-                                   : TrimEnd(RowField(list_->Items[r], columns_[c].Field)).size();
+            const QString text = list_->List(r);
+            const qsizetype size = columns_[c].Format
+                                       ? Shown(r, static_cast<int>(c)).size()
+                                       : TrimEnd(RowField(text, columns_[c].Field)).size();
             if (size > longest) {
                 longest = size;
                 at = r;
@@ -75,9 +83,13 @@ void ListBoxModel::Measure(int from, int to) {
 
 QString ListBoxModel::Shown(int row, int column) const {
     const ListColumn& spec = columns_[static_cast<size_t>(column)];
-    if (spec.Whole && row < list_->LongText.size() && !list_->LongText[row].isEmpty())
-        return list_->LongText[row];
-    const QStringView field = RowField(list_->Items[row], spec.Field);
+    if (spec.Whole) {
+        QString whole = list_->Whole(row);
+        if (!whole.isEmpty())
+            return whole;
+    }
+    const QString text = list_->List(row);
+    const QStringView field = RowField(text, spec.Field);
     return spec.Format ? spec.Format(field) : TrimEnd(field).toString();
 }
 
@@ -113,7 +125,8 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
             return QVariant::fromValue(spec.Align);
         case Qt::ForegroundRole:
             if (spec.Colour) {
-                const QColor colour = spec.Colour(RowField(list_->Items[index.row()], spec.Field));
+                const QString text = list_->List(index.row());
+                const QColor colour = spec.Colour(RowField(text, spec.Field));
                 if (colour.isValid())
                     return colour;
             }

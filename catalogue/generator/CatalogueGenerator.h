@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // A large, plausible catalogue for measuring speed: the same seed always gives the same folder.
-namespace bench {
+namespace catalogue {
 
 // The random numbers of the generator: splitmix64, so that a seed gives the same catalogue with
 // every compiler and standard library.
@@ -39,4 +39,4 @@ struct GeneratorSummary {
 // unless force is set. Throws std::runtime_error with the reason.
 GeneratorSummary GenerateDataFolder(const QString& outDir, long parts, uint64_t seed, bool force);
 
-}  // namespace bench
+}  // namespace catalogue

@@ -1,4 +1,4 @@
-#include "bench/generator/CatalogueGenerator.h"
+#include "catalogue/generator/CatalogueGenerator.h"
 
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/TemporaryPath.h"
@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace bench {
+namespace catalogue {
 
 uint64_t SplitMix64::Next() {
     uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
@@ -523,7 +523,6 @@ std::vector<QByteArray> RunSchemaTables(sqlite3* db, Writer& writer) {
     return indexes;
 }
 
-
 // Picks `count` different entries of 0..size-1, the first being `first` when it is not -1.
 std::vector<int> PickDistinct(SplitMix64& rng, int size, int count, int first) {
     std::vector<int> picked;
@@ -765,4 +764,4 @@ GeneratorSummary GenerateDataFolder(const QString& outDir, long parts, uint64_t 
     return summary;
 }
 
-}  // namespace bench
+}  // namespace catalogue

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+// Every query the finder runs, word for word. `types` is the product type condition
+// (qsg::AndCatProductType); the group keys joined into the guide's texts are whole numbers.
+namespace finder {
+
+// ---- quick selection guide: the lists as the guide defines them --------------------------------
+
+// The start list: every input title with a matching combination of the part tables.
+QString StartSql(const QString& types);
+// The columns and joins the function, output and product lists share.
+QString GuideBaseSql();
+QString FunctionsSql(const QString& input, const QString& types);
+QString OutputsSql(const QString& input, const QString& function, const QString& types);
+QString ProductsSql(const QString& input, const QString& function, const QString& output,
+                    const QString& types);
+
+// ---- quick selection guide: one row per title ---------------------------------------------------
+// The lists above show one row per title, while their queries give one row per combination of
+// part and classifications (hundreds of thousands on a large catalogue). These read the titles
+// alone, each kept when any part matches (a semi-join); the guide takes their rows when they
+// give the same list (see qsg::OpenTitles and qsg::OpenGroupTitles).
+
+// The input titles with any matching part (Title, FunGrp).
+QString StartTitlesSql(const QString& types);
+// Whether a classification table holds a row without a group: the groups below are then
+// incomplete. `table` is CatIn, CatFun or CatOut.
+QString UngroupedRowsSql(const QString& table);
+// One group of a classification table: its least and greatest title, compared exactly (Title,
+// LastTitle), and whether any of its rows lacks a title (Untitled). Bound: the group, thrice.
+QString GroupTitlesSql(const QString& table);
+// The function groups with a matching part for an input (bound), each with the group's titles
+// as GroupTitlesSql gives them (the group and least title named InFF and InFun, as in
+// FunctionsSql), in the function list's title order.
+QString FunctionGroupsSql(const QString& types);
+// The output groups with a matching part for an input and a function (bound in that order),
+// likewise (OutFF and OutFun).
+QString OutputGroupsSql(const QString& types);
+
+// ---- text search and part detail --------------------------------------------------------------
+
+// The text search; the typed text is bound twice and found literally.
+QString TextSearchSql();
+// A part's price line and wizard records; the part number is bound.
+QString PartDetailSql();
+
+}  // namespace finder

@@ -1,0 +1,182 @@
+// The guide's function and output lists, read one row per group when that gives the same rows,
+// equal the lists the full queries give, row by row and message box by message box; group
+// titles whose order or text would tell the two apart are read from the full queries.
+#include "TestCatalogue.h"
+
+#include "catalogue/generator/CatalogueGenerator.h"
+#include "finder/FinderQueries.h"
+#include "finder/qsg.h"
+#include "startup/modsqg.h"
+#include "ui/ScriptedServices.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Parts of three types over two inputs, three functions and two outputs; `extra` adds rows.
+QString Fixture(const QString& extra) {
+    return QStringLiteral(
+               "INSERT INTO ObPartsCat (ItemBase, ProdType, Cat, Sort) VALUES ('A', 1, -1, 1), "
+               "('B', 2, -1, 2), ('C', 3, -1, 3);"
+               "INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq, BoxStock, ProdGrp) "
+               "VALUES ('P1', 'A', 'one', 1, -1, 2, 1), ('P2', 'B', 'two', 1, -1, 1, 1), "
+               "('P3', 'C', 'three', 1, -1, 1, 1), ('P4', 'A', 'four', 1, -1, 1, 2), "
+               "('P5', 'B', 'five', 1, -1, 1, 1), ('P6', 'A', 'six', 1, -1, 1, 1);"
+               "INSERT INTO CatIn (Item, FunGrp, Title) VALUES ('P1', 1, 'Volts'), "
+               "('P2', 1, 'Volts'), ('P3', 1, 'Volts'), ('P4', 2, 'Amps'), ('P5', 2, 'Amps'), "
+               "('P6', 1, 'Volts'), ('P4', 1, 'Volts');"
+               "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('P1', 20, 'Isolator'), "
+               "('P2', 21, 'Converter'), ('P3', 22, 'Display'), ('P4', 20, 'Isolator'), "
+               "('P5', 21, 'Converter'), ('P6', 22, 'Display'), ('P1', 21, 'Converter');"
+               "INSERT INTO CatOut (Item, FunGrp, Title) VALUES ('P1', 40, 'Relay'), "
+               "('P2', 40, 'Relay'), ('P3', 41, 'Analogue'), ('P4', 41, 'Analogue'), "
+               "('P5', 40, 'Relay'), ('P6', 41, 'Analogue'), ('P1', 41, 'Analogue');"
+               "INSERT INTO CatProdSearchTilles (FunGrp, Title, Typ) VALUES (1, 'Volts', 'I'), "
+               "(2, 'Amps', 'I');") +
+           extra;
+}
+
+}  // namespace
+
+class TestGuideLists final : public QObject {
+    Q_OBJECT
+
+    ui::ScriptedServices* services = nullptr;
+
+    // The list and the message boxes the full query gives, filled as the guide fills it.
+    std::pair<QStringList, int> Expected(finder::qsg& form, const QString& sql,
+                                         const QString& keyColumn, const QString& titleColumn) {
+        const int boxes = static_cast<int>(services->messageBoxes.size());
+        std::unique_ptr<catalogue::Recordset> rs;
+        QStringList rows;
+        if (!modsqg::OpenCatalogueRecordset(rs, sql, {.moveFirst = true, .quiet = true}))
+            return {rows, 0};
+        QString last;
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const QString key = modsqg::FieldToText(rs->Fields(keyColumn));
+            if (key != last) {
+                rows << form.ConvertHTMLtoText(modsqg::FieldToText(rs->Fields(titleColumn))) +
+                            QLatin1Char('\t') + key;
+                last = key;
+            }
+        }
+        return {rows, static_cast<int>(services->messageBoxes.size()) - boxes};
+    }
+
+    static bool FromGroups(const finder::qsg& form) {
+        return form.CurrentList && form.CurrentList->HasField(QStringLiteral("LastTitle"));
+    }
+
+    // Chooses every input and up to `functionLimit` functions of each list under the type choices
+    // and compares the lists; returns how many of them were read one row per group.
+    int Check(const QString& folder, const QList<QList<int>>& typeChoices, int functionLimit) {
+        OpenTestCatalogue(folder);
+        finder::qsg form;
+        form.Form_Load();
+        int fromGroups = 0;
+        for (const QList<int>& ticked : typeChoices) {
+            for (int i = 0; i < 8; ++i)
+                form.chkProdTypes[i].Value = ticked.contains(i) ? 1 : 0;
+            form.StartQSG();
+            const QString types = form.AndCatProductType();
+            for (int in = 0; in < form.lstQSG[0].ListCount(); ++in) {
+                form.lstQSG[0].ListIndex = in;
+                const QString input = form.lstQSG[0].Items.at(in).section(u'\t', 1);
+                const auto [functions, boxes] =
+                    Expected(form, finder::FunctionsSql(input, types), QStringLiteral("InFF"),
+                             QStringLiteral("InFun"));
+                const size_t before = services->messageBoxes.size();
+                form.lstQSG_Click(0);
+                [&] {
+                    QCOMPARE(form.lstQSG[1].Items, functions);
+                    QCOMPARE(static_cast<int>(services->messageBoxes.size() - before), boxes);
+                }();
+                if (QTest::currentTestFailed())
+                    return 0;
+                fromGroups += FromGroups(form) ? 1 : 0;
+                for (int fn = 0; fn < std::min(functionLimit, form.lstQSG[1].ListCount()); ++fn) {
+                    form.lstQSG[1].ListIndex = fn;
+                    const QString function = form.lstQSG[1].Items.at(fn).section(u'\t', 1);
+                    const auto [outputs, outBoxes] =
+                        Expected(form, finder::OutputsSql(input, function, types),
+                                 QStringLiteral("OutFF"), QStringLiteral("OutFun"));
+                    const size_t outBefore = services->messageBoxes.size();
+                    form.lstQSG_Click(1);
+                    [&] {
+                        QCOMPARE(form.lstQSG[2].Items, outputs);
+                        QCOMPARE(static_cast<int>(services->messageBoxes.size() - outBefore),
+                                 outBoxes);
+                    }();
+                    if (QTest::currentTestFailed())
+                        return 0;
+                    fromGroups += FromGroups(form) ? 1 : 0;
+                }
+            }
+        }
+        return fromGroups;
+    }
+
+private slots:
+    void init() {
+        services = new ui::ScriptedServices;
+        ui::SetToolkit(services);
+    }
+    void cleanup() {
+        ui::SetToolkit(nullptr);
+        delete services;
+        services = nullptr;
+    }
+
+    void sameListsAsTheFullQueries_data() {
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<bool>("byGroups");  // whether any list may be read one row per group
+        QTest::newRow("one title per group") << QString() << true;
+        QTest::newRow("a function title in two letter cases")
+            << "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('P2', 20, 'ISOLATOR');" << true;
+        QTest::newRow("two function groups under one title")
+            << "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('P5', 23, 'converter'), "
+               "('P2', 23, 'Converter');"
+            << true;
+        QTest::newRow("an input group with two titles")
+            << "INSERT INTO CatIn (Item, FunGrp, Title) VALUES ('P5', 1, 'Voltage');" << true;
+        QTest::newRow("titles missing and rows without a group")
+            << "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('P2', 24, NULL), "
+               "('P3', 25, NULL), ('P5', 20, NULL);"
+               "INSERT INTO CatOut (Item, FunGrp, Title) VALUES ('P1', NULL, 'Relay');"
+            << true;
+        QTest::newRow("entities, known and unknown")
+            << "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('P2', 26, 'Amps &gt; 20'), "
+               "('P5', 27, 'R &amp; D'), ('P1', 28, 'Open &gt');"
+               "INSERT INTO CatOut (Item, FunGrp, Title) VALUES ('P2', 42, 'Pulse &lt; 1'), "
+               "('P1', 43, 'Pulse &gt; 1');"
+            << true;
+        QTest::newRow("group keys beyond the guide's numbers")
+            << "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('P1', -3, 'Negative'), "
+               "('P2', 2147483648, 'Large'), ('P4', '21', 'Text key');"
+            << true;
+    }
+    void sameListsAsTheFullQueries() {
+        QFETCH(QString, extra);
+        QFETCH(bool, byGroups);
+        const int fromGroups =
+            Check(MakeCatalogueFolder(Fixture(extra)),
+                  {QList<int>{0, 1}, QList<int>{2}, QList<int>{0, 1, 2, 3, 4, 5, 6, 7}}, 100);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(fromGroups > 0, byGroups);
+    }
+
+    void generatedCatalogue() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        catalogue::GenerateDataFolder(dir.path(), 1500, 3, false);
+        const int fromGroups = Check(dir.path(), {QList<int>{0, 1}, QList<int>{3, 5}}, 3);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY2(fromGroups > 100, qPrintable(QString::number(fromGroups)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGuideLists)
+#include "tst_guidelists.moc"
