@@ -8,6 +8,7 @@
 #include "wizard/DecodeReport.h"
 #include "wizard/WizardDriver.h"
 
+#include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,7 +77,9 @@ QString RowField(const QString& row, int n) {
 
 QString ProductRows(const ui::ListBox& list, int limit = kMaxSearchRows) {
     QStringList rows;
-    for (const QString& row : list.Items.mid(0, limit)) {
+    const int shown = std::min(limit, list.ListCount());
+    for (int i = 0; i < shown; ++i) {
+        const QString row = list.List(i);
         rows << JsonObject()
                     .Text(QStringLiteral("part"), RowField(row, 0))
                     .Text(QStringLiteral("description"), RowField(row, 1))
@@ -98,7 +101,7 @@ void ClickKey(finder::qsg& form, int index, const QString& key) {
     ui::ListBox& list = form.lstQSG[index];
     int found = -1;
     for (int i = 0; i < list.ListCount() && found < 0; ++i) {
-        if (modsqg::GetDelimitedPart(list.Items[i], kTab, false) == key)
+        if (modsqg::GetDelimitedPart(list.List(i), kTab, false) == key)
             found = i;
     }
     if (found < 0) {
@@ -379,7 +382,7 @@ Reply Api::Guide(const QString& types, const QStringList& keys) {
             rows = ProductRows(shown);
         } else {
             QStringList items;
-            for (const QString& row : shown.Items) {
+            for (const QString& row : shown.AllItems()) {
                 items << JsonObject()
                              .Text(QStringLiteral("text"),
                                    modsqg::GetDelimitedPart(row, kTab, true))
