@@ -52,7 +52,7 @@ int Count(ListBoxView* list) {
 
 // The row as the logic holds it (handlers and the command line read these texts).
 QString Row(ListBoxView* list, int row) {
-    return list->Model()->List().Items.value(row);
+    return list->Model()->List().List(row);
 }
 
 // Radio buttons and check boxes take clicks on their indicator and caption only.
@@ -274,7 +274,7 @@ private slots:
         ClickButton(Child<QRadioButton>(view, "optSearchType_1"));
         QTest::keyClicks(Child<QLineEdit>(view, "Filter"), "alpha");
         ListBoxView* results = Child<ListBoxView>(view, "List1");
-        QCOMPARE(Count(results), 4);
+        QTRY_COMPARE(Count(results), 4);
         const QAbstractItemModel* model = results->model();
         QCOMPARE(model->columnCount(), 3);
         const QString row = Row(results, 1);
@@ -457,7 +457,7 @@ private slots:
         QLineEdit* filter = Child<QLineEdit>(view, "Filter");
         QTest::keyClicks(filter, "mounting");
         ListBoxView* results = Child<ListBoxView>(view, "List1");
-        QCOMPARE(Count(results), 1);
+        QTRY_COMPARE(Count(results), 1);
         QCOMPARE(filter->nextInFocusChain(), results);
         QTest::keyClick(results, Qt::Key_Down);
         QTRY_VERIFY(pane->toPlainText().contains("ACC-1"));
