@@ -246,7 +246,7 @@ void Keystrokes(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vec
             clock.start();
             double first = -1;
             auto filled = [&] {
-                const int count = finder.List(QStringLiteral("List1"))->count();
+                const int count = finder.List(QStringLiteral("List1"))->model()->rowCount();
                 const bool all =
                     !logic.ListBusy && !logic.Timer1.Enabled && count == logic.List1.ListCount();
                 if (first < 0 && (count >= kScreenful || all))
