@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -1133,6 +1135,49 @@ std::vector<QString> TitleEntityFaults(const QString& title) {
             break;
     }
     return problems;
+}
+
+std::vector<Fault> CheckIntegrity(const QString& path) {
+    struct Closer {
+        void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+    };
+    struct Finalizer {
+        void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+    };
+    sqlite3* rawDb = nullptr;
+    const int opened =
+        sqlite3_open_v2(path.toUtf8().constData(), &rawDb, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, Closer> db(rawDb);
+    auto fail = [&](int rc) {
+        throw EngineError(
+            catalogue::err::UnrecognisedFormat,
+            QStringLiteral("the integrity check cannot run: ") +
+                QString::fromUtf8(db ? sqlite3_errmsg(db.get()) : sqlite3_errstr(rc)));
+    };
+    if (opened != SQLITE_OK)
+        fail(opened);
+    sqlite3_stmt* rawStmt = nullptr;
+    const int prepared =
+        sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check(100)", -1, &rawStmt, nullptr);
+    const std::unique_ptr<sqlite3_stmt, Finalizer> stmt(rawStmt);
+    if (prepared != SQLITE_OK)
+        fail(prepared);
+    std::vector<Fault> faults;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+        QString problem =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0)));
+        problem.remove(QStringLiteral("*** in database main ***"));
+        problem = problem.simplified();
+        if (problem.isEmpty() || problem == QLatin1String("ok"))
+            continue;
+        faults.push_back(Fault{
+            QString(), std::nullopt, QStringLiteral("catalogue file"), QStringLiteral("integrity"),
+            QStringLiteral("damaged (the engine's integrity check): ") + problem});
+    }
+    if (rc != SQLITE_DONE)
+        fail(rc);
+    return faults;
 }
 
 std::vector<Fault> CheckPart(catalogue::Database& db, const QString& part) {

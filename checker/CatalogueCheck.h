@@ -20,6 +20,11 @@ struct Fault {
     QString message;             // what is wrong, in words
 };
 
+// The engine's own integrity check of the catalogue file at `path` (pages, indexes, records),
+// read-only: one fault per problem it reports (check "integrity"), none for a sound file.
+// Throws catalogue::EngineError when the check cannot run at all.
+std::vector<Fault> CheckIntegrity(const QString& path);
+
 // Checks every part that has wizard records, the option rows and the finder's titles.
 // Throws catalogue::EngineError when a query cannot run at all.
 std::vector<Fault> CheckCatalogue(catalogue::Database& db);

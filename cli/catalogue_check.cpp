@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <iterator>
 
 namespace cli {
 
@@ -57,7 +58,19 @@ int RunCatalogueCheck(const QStringList& args) {
     std::vector<checker::Fault> faults;
     try {
         modsqg::OpenCatalogue(folder);
-        faults = checker::CheckCatalogue(*modsqg::CatalogueDatabase);
+        // Damage to the file itself comes first; the wizard data of a damaged file is checked
+        // as far as it can still be read.
+        faults = checker::CheckIntegrity(modsqg::CatalogueDatabase->Name());
+        try {
+            std::vector<checker::Fault> data = checker::CheckCatalogue(*modsqg::CatalogueDatabase);
+            faults.insert(faults.end(), std::make_move_iterator(data.begin()),
+                          std::make_move_iterator(data.end()));
+        } catch (const catalogue::EngineError& e) {
+            if (faults.empty())
+                throw;
+            std::fprintf(stderr, "zelt-catalogue check: the wizard data cannot be read: %s\n",
+                         qPrintable(ErrorText(e, folder)));
+        }
     } catch (const catalogue::EngineError& e) {
         std::fprintf(stderr, "zelt-catalogue check: %s\n", qPrintable(ErrorText(e, folder)));
         return 3;

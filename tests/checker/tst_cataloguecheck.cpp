@@ -220,6 +220,50 @@ private slots:
         QCOMPARE(CatalogueTool({"check", folder_, "--bogus"}).exitCode, 2);
     }
 
+    // Damage to the file itself is reported first (the engine's integrity check), then the
+    // wizard data as far as it can be read.
+    void damagedFile() {
+        QString sql;
+        for (const char* name : {"10_catalogue.sql", "20_wizard.sql", "30_superseded.sql"})
+            sql += ReadFile(QStringLiteral(ZELT_SOURCE_DIR "/sample/") + QLatin1String(name));
+        const QString folder = MakeCatalogueFolder(sql);
+        const QString file = QDir(folder).filePath(QStringLiteral("ZELT2019-1.mdb"));
+        int root = 0;
+        {
+            const std::shared_ptr<catalogue::Database> db = OpenCatalogueDatabase(folder);
+            const auto rs = db->OpenRecordset(
+                QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'CatIn_FunGrp'"));
+            root = static_cast<int>(rs->Fields(QStringLiteral("rootpage")).ToDouble());
+        }
+        QFile bytes(file);
+        QVERIFY(bytes.open(QIODevice::ReadWrite));
+        QByteArray data = bytes.readAll();
+        const int pageSize = (static_cast<uchar>(data[16]) << 8) | static_cast<uchar>(data[17]);
+        // A byte of the last entry of one index: the index no longer matches its table.
+        data[root * pageSize - 10] = static_cast<char>(data[root * pageSize - 10] ^ 1);
+        QVERIFY(bytes.seek(0));
+        QCOMPARE(bytes.write(data), data.size());
+        bytes.close();
+
+        const Run run = CatalogueTool({"check", folder});
+        QCOMPARE(run.exitCode, 1);
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(
+            !lines.isEmpty() && lines[0].startsWith(QStringLiteral(
+                                    "catalogue file: damaged (the engine's integrity check): ")),
+            qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("CatIn_FunGrp")), qPrintable(run.out));
+        QVERIFY2(lines.last().startsWith(QStringLiteral("WIS-CHK record 29:")),
+                 qPrintable(run.out));
+
+        const Run json = CatalogueTool({"check", folder, "--json"});
+        QCOMPARE(json.exitCode, 1);
+        const QJsonArray faults =
+            QJsonDocument::fromJson(json.out.toUtf8()).object().value("faults").toArray();
+        QVERIFY(!faults.isEmpty());
+        QCOMPARE(faults[0].toObject().value("check").toString(), QStringLiteral("integrity"));
+    }
+
     void cleanFolderExitsZero() {
         const QString clean = MakeCatalogueFolder(
             QStringLiteral("INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq) VALUES "
