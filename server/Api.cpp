@@ -8,12 +8,12 @@
 #include "wizard/DecodeReport.h"
 #include "wizard/WizardDriver.h"
 
-#include <algorithm>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRegularExpression>
+#include <algorithm>
 
 #include <cmath>
 #include <exception>
@@ -413,6 +413,11 @@ Reply Api::Part(const QString& part) {
             case finder::OrderResult::NotFound:
             case finder::OrderResult::None:
                 throw BadRequest{404, QStringLiteral("no part %1 in the catalogue").arg(part)};
+            case finder::OrderResult::BadPrice:
+                // The catalogue's price is no amount of money: a fault of the data, not the ask.
+                throw BadRequest{500, QStringLiteral("the price of %1 in the catalogue is no "
+                                                     "amount of money")
+                                          .arg(part)};
             case finder::OrderResult::Discontinued:
                 kind = QStringLiteral("discontinued");
                 break;
