@@ -168,6 +168,9 @@ QsgView::QsgView(QWidget* parent) : QWidget(parent) {
 QsgView::~QsgView() {
     SaveSettings();
     logic_.OnChanged = nullptr;
+    // The lists' models read the logic's rows, and the logic goes before the base class hides
+    // and deletes the child widgets: the widgets go first, while the rows are still there.
+    qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
 }
 
 QSettings QsgView::Settings() {
