@@ -82,15 +82,15 @@ void ListBoxModel::Measure(int from, int to) {
 }
 
 QString ListBoxModel::Shown(int row, int column) const {
-    const ListColumn& spec = columns_[static_cast<size_t>(column)];
-    if (spec.Whole) {
+    const ListColumn& listColumn = columns_[static_cast<size_t>(column)];
+    if (listColumn.Whole) {
         QString whole = list_->Whole(row);
         if (!whole.isEmpty())
             return whole;
     }
     const QString text = list_->List(row);
-    const QStringView field = RowField(text, spec.Field);
-    return spec.Format ? spec.Format(field) : TrimEnd(field).toString();
+    const QStringView field = RowField(text, listColumn.Field);
+    return listColumn.Format ? listColumn.Format(field) : TrimEnd(field).toString();
 }
 
 int ListBoxModel::rowCount(const QModelIndex& parent) const {
@@ -104,7 +104,7 @@ int ListBoxModel::columnCount(const QModelIndex& parent) const {
 QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_ || index.row() >= list_->ListCount())
         return {};
-    const ListColumn& spec = columns_[static_cast<size_t>(index.column())];
+    const ListColumn& listColumn = columns_[static_cast<size_t>(index.column())];
     switch (role) {
         case Qt::DisplayRole:
             return Shown(index.row(), index.column());
@@ -122,11 +122,11 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
             return tip;
         }
         case Qt::TextAlignmentRole:
-            return QVariant::fromValue(spec.Align);
+            return QVariant::fromValue(listColumn.Align);
         case Qt::ForegroundRole:
-            if (spec.Colour) {
+            if (listColumn.Colour) {
                 const QString text = list_->List(index.row());
-                const QColor colour = spec.Colour(RowField(text, spec.Field));
+                const QColor colour = listColumn.Colour(RowField(text, listColumn.Field));
                 if (colour.isValid())
                     return colour;
             }
