@@ -196,6 +196,10 @@ void Report(catalogue::Database& db, AlternateCodesState& state, const QString& 
 
 }  // namespace
 
+QString SupersededCode(double value, int width) {
+    return PaddedCode(value, width, "SwitchDigits");
+}
+
 QString AlternateCodesSql() {
     const QString crlf = QStringLiteral("\r\n");
     return QStringLiteral("SELECT DISTINCTROW ") + QStringLiteral("obPartsExtention.Switch, ") +

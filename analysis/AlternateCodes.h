@@ -29,4 +29,9 @@ QString AlternateCodesSql();
 void DetermineAlternateCodes(catalogue::Database& db, AlternateCodesState& state,
                              const QString& suffix);
 
+// The characters a superseded record's value (or its replacement's) stands for: the value's
+// digits behind "000", cut to the last `width` characters. Throws EngineError 5 for a negative
+// width.
+QString SupersededCode(double value, int width);
+
 }  // namespace analysis

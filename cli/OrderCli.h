@@ -48,5 +48,6 @@ int RunGuide(const QStringList& args);
 int RunDetail(const QStringList& args);
 int RunBuild(const QStringList& args);
 int RunDecode(const QStringList& args);
+int RunExplain(const QStringList& args);
 
 }  // namespace cli

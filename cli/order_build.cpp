@@ -1,6 +1,7 @@
 // zelt-order build: the order wizard run headless from its first page.
 #include "cli/OrderCli.h"
 
+#include "wizard/DecodeReport.h"
 #include "wizard/WizardDriver.h"
 
 namespace cli {
@@ -67,6 +68,10 @@ int RunBuild(const QStringList& args) {
     if (part.isEmpty())
         throw UsageError{QStringLiteral("a part number is needed")};
 
+    if (!wizard::CataloguePart(part)) {
+        PrintError(QStringLiteral("zelt-order build: ") + wizard::NoSuchPart(part));
+        return kExitUnknownPart;
+    }
     wizard::WizardOutcome outcome;
     try {
         outcome = wizard::RunBuild(part, answers);
@@ -83,11 +88,25 @@ int RunBuild(const QStringList& args) {
     }
     ThrowIfCatalogueFailed();
     if (!outcome.composed) {
-        PrintError(
-            QStringLiteral("zelt-order build: ") + part +
-            QStringLiteral(": no order code was composed") +
-            (outcome.status.isEmpty() ? QString() : QStringLiteral(" (") + outcome.status + u')'));
+        const QString error =
+            QStringLiteral("no order code was composed") +
+            (outcome.status.isEmpty() ? QString() : QStringLiteral(" (") + outcome.status + u')');
+        // With --json the answer is one object, also when nothing was composed.
+        if (json) {
+            PrintLine(wizard::ErrorJson(part, std::nullopt, error));
+        } else {
+            PrintError(QStringLiteral("zelt-order build: ") + part + QStringLiteral(": ") + error);
+        }
         return kExitRefused;
+    }
+    // Calibration details nobody gave are not an error, but the order should not go out with
+    // them unseen.
+    QStringList kept = outcome.keptDetails;
+    kept.removeDuplicates();
+    if (!kept.isEmpty()) {
+        PrintError(QStringLiteral("zelt-order build: calibration details left at their initial "
+                                  "texts (give them with --detail SWREC=A|B|C): ") +
+                   kept.join(QStringLiteral(", ")));
     }
     if (json) {
         PrintLine(wizard::ToJson(outcome));

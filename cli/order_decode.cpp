@@ -1,6 +1,7 @@
 // zelt-order decode: deciphers entered order code suffixes through the headless wizard.
 #include "cli/OrderCli.h"
 
+#include "analysis/CodeExplanation.h"
 #include "catalogue/EngineError.h"
 #include "wizard/DecodeReport.h"
 #include "wizard/WizardDriver.h"
@@ -69,28 +70,40 @@ int DecodeOne(const QString& part, const QString& suffix, const std::vector<long
         PrintError(QStringLiteral("zelt-order decode: ") + *problem);
         return kExitUnknownPart;
     }
-    if (const auto problem = wizard::SuffixProblem(suffix)) {
-        PrintError(QStringLiteral("zelt-order decode: ") + *problem);
-        return kExitRefused;
+    if (!wizard::CataloguePart(part)) {
+        ThrowIfCatalogueFailed();
+        PrintError(QStringLiteral("zelt-order decode: ") + wizard::NoSuchPart(part));
+        return kExitUnknownPart;
     }
+    // Refused before or while deciphering: with --json the answer is still one object.
+    auto refuse = [&](const QString& error) {
+        if (json)
+            PrintLine(wizard::ErrorJson(part, suffix.toUpper(), error));
+        else
+            PrintError(QStringLiteral("zelt-order decode: ") + error);
+        return kExitRefused;
+    };
+    if (const auto problem = wizard::SuffixProblem(suffix))
+        return refuse(*problem);
     wizard::DecodeOutcome outcome;
+    analysis::ProductRecords records;
     try {
-        outcome = wizard::RunDecode(part, suffix, choose);
+        outcome = wizard::RunDecode(part, suffix, choose, json ? &records : nullptr);
     } catch (const wizard::UnknownPart& e) {
         ThrowIfCatalogueFailed();
         PrintError(QStringLiteral("zelt-order decode: ") + part + QStringLiteral(": ") + e.message);
         return kExitUnknownPart;
     } catch (const wizard::BadSuffix& e) {
         ThrowIfCatalogueFailed();
-        PrintError(QStringLiteral("zelt-order decode: ") + e.message);
-        return kExitRefused;
+        return refuse(e.message);
     } catch (const wizard::UnknownChoice& e) {
         ThrowIfCatalogueFailed();
         throw UsageError{QStringLiteral("no page showed record %1 (--choose)").arg(e.swRec)};
     }
     ThrowIfCatalogueFailed();
     if (json) {
-        PrintLine(wizard::DecodeJson(outcome));
+        const analysis::Explanation explanation = analysis::Explain(records, outcome.entered);
+        PrintLine(wizard::DecodeJson(outcome, std::nullopt, &explanation));
     } else {
         for (const QString& line : outcome.rebuilt.lines)
             PrintLine(line);

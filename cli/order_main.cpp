@@ -35,6 +35,9 @@ const char* const kUsage =
     "  decode --batch FILE|-\n"
     "      Deciphers an order code suffix: the rebuilt order's lines and, when the codes differ,\n"
     "      the comparison message (or JSON; one object per line with --batch).\n"
+    "  explain PART SUFFIX [--json]\n"
+    "      What each position of the code means or may be: ok, superseded, invalid, excluded,\n"
+    "      missing, filled or typed (or one JSON object). Exit 1 when a position is wrong.\n"
     "\n"
     "Exit status: 0 done, 1 refused / not composed / codes differ, 2 usage,\n"
     "3 catalogue or log-on error, 4 unknown part or no wizard records.\n";
@@ -118,6 +121,7 @@ int main(int argc, char** argv) {
     else if (command == QLatin1String("detail")) run = cli::RunDetail;
     else if (command == QLatin1String("build")) run = cli::RunBuild;
     else if (command == QLatin1String("decode")) run = cli::RunDecode;
+    else if (command == QLatin1String("explain")) run = cli::RunExplain;
     if (!run) {
         cli::PrintError(QStringLiteral("zelt-order: unknown command %1\n").arg(command) +
                         QString::fromLatin1(kUsage));

@@ -2,6 +2,7 @@
 #include "cli/OrderCli.h"
 
 #include "finder/qsg.h"
+#include "wizard/DecodeReport.h"
 #include "startup/modsqg.h"
 
 #include <QRegularExpression>
@@ -115,7 +116,6 @@ int RunGuide(const QStringList& args) {
             }
         }
     }
-    const QString statusBefore = form.ReportStatus.Caption;
     form.Form_Load();
     form.Form_Activate();
     for (int step = 0; step < keys.size(); ++step)
@@ -124,14 +124,18 @@ int RunGuide(const QStringList& args) {
     ThrowIfCatalogueFailed();
     const ui::ListBox& shown = form.lstQSG[keys.size()];
     PrintRows(shown);
-    ExplainEmpty(form, shown, statusBefore);
+    // No rows is an answer, not an error (the window's status line then reads "No current
+    // record").
+    if (shown.ListCount() == 0)
+        PrintError(QStringLiteral("No products match"));
     return kExitDone;
 }
 
 int RunDetail(const QStringList& args) {
     if (args.size() != 1)
         throw UsageError{QStringLiteral("expects one part number")};
-    const QString part = args.first();
+    // The order button hands over the part as the catalogue spells it.
+    const QString part = wizard::CataloguePart(args.first()).value_or(args.first());
     finder::qsg form;
     form.Form_Load();
     form.TreeRun = DetailTreeRun();

@@ -1,5 +1,6 @@
 #include "wizard/DecodeReport.h"
 
+#include "analysis/CodeExplanation.h"
 #include "catalogue/DBEngine.h"
 #include "catalogue/EngineError.h"
 #include "startup/modsqg.h"
@@ -70,7 +71,8 @@ private:
     QStringList members_;
 };
 
-QString OutcomeJson(const DecodeOutcome& outcome, std::optional<long> line) {
+QString OutcomeJson(const DecodeOutcome& outcome, std::optional<long> line,
+                    const analysis::Explanation* explanation) {
     JsonObject object;
     if (line)
         object.Add(QStringLiteral("line"), QString::number(*line));
@@ -82,9 +84,81 @@ QString OutcomeJson(const DecodeOutcome& outcome, std::optional<long> line) {
                outcome.same ? QStringLiteral("true") : QStringLiteral("false"));
     object.Add(QStringLiteral("notes"), TextsJson(outcome.notes));
     object.Add(QStringLiteral("lines"), TextsJson(outcome.rebuilt.lines));
-    object.Add(QStringLiteral("message"), outcome.message
-                                              ? TextJson(MessageText(*outcome.message))
-                                              : QStringLiteral("null"));
+    object.Add(QStringLiteral("message"),
+               outcome.message ? TextJson(MessageText(*outcome.message)) : QStringLiteral("null"));
+    if (explanation)
+        object.Add(QStringLiteral("positions"), PositionsJson(*explanation));
+    return object.Text();
+}
+
+QString Number(double value) {
+    return QString::number(value, 'g', 15);
+}
+
+QString Bool(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+QString ChoiceJson(const analysis::Choice& c) {
+    JsonObject object;
+    object.AddText(QStringLiteral("characters"), c.characters);
+    object.AddText(QStringLiteral("description"), c.description);
+    object.Add(QStringLiteral("price"), Number(c.price));
+    object.Add(QStringLiteral("record"), QString::number(c.record));
+    return object.Text();
+}
+
+QString EntryJson(const analysis::PositionEntry& e) {
+    using analysis::PositionStatus;
+    JsonObject object;
+    object.Add(QStringLiteral("position"), QString::number(e.position));
+    object.Add(QStringLiteral("width"), QString::number(e.width));
+    object.AddText(QStringLiteral("entered"), e.entered);
+    object.AddText(QStringLiteral("heading"), e.heading);
+    object.AddText(QStringLiteral("status"), analysis::StatusName(e.status));
+    if (e.option)
+        object.Add(QStringLiteral("option"), ChoiceJson(*e.option));
+    switch (e.status) {
+        case PositionStatus::Superseded: {
+            QString replacement = QStringLiteral("null");
+            if (e.replacementPosition) {
+                const analysis::Choice c = e.replacement.value_or(analysis::Choice{});
+                JsonObject r;
+                r.Add(QStringLiteral("position"), QString::number(*e.replacementPosition));
+                r.AddText(QStringLiteral("characters"), c.characters);
+                r.Add(QStringLiteral("option"),
+                      c.record != 0 ? ChoiceJson(c) : QStringLiteral("null"));
+                replacement = r.Text();
+            }
+            object.Add(QStringLiteral("replacement"), replacement);
+            break;
+        }
+        case PositionStatus::Excluded:
+            object.AddText(QStringLiteral("reason"), e.reason);
+            if (e.refusedWith)
+                object.Add(QStringLiteral("refusedWith"), QString::number(*e.refusedWith));
+            break;
+        case PositionStatus::Filled:
+            object.AddText(QStringLiteral("expected"), e.expected);
+            object.AddText(QStringLiteral("rule"), e.rule);
+            object.Add(QStringLiteral("agrees"), Bool(e.agrees));
+            break;
+        case PositionStatus::Typed:
+            object.Add(QStringLiteral("number"),
+                       e.number ? QString::number(*e.number) : QStringLiteral("null"));
+            object.Add(QStringLiteral("minimum"), QString::number(e.minimum));
+            object.Add(QStringLiteral("maximum"), QString::number(e.maximum));
+            object.Add(QStringLiteral("inBounds"), Bool(e.inBounds));
+            break;
+        default:
+            break;
+    }
+    if (e.status != PositionStatus::Ok) {
+        QStringList choices;
+        for (const analysis::Choice& c : e.choices)
+            choices << ChoiceJson(c);
+        object.Add(QStringLiteral("choices"), u'[' + choices.join(u',') + u']');
+    }
     return object.Text();
 }
 
@@ -148,8 +222,58 @@ QString BatchErrorJson(long line, const QString& part, const QString& suffix,
     return object.Text();
 }
 
-QString DecodeJson(const DecodeOutcome& outcome, std::optional<long> line) {
-    return OutcomeJson(outcome, line);
+QString DecodeJson(const DecodeOutcome& outcome, std::optional<long> line,
+                   const analysis::Explanation* explanation) {
+    return OutcomeJson(outcome, line, explanation);
+}
+
+std::optional<QString> CataloguePart(const QString& part) {
+    if (part.trimmed().isEmpty() || !modsqg::CatalogueDatabase)
+        return std::nullopt;
+    // Part numbers compare without regard to case, as every catalogue query compares them.
+    const auto rs = modsqg::CatalogueDatabase->OpenRecordset(
+        QStringLiteral("SELECT Item FROM ObParts WHERE Item = ?;"), catalogue::dbOpenSnapshot,
+        {part});
+    if (rs->EOF_())
+        return std::nullopt;
+    return rs->Fields(QStringLiteral("Item")).ToText();
+}
+
+QString NoSuchPart(const QString& part) {
+    return QStringLiteral("no part %1 in the catalogue").arg(part);
+}
+
+QString PositionsJson(const analysis::Explanation& explanation) {
+    QStringList entries;
+    for (const analysis::PositionEntry& e : explanation.positions)
+        entries << EntryJson(e);
+    return u'[' + entries.join(u',') + u']';
+}
+
+QString ExplanationJson(const analysis::Explanation& x) {
+    JsonObject separator;
+    separator.AddText(QStringLiteral("expected"), x.separator.expected);
+    separator.Add(QStringLiteral("entered"),
+                  x.separator.entered ? TextJson(*x.separator.entered) : QStringLiteral("null"));
+    separator.Add(QStringLiteral("ok"), Bool(x.separator.Ok()));
+    JsonObject object;
+    object.AddText(QStringLiteral("part"), x.part);
+    object.AddText(QStringLiteral("entered"), x.entered);
+    object.Add(QStringLiteral("suffixLength"), QString::number(x.suffixLength));
+    object.Add(QStringLiteral("separator"), separator.Text());
+    object.Add(QStringLiteral("positions"), PositionsJson(x));
+    object.AddText(QStringLiteral("extra"), x.extra);
+    return object.Text();
+}
+
+QString ErrorJson(const QString& part, const std::optional<QString>& entered,
+                  const QString& error) {
+    JsonObject object;
+    object.AddText(QStringLiteral("part"), part);
+    if (entered)
+        object.AddText(QStringLiteral("entered"), *entered);
+    object.AddText(QStringLiteral("error"), error);
+    return object.Text();
 }
 
 BatchResult DecodeBatchItem(long lineNumber, const QString& part, const QString& suffix) {
@@ -168,9 +292,16 @@ BatchResult DecodeBatchItem(long lineNumber, const QString& part, const QString&
     };
     try {
         try {
-            const DecodeOutcome outcome = RunDecode(part, suffix, {});
+            // An unknown part is reported as detail and build report it.
+            if (!CataloguePart(part)) {
+                checkEngine();
+                return failed(NoSuchPart(part));
+            }
+            analysis::ProductRecords records;
+            const DecodeOutcome outcome = RunDecode(part, suffix, {}, &records);
             checkEngine();
-            return BatchResult{OutcomeJson(outcome, lineNumber), outcome.same, false};
+            const analysis::Explanation explanation = analysis::Explain(records, outcome.entered);
+            return BatchResult{OutcomeJson(outcome, lineNumber, &explanation), outcome.same, false};
         } catch (const UnknownPart& e) {
             checkEngine();
             return failed(e.message);

@@ -12,6 +12,8 @@ PartWiz::PartWiz() {
     CmdBackNext[1].Caption = kNext;
     CmdCancel.Caption = QStringLiteral("Cancel");
     CmdEnterCode.Caption = QStringLiteral("Decipher a Existing Order Code");
+    CmdExplain.Caption = QStringLiteral("Explain...");
+    CmdExplain.Visible = false;
     LabMenu.Visible = false;
     LstResults.Visible = false;
     Helper.BackColor = 0xFFFFFF;

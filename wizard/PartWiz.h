@@ -78,6 +78,9 @@ public:
     void CmdEnterCode_Click();
     void CmdEnterCode_GotFocus() { ShowDecipherHelp(); }
     void CmdEnterCode_MouseMove() { ShowDecipherHelp(); }
+    // Shows what each position of the deciphered code means (offered after a decipher whose
+    // rebuilt code differs from the one entered).
+    void CmdExplain_Click();
     void Chk_Help(int index);  // got focus or mouse move
     void GO0_Help(int index) { OptionHelp(0, index); }
     void GO1_Help(int index) { OptionHelp(1, index); }
@@ -101,6 +104,9 @@ public:
     void DetermineAlternateCodes(const QString& Suffix);
     static QString FormatHeading(const QString& Heading);
     static QString PadText(const QString& Text, const QString& Fill, int16_t Width);
+    // The value SwitchCode wrote into a position, read back as the fill rules read it: a number,
+    // or one letter A to Z for 10 to 35. Characters that are no value give none.
+    static std::optional<int> PositionValue(const QString& digits);
 
     // --- Page controls (the names the window's controls carry) ---
     ui::Label LabListCap;
@@ -115,6 +121,7 @@ public:
     ui::ListBox LstResults;
     std::array<ui::CommandButton, 2> CmdBackNext;
     ui::CommandButton CmdCancel, CmdEnterCode;
+    ui::CommandButton CmdExplain;  // "Explain...", shown after a differing decipher
     bool FocusOnForward = false;  // the forward button was given the focus
 
     // --- Run state ---

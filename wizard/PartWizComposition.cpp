@@ -369,10 +369,7 @@ bool PartWiz::FillFromRow(int p) {
     return true;
 }
 
-namespace {
-// The value SwitchCode wrote into a position, read back: a number, or one letter A to Z for 10
-// to 35. Characters that are no value give none.
-std::optional<int> PositionValue(const QString& digits) {
+std::optional<int> PartWiz::PositionValue(const QString& digits) {
     if (digits.size() == 1 && digits.at(0) >= u'A' && digits.at(0) <= u'Z')
         return digits.at(0).unicode() - u'A' + 10;
     if (!vb::IsNumeric(digits))
@@ -383,7 +380,6 @@ std::optional<int> PositionValue(const QString& digits) {
         return std::nullopt;
     }
 }
-}  // namespace
 
 bool PartWiz::ApplyFillRules(int p, bool& filled) {
     filled = false;

@@ -48,6 +48,8 @@ void PartWiz::DetermineAlternateCodes(const QString& Suffix) {
 
 void PartWiz::CmdEnterCode_Click() {
     CmdEnterCode.Enabled = false;
+    if (!DecipherPaused)
+        CmdExplain.Visible = false;
     if (!DecipherPaused) {
         int16_t suffixWidth = 0;
         if (!DetermineSuffixWidth(suffixWidth)) {
@@ -152,6 +154,7 @@ void PartWiz::DecipherReplay() {
             ".. because a combination of options are required on the same order switch or the "
             "wizard details are incomplete.");
     toolkit.MsgBox(text, ui::vbOKOnly, QString());
+    CmdExplain.Visible = true;
 }
 
 }  // namespace wizard

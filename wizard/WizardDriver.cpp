@@ -6,6 +6,7 @@
 #include "startup/VbText.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
+#include "wizard/CodeExplainer.h"
 #include "wizard/PartWiz.h"
 
 #include <memory>
@@ -131,17 +132,27 @@ private:
 // Calibration dialogs take the texts given for the option being asked about, the option
 // dialogs of error handlers the skip choice; anything else is closed.
 void AnswerDialogs(ui::ScriptedServices& services, PartWiz& wiz,
-                   const std::map<long, QStringList>& details, const QString& suffix) {
-    services.defaultModal = [&services, &wiz, &details, suffix](ui::Form& form) {
+                   const std::map<long, QStringList>& details, const QString& suffix,
+                   QStringList* kept = nullptr) {
+    services.defaultModal = [&services, &wiz, &details, suffix, kept](ui::Form& form) {
         if (auto* ed = dynamic_cast<dialogs::dlgEd*>(&form)) {
             if (ed->Caption == QLatin1String("Reverse Order Code Wizard")) {
                 if (!ed->GenImp.empty())
                     ed->GenImp[0].Text = suffix;
             } else {
-                const auto it = details.find(wiz.CurrentSwRec());
-                if (it != details.end()) {
-                    for (size_t i = 0; i < ed->GenImp.size() && i < size_t(it->second.size()); ++i)
+                const long rec = wiz.CurrentSwRec();
+                const auto it = details.find(rec);
+                const size_t given = it != details.end() ? size_t(it->second.size()) : 0;
+                for (size_t i = 0; i < ed->GenImp.size(); ++i) {
+                    if (i < given) {
                         ed->GenImp[i].Text = it->second[static_cast<int>(i)];
+                    } else if (kept) {
+                        const QString label = i < ed->GenLab.size() ? ed->GenLab[i].Caption
+                                                                    : QString();
+                        *kept << QStringLiteral("%1: %2 \"%3\"")
+                                     .arg(rec)
+                                     .arg(label.trimmed(), ed->GenImp[i].Text);
+                    }
                 }
             }
             ed->OK_Click();
@@ -214,6 +225,11 @@ void CheckSeen(const std::set<long>& seen, const BuildAnswers& answers) {
     }
 }
 
+// The decipher's comparison message box (no title of its own).
+bool IsComparison(const ui::ScriptedServices::MessageBoxCall& call) {
+    return call.title.isEmpty() && call.prompt.startsWith(QLatin1String("Code Entered:"));
+}
+
 // A page can be offered at most once per page of the history; this bounds a run whose forward
 // button keeps failing in some new way.
 constexpr int kMaxPresses = 4 * PartWiz::kMaxSteps;
@@ -223,7 +239,8 @@ constexpr int kMaxPresses = 4 * PartWiz::kMaxSteps;
 WizardOutcome RunBuild(const QString& part, const BuildAnswers& answers) {
     HeadlessScope scope;
     PartWiz wiz;
-    AnswerDialogs(scope.services(), wiz, answers.details, QString());
+    QStringList kept;
+    AnswerDialogs(scope.services(), wiz, answers.details, QString(), &kept);
     Load(wiz, part);
 
     std::set<long> seen;
@@ -252,17 +269,19 @@ WizardOutcome RunBuild(const QString& part, const BuildAnswers& answers) {
     if (reachedEnd)
         CheckSeen(seen, answers);
     WizardOutcome outcome = Outcome(wiz);
+    outcome.keptDetails = kept;
     wiz.Form_Unload();
     return outcome;
 }
 
-DecodeOutcome RunDecode(const QString& part, const QString& suffix,
-                        const std::vector<long>& choose) {
+DecodeOutcome RunDecode(const QString& part, const QString& entered,
+                        const std::vector<long>& choose, analysis::ProductRecords* records,
+                        bool cutToLength) {
     HeadlessScope scope;
     ui::ScriptedServices& services = scope.services();
     PartWiz wiz;
     const std::map<long, QStringList> noDetails;
-    AnswerDialogs(services, wiz, noDetails, suffix);
+    AnswerDialogs(services, wiz, noDetails, entered);
     Load(wiz, part);
 
     // The length the code dialog would allow.
@@ -279,6 +298,8 @@ DecodeOutcome RunDecode(const QString& part, const QString& suffix,
     }
     if (length < 0)
         throw BadSuffix{QStringLiteral("This product does not use a suffix code.")};
+    const QString suffix = cutToLength && length > 0 ? entered.left(length) : entered;
+    AnswerDialogs(services, wiz, noDetails, suffix);
     if (suffix.isEmpty())
         throw BadSuffix{QStringLiteral("No suffix was given; ") + part + QStringLiteral(" has") +
                         vb::Str(length) + QStringLiteral(" digits in the suffix.")};
@@ -292,6 +313,18 @@ DecodeOutcome RunDecode(const QString& part, const QString& suffix,
     std::set<long> seen;
     wiz.BeforeDecipherPress = [&wiz, &seen] { PageScript(wiz).NoteShown(seen); };
     const size_t boxesBefore = services.messageBoxes.size();
+    // The comparison box is the run's result: the caller prints it, the services' printing does
+    // not show it a second time.
+    auto printBox = std::move(services.onMessageBox);
+    services.onMessageBox = [&printBox](const ui::ScriptedServices::MessageBoxCall& call) {
+        if (!IsComparison(call) && printBox)
+            printBox(call);
+    };
+    struct RestorePrinting {
+        ui::ScriptedServices& services;
+        std::function<void(const ui::ScriptedServices::MessageBoxCall&)>& print;
+        ~RestorePrinting() { services.onMessageBox = std::move(print); }
+    } restorePrinting{services, printBox};
     wiz.CmdEnterCode_Click();
 
     DecodeOutcome outcome;
@@ -328,14 +361,14 @@ DecodeOutcome RunDecode(const QString& part, const QString& suffix,
     outcome.part = part;
     outcome.entered = wiz.EnteredSuffix;
     outcome.hardWayCode = wiz.HardWayCode;
-    if (!outcome.finishedByHand) {
-        for (size_t i = boxesBefore; i < services.messageBoxes.size(); ++i) {
-            const auto& box = services.messageBoxes[i];
-            if (box.title.isEmpty() && box.prompt.startsWith(QLatin1String("Code Entered:")))
-                outcome.message = box.prompt;
-        }
+    // A run finished by hand still reports the comparison the decipher showed.
+    for (size_t i = boxesBefore; i < services.messageBoxes.size(); ++i) {
+        if (IsComparison(services.messageBoxes[i]))
+            outcome.message = services.messageBoxes[i].prompt;
     }
     outcome.rebuilt = Outcome(wiz);
+    if (records)
+        *records = ReadProductRecords(wiz, seen);
     outcome.same = outcome.rebuilt.composed && outcome.entered == outcome.rebuilt.suffix;
     outcome.notes = outcome.rebuilt.notes;
     wiz.Form_Unload();

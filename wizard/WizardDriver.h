@@ -3,6 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace analysis {
+struct ProductRecords;
+}
+
 #include <map>
 #include <optional>
 #include <vector>
@@ -28,6 +32,8 @@ struct WizardOutcome {
     QStringList lines;  // result lines as Copy puts them (without CR LF)
     QStringList notes;  // the non-empty notes
     QString status;     // the wizard's status line when the run ended
+    // Calibration fields no --detail text answered, each "SWREC: label \"initial text\"".
+    QStringList keptDetails;
 };
 
 // The outcome as one JSON object: part, separator, suffix, orderCode, price, priceText, lines
@@ -69,10 +75,14 @@ struct BadSuffix {
 // Deciphers a suffix as the decipher button does, the code dialog answered with `suffix`.
 // `choose` answers the pages where the replay stops for the user: the functional grouping page
 // (then "Continue") and a page left on "Finish" (then forward once). The message is what the
-// comparison box showed; none when the codes are equal or the run was finished by hand.
+// comparison box showed (none when the codes are equal); it is the run's result, so it is not
+// passed on to the services' message printing. With `records`, the product's records are read
+// for an explanation of the code (CodeExplainer.h); with `cutToLength` a suffix longer than the
+// product's is deciphered as far as the product's length.
 // Throws UnknownPart, BadSuffix, UnknownChoice and catalogue::EngineError as RunBuild does.
 DecodeOutcome RunDecode(const QString& part, const QString& suffix,
-                        const std::vector<long>& choose);
+                        const std::vector<long>& choose,
+                        analysis::ProductRecords* records = nullptr, bool cutToLength = false);
 
 // --- Page by page, for a client that shows the pages itself (the web page) ---
 

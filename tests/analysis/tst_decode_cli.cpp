@@ -178,7 +178,7 @@ private slots:
         QVERIFY2(json.out.endsWith(QLatin1Char('\n')) && json.out.count(QLatin1Char('\n')) == 1,
                  qPrintable(json.out));
         const QJsonObject object = Object(json.out);
-        QCOMPARE(object.keys().size(), 8);
+        QCOMPARE(object.keys().size(), 9);  // positions: see tst_explain_cli
         QCOMPARE(object.value("part").toString(), part);
         QCOMPARE(object.value("part").toString() + enteredCode.mid(part.size(), 1) +
                      object.value("entered").toString(),
@@ -238,7 +238,8 @@ private slots:
         QTest::newRow("empty suffix") << QStringList{"WLD-4", ""} << 1 << "the suffix is empty";
         QTest::newRow("blank suffix") << QStringList{"WLD-4", "   "} << 1 << "the suffix is empty";
         QTest::newRow("tab inside") << QStringList{"WLD-4", "2\t0"} << 1 << "control character";
-        QTest::newRow("unknown part") << QStringList{"NOPE", "12"} << 4 << "NOPE:";
+        QTest::newRow("unknown part")
+            << QStringList{"NOPE", "12"} << 4 << "no part NOPE in the catalogue";
         QTest::newRow("empty part number") << QStringList{"", "12"} << 4 << "part number is empty";
         QTest::newRow("part number with a quote") << QStringList{"CBL-6'", "1"} << 4 << "CBL-6'";
         QTest::newRow("quotes meant for SQL")

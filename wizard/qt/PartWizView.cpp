@@ -1,5 +1,6 @@
 #include "wizard/qt/PartWizView.h"
 
+#include "analysis/qt/ExplanationView.h"
 #include "ui/qt/ControlViews.h"
 #include "ui/qt/ListBoxView.h"
 #include "ui/qt/QtServices.h"
@@ -95,6 +96,7 @@ void RegisterWizardView() {
     ui::QtServices::RegisterView(QStringLiteral("PartWiz"), [](ui::Form& form) -> QDialog* {
         return new PartWizView(dynamic_cast<PartWiz&>(form), QApplication::activeWindow());
     });
+    analysis::RegisterExplanationView();
 }
 
 PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form_(form) {
@@ -245,7 +247,9 @@ PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form
     cmdBackNext_[1] = NamedButton(this, QStringLiteral("CmdBackNext_1"));
     cmdBackNext_[1]->setDefault(true);
     cmdCancel_ = NamedButton(this, QStringLiteral("CmdCancel"));
+    cmdExplain_ = NamedButton(this, QStringLiteral("CmdExplain"));
     buttons->addWidget(cmdEnterCode_);
+    buttons->addWidget(cmdExplain_);
     buttons->addStretch();
     buttons->addWidget(cmdBackNext_[0]);
     buttons->addWidget(cmdBackNext_[1]);
@@ -262,6 +266,7 @@ PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form
     connect(cmdBackNext_[1], &QPushButton::clicked, this, [this] { form_.CmdBackNext_Click(1); });
     connect(cmdCancel_, &QPushButton::clicked, this, [this] { form_.CmdCancel_Click(); });
     connect(cmdEnterCode_, &QPushButton::clicked, this, [this] { form_.CmdEnterCode_Click(); });
+    connect(cmdExplain_, &QPushButton::clicked, this, [this] { form_.CmdExplain_Click(); });
 
     form_.OnChanged = [this] { Refresh(); };
     Refresh();
@@ -383,6 +388,7 @@ void PartWizView::Refresh() {
         ui::ShowButton(cmdBackNext_[i], form_.CmdBackNext[i]);
     ui::ShowButton(cmdCancel_, form_.CmdCancel);
     ui::ShowButton(cmdEnterCode_, form_.CmdEnterCode);
+    ui::ShowButton(cmdExplain_, form_.CmdExplain);
     if (form_.FocusOnForward) {
         form_.FocusOnForward = false;
         if (cmdBackNext_[1]->isEnabled())

@@ -69,7 +69,7 @@ private:
     std::array<QLabel*, 8> chkp_{};
     QLineEdit* typeIn_;
     std::array<QPushButton*, 2> cmdBackNext_{};
-    QPushButton *cmdCancel_, *cmdEnterCode_;
+    QPushButton *cmdCancel_, *cmdEnterCode_, *cmdExplain_;
 };
 
 }  // namespace wizard
