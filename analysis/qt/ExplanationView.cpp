@@ -38,7 +38,11 @@ ExplanationView::ExplanationView(ExplanationForm& form, QWidget* parent)
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setWordWrap(true);
+    table_->setTextElideMode(Qt::ElideNone);
     table_->horizontalHeader()->setStretchLastSection(true);
+    // A long meaning wraps within its column: rows follow the column widths.
+    connect(table_->horizontalHeader(), &QHeaderView::sectionResized, table_,
+            &QTableWidget::resizeRowsToContents);
     layout->addWidget(table_);
 
     auto* buttons = new QDialogButtonBox(this);
