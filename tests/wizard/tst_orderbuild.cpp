@@ -38,7 +38,7 @@ private slots:
         QTest::addColumn<QString>("stderrHas");
         QTest::newRow("composed") << QStringList{"WSP-2"} << 0 << "";
         QTest::newRow("unknown part")
-            << QStringList{"NO-SUCH"} << 4 << "There are no ordering details for this product";
+            << QStringList{"NO-SUCH"} << 4 << "zelt-order build: no part NO-SUCH in the catalogue";
         QTest::newRow("quotes in the part number") << QStringList{"W' OR 'x'='x"} << 4 << "";
         QTest::newRow("records begin with a closing record")
             << QStringList{"WPS-24"} << 1 << "There are no step details.";
