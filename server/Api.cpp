@@ -1,5 +1,6 @@
 #include "server/Api.h"
 
+#include "analysis/CodeExplanation.h"
 #include "catalogue/EngineError.h"
 #include "finder/qsg.h"
 #include "server/Json.h"
@@ -498,7 +499,12 @@ Reply Api::Decode(const QByteArray& body) {
         if (const auto problem = wizard::SuffixProblem(suffix))
             throw BadRequest{400, *problem};
         try {
-            return JsonReply(wizard::DecodeJson(wizard::RunDecode(part, suffix, choose)) + u'\n');
+            // The same object as zelt-order decode --json, positions included.
+            analysis::ProductRecords records;
+            const wizard::DecodeOutcome outcome =
+                wizard::RunDecode(part, suffix, choose, &records);
+            const analysis::Explanation explanation = analysis::Explain(records, outcome.entered);
+            return JsonReply(wizard::DecodeJson(outcome, std::nullopt, &explanation) + u'\n');
         } catch (const wizard::UnknownPart& e) {
             throw BadRequest{404, part + QStringLiteral(": ") + e.message};
         } catch (const wizard::BadSuffix& e) {

@@ -198,7 +198,8 @@ class SameAsCommandLine(unittest.TestCase):
                 status, headers, body = SERVER.request(
                     "/api/decode", json.dumps({"part": part, "suffix": suffix}))
                 code, out, _ = zelt_order("decode", part, suffix, "--json")
-                if out:
+                # A code the command line cannot decipher is still one object, with an error.
+                if out and "error" not in json.loads(out):
                     self.assertEqual(status, 200)
                     self.assertEqual(body.decode(), out)
                 else:
