@@ -354,7 +354,9 @@ private slots:
                 QVERIFY2(run.out.isEmpty(), qPrintable(Describe(run)));
             } else if (run.exitCode != 0) {
                 // A refusal or a failure is explained (the check's JSON lists its faults).
-                QVERIFY2(!run.err.trimmed().isEmpty() || run.command.endsWith("--json"),
+                // Codes that differ are explained by the comparison message on standard output.
+                QVERIFY2(!run.err.trimmed().isEmpty() || run.command.endsWith("--json") ||
+                             run.out.contains(QLatin1String("The codes are not the same.")),
                          qPrintable(Describe(run)));
             }
         }

@@ -119,7 +119,11 @@ class SameAsCommandLine(unittest.TestCase):
                 else:
                     self.assertEqual(["%s\t%s" % (r["text"], r["key"]) for r in reply["rows"]],
                                      out.splitlines())
-                self.assertEqual(reply["status"], err.strip())
+                if reply["rows"]:
+                    self.assertEqual(reply["status"], err.strip())
+                else:
+                    # No rows is an answer: the command line says so instead of the status line.
+                    self.assertEqual(err.strip(), "No products match")
 
     def test_parts(self):
         for part in ["ZT-PT", "ZX-TC4", "WDP-100", "WTT-420", "ZA2-4R"]:
