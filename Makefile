@@ -14,7 +14,7 @@ FUZZ_SECONDS ?= 20
 FUZZ_TARGETS = text criteria wizard
 PACKAGES = cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libsqlite3-dev libssl-dev \
            mdbtools-dev libglib2.0-dev clang-14 libclang-rt-14-dev fonts-dejavu-core \
-           libcpp-httplib-dev python3 python3-selenium chromium chromium-driver
+           libcpp-httplib-dev python3 python3-selenium chromium chromium-driver poppler-utils
 BENCH_PACKAGES = wrk nginx-light curl
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 

@@ -20,6 +20,8 @@
 #include "finder/qt/QsgWindow.h"
 #define ZELT_HAVE_FINDER_WINDOW 1
 #endif
+#include "finder/qt/QsgView.h"
+#include "quote/qt/QuoteWindow.h"
 #include "wizard/qt/PartWizView.h"
 
 namespace {
@@ -108,7 +110,22 @@ int main(int argc, char** argv) {
     } catch (const std::exception& error) {
         return StartupFailed(5, QString::fromLocal8Bit(error.what()), folder);
     }
+    // The quote window beside the finder: it never keeps the program open on its own.
+    auto quotes = std::make_unique<quote::QuoteWindow>();
+    quotes->setAttribute(Qt::WA_QuitOnClose, false);
+    finder::SetQuoteHooks({[&quotes](const QString& part) { quotes->AddPart(part); },
+                           [&quotes] {
+                               quotes->show();
+                               quotes->raise();
+                               quotes->activateWindow();
+                           }});
+    wizard::SetAddToQuote([&quotes](const wizard::PartWiz& wiz) { quotes->AddFromWizard(wiz); });
+    quotes->OfferRecovery();
+
     const int status = QApplication::exec();
+    wizard::SetAddToQuote(nullptr);
+    finder::SetQuoteHooks({});
+    quotes.reset();
     finder.reset();
     ui::SetToolkit(nullptr);
     return status;

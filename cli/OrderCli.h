@@ -6,6 +6,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+
+class QCoreApplication;
 
 // Shared by the zelt-order commands. Exit status of every command.
 namespace cli {
@@ -49,5 +52,10 @@ int RunDetail(const QStringList& args);
 int RunBuild(const QStringList& args);
 int RunDecode(const QStringList& args);
 int RunExplain(const QStringList& args);
+int RunQuote(const QStringList& args);
+
+// The application object for the command line: a PDF is drawn with fonts, which need the
+// window system's layer (run without a screen); everything else needs only the core.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv);
 
 }  // namespace cli

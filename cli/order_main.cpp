@@ -38,6 +38,11 @@ const char* const kUsage =
     "  explain PART SUFFIX [--json]\n"
     "      What each position of the code means or may be: ok, superseded, invalid, excluded,\n"
     "      missing, filled or typed (or one JSON object). Exit 1 when a position is wrong.\n"
+    "  quote FILE.zeltquote [--json | --csv | --pdf OUT.pdf]\n"
+    "  quote --from-codes FILE|- [--json | --csv | --pdf OUT.pdf] [-o OUT.zeltquote]\n"
+    "      A saved quote re-checked against the catalogue (findings on standard error, exit 1\n"
+    "      when a line changed), or a quote made from lines of PART [SUFFIX] [QUANTITY], each\n"
+    "      code deciphered as decode does; printed, or written as JSON, CSV or PDF.\n"
     "\n"
     "Exit status: 0 done, 1 refused / not composed / codes differ, 2 usage,\n"
     "3 catalogue or log-on error, 4 unknown part or no wizard records.\n";
@@ -76,8 +81,8 @@ void PrintError(const QString& text) {
 }  // namespace cli
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QStringList args = app.arguments();
+    const std::unique_ptr<QCoreApplication> app = cli::MakeApplication(argc, argv);
+    QStringList args = app->arguments();
     args.removeFirst();
 
     QString dataFolder;
@@ -122,6 +127,7 @@ int main(int argc, char** argv) {
     else if (command == QLatin1String("build")) run = cli::RunBuild;
     else if (command == QLatin1String("decode")) run = cli::RunDecode;
     else if (command == QLatin1String("explain")) run = cli::RunExplain;
+    else if (command == QLatin1String("quote")) run = cli::RunQuote;
     if (!run) {
         cli::PrintError(QStringLiteral("zelt-order: unknown command %1\n").arg(command) +
                         QString::fromLatin1(kUsage));

@@ -923,6 +923,7 @@ void qsg::cmdOrder_Click() {
         return;
 
     const QString part = SelectedItem;  // the wizard's message loop may change the selection
+    LastOrderedPart = part;
     try {
         const catalogue::Variant pt = rs->Fields("PT");
         if (FieldEquals(pt, 20)) {

@@ -91,6 +91,7 @@ public:
     QString SelectedItem;
     QString LastHelpKey;
     OrderResult LastOrder = OrderResult::None;
+    QString LastOrderedPart;  // the part of the last press of the order button
 
     // The control that should take the keyboard focus ("Filter", "lstQSG_0"); the view moves
     // the focus and empties it.

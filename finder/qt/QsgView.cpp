@@ -153,7 +153,16 @@ std::vector<ui::ListColumn> ProductColumns() {
     return {item, description, type};
 }
 
+QuoteHooks& Hooks() {
+    static QuoteHooks hooks;
+    return hooks;
+}
+
 }  // namespace
+
+void SetQuoteHooks(QuoteHooks hooks) {
+    Hooks() = std::move(hooks);
+}
 
 QsgView::QsgView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("qsg"));
@@ -351,6 +360,14 @@ void QsgView::BuildWidgets() {
     cmdOrder_ = new QPushButton(picture1_);
     cmdOrder_->setObjectName(QStringLiteral("cmdOrder"));
     outputHead->addWidget(cmdOrder_);
+    cmdAddToQuote_ = new QPushButton(QStringLiteral("Add to &quote"), picture1_);
+    cmdAddToQuote_->setObjectName(QStringLiteral("cmdAddToQuote"));
+    cmdAddToQuote_->setToolTip(QStringLiteral("Adds the part just priced to the quote"));
+    outputHead->addWidget(cmdAddToQuote_);
+    cmdQuote_ = new QPushButton(QStringLiteral("Q&uote..."), picture1_);
+    cmdQuote_->setObjectName(QStringLiteral("cmdQuote"));
+    cmdQuote_->setToolTip(QStringLiteral("Shows the quote"));
+    outputHead->addWidget(cmdQuote_);
     output->addLayout(outputHead);
     wizardResults_ = new QPlainTextEdit(picture1_);
     wizardResults_->setObjectName(QStringLiteral("WizardResults"));
@@ -501,6 +518,14 @@ void QsgView::Connect() {
         logic_.cmdOrder_Click();
         Refresh();
     });
+    connect(cmdAddToQuote_, &QPushButton::clicked, this, [this] {
+        if (Hooks().addPart && logic_.LastOrder == OrderResult::Priced)
+            Hooks().addPart(logic_.LastOrderedPart);
+    });
+    connect(cmdQuote_, &QPushButton::clicked, this, [] {
+        if (Hooks().show)
+            Hooks().show();
+    });
     connect(wizardResults_, &QPlainTextEdit::textChanged, this, [this] {
         // The user's own edits of the pane belong to its text too.
         QString text = wizardResults_->toPlainText();
@@ -601,6 +626,9 @@ void QsgView::Refresh() {
     SyncResults();
     cmdOrder_->setText(logic_.cmdOrder.Caption);
     cmdOrder_->setEnabled(logic_.cmdOrder.Enabled);
+    cmdAddToQuote_->setVisible(Hooks().addPart != nullptr);
+    cmdAddToQuote_->setEnabled(logic_.LastOrder == OrderResult::Priced);
+    cmdQuote_->setVisible(Hooks().show != nullptr);
     if (reportStatus_->text() != logic_.ReportStatus.Caption) {
         reportStatus_->setText(logic_.ReportStatus.Caption);
         // The status line shows progress at once, even while a query holds the event loop.

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <map>
 
 class QButtonGroup;
@@ -26,6 +27,14 @@ class ListBoxView;
 }
 
 namespace finder {
+
+// The quote hooks: while set, the finder offers "Add to quote" after the order button priced a
+// part (addPart gets its part number) and "Quote" to show the quote window.
+struct QuoteHooks {
+    std::function<void(const QString& part)> addPart;
+    std::function<void()> show;
+};
+void SetQuoteHooks(QuoteHooks hooks);
 
 // The finder window on screen: shows the state of its qsg logic after every handler and
 // whenever the logic reports a change, and feeds clicks, typing, mouse moves, the timer and the
@@ -104,6 +113,8 @@ private:
     QPushButton* cmdSaveAs_ = nullptr;
     QPushButton* cmdPreview_ = nullptr;
     QPushButton* cmdPrint_ = nullptr;
+    QPushButton* cmdAddToQuote_ = nullptr;
+    QPushButton* cmdQuote_ = nullptr;
     QLabel* reportStatus_ = nullptr;
     QLabel* helper_ = nullptr;
     uint32_t shownHelperColour_ = 0xFFFFFF;

@@ -90,7 +90,20 @@ QString BackgroundStyle(uint32_t bgr) {
     return QStringLiteral("QLabel#Helper { background-color: %1; }").arg(colour.name());
 }
 
+AddToQuoteHook& QuoteHook() {
+    static AddToQuoteHook hook;
+    return hook;
+}
+
 }  // namespace
+
+void SetAddToQuote(AddToQuoteHook hook) {
+    QuoteHook() = std::move(hook);
+}
+
+const AddToQuoteHook& AddToQuote() {
+    return QuoteHook();
+}
 
 void RegisterWizardView() {
     ui::QtServices::RegisterView(QStringLiteral("PartWiz"), [](ui::Form& form) -> QDialog* {
@@ -248,9 +261,13 @@ PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form
     cmdBackNext_[1]->setDefault(true);
     cmdCancel_ = NamedButton(this, QStringLiteral("CmdCancel"));
     cmdExplain_ = NamedButton(this, QStringLiteral("CmdExplain"));
+    cmdAddToQuote_ = NamedButton(this, QStringLiteral("CmdAddToQuote"));
+    cmdAddToQuote_->setText(QStringLiteral("Add to &quote"));
+    cmdAddToQuote_->setToolTip(QStringLiteral("Adds the composed order code to the quote"));
     buttons->addWidget(cmdEnterCode_);
     buttons->addWidget(cmdExplain_);
     buttons->addStretch();
+    buttons->addWidget(cmdAddToQuote_);
     buttons->addWidget(cmdBackNext_[0]);
     buttons->addWidget(cmdBackNext_[1]);
     buttons->addWidget(cmdCancel_);
@@ -267,6 +284,13 @@ PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form
     connect(cmdCancel_, &QPushButton::clicked, this, [this] { form_.CmdCancel_Click(); });
     connect(cmdEnterCode_, &QPushButton::clicked, this, [this] { form_.CmdEnterCode_Click(); });
     connect(cmdExplain_, &QPushButton::clicked, this, [this] { form_.CmdExplain_Click(); });
+    connect(cmdAddToQuote_, &QPushButton::clicked, this, [this] {
+        if (!AddToQuote())
+            return;
+        addedResult_ = form_.LstResults.Items;
+        AddToQuote()(form_);
+        Refresh();
+    });
 
     form_.OnChanged = [this] { Refresh(); };
     Refresh();
@@ -389,6 +413,10 @@ void PartWizView::Refresh() {
     ui::ShowButton(cmdCancel_, form_.CmdCancel);
     ui::ShowButton(cmdEnterCode_, form_.CmdEnterCode);
     ui::ShowButton(cmdExplain_, form_.CmdExplain);
+    const QString step = form_.CmdBackNext[1].Caption;
+    const bool composed = step == QLatin1String("Copy") || step == QLatin1String("Close");
+    cmdAddToQuote_->setVisible(AddToQuote() != nullptr && composed);
+    cmdAddToQuote_->setEnabled(composed && form_.LstResults.Items != addedResult_);
     if (form_.FocusOnForward) {
         form_.FocusOnForward = false;
         if (cmdBackNext_[1]->isEnabled())

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QGroupBox;
@@ -24,6 +25,12 @@ namespace wizard {
 // Registers the order wizard's window with the Qt toolkit services; the program calls it once
 // at start-up, beside the dialogs' views.
 void RegisterWizardView();
+
+// The "Add to quote" hook: while it is set, the wizard window offers "Add to quote" once a result
+// is composed, and hands the wizard to it (the program's quote window takes the result).
+using AddToQuoteHook = std::function<void(const PartWiz&)>;
+void SetAddToQuote(AddToQuoteHook hook);
+const AddToQuoteHook& AddToQuote();
 
 // The order wizard on screen: shows the PartWiz controls after every operation and hands the
 // user's clicks, choices and typing back to it. Object names are the controls' names
@@ -70,6 +77,8 @@ private:
     QLineEdit* typeIn_;
     std::array<QPushButton*, 2> cmdBackNext_{};
     QPushButton *cmdCancel_, *cmdEnterCode_, *cmdExplain_;
+    QPushButton* cmdAddToQuote_;
+    QStringList addedResult_;  // the result last added to the quote
 };
 
 }  // namespace wizard

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace quote {
+
+// The company a quote is sent from, printed at its head: the settings' [company] name and
+// address (address lines separated by "|") in zelt.ini beside the program, overridden by
+// ZELT_COMPANY_NAME and ZELT_COMPANY_ADDRESS.
+struct Company {
+    QString name;
+    QStringList address;
+};
+Company CompanySettings();
+
+}  // namespace quote

@@ -1,0 +1,57 @@
+#include "quote/Quote.h"
+
+#include <QRegularExpression>
+
+namespace quote {
+
+Money Quote::Total() const {
+    Money total;
+    for (const QuoteLine& line : lines)
+        total = total.Plus(line.LineTotal());
+    return total;
+}
+
+Quote NewQuote() {
+    Quote quote;
+    quote.date = QDate::currentDate();
+    quote.validUntil = quote.date.addDays(kValidDays);
+    return quote;
+}
+
+QuantityInput ParseQuantity(const QString& text) {
+    static const QRegularExpression whole(QStringLiteral("^[+]?[0-9]+$"));
+    const QString typed = text.trimmed();
+    const QString range = QStringLiteral("a whole number from 1 to 1,000,000");
+    if (typed.isEmpty())
+        return {std::nullopt, QStringLiteral("Type a quantity: ") + range + u'.'};
+    if (!whole.match(typed).hasMatch()) {
+        return {std::nullopt,
+                QStringLiteral("\"%1\" is no quantity: the quantity is %2.").arg(typed, range)};
+    }
+    QString digits = typed;
+    if (digits.startsWith(u'+'))
+        digits.remove(0, 1);
+    while (digits.size() > 1 && digits.startsWith(u'0'))
+        digits.remove(0, 1);
+    if (digits.size() > 7 || digits.toLongLong() > kMaxQuantity) {
+        return {std::nullopt,
+                QStringLiteral("%1 is too many: the quantity is %2.").arg(typed, range)};
+    }
+    const int quantity = digits.toInt();
+    if (quantity < 1) {
+        return {std::nullopt, QStringLiteral("The quantity is %1, not 0.").arg(range)};
+    }
+    return {quantity, QString()};
+}
+
+QString TotalProblem(const Quote& quote) {
+    try {
+        quote.Total();
+        return QString();
+    } catch (const MoneyOverflow&) {
+        return QStringLiteral(
+            "The quote's total would be past the range of money; the change is refused.");
+    }
+}
+
+}  // namespace quote

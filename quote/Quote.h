@@ -1,0 +1,70 @@
+#pragma once
+
+#include "quote/Money.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+// A quote: what a customer asked for, priced line by line from the catalogue.
+namespace quote {
+
+enum class LineKind {
+    Part,    // a part priced by the order button: part number, description, price
+    Wizard,  // an order code composed (or deciphered) by the order wizard
+};
+
+struct QuoteLine {
+    LineKind kind = LineKind::Part;
+    QString part;       // the part number
+    QString separator;  // wizard lines: between part number and suffix
+    QString suffix;     // wizard lines: the suffix code (empty for a bare part number)
+    QString orderCode;  // the full order code (the part number for a part line)
+    QString description;
+    QStringList
+        options;        // wizard lines: the option and calibration lines, as the wizard wrote them
+    QStringList notes;  // wizard lines: what deciphering rewrote (superseded options)
+    Money unitPrice;
+    int quantity = 1;
+    QString note;  // the user's own note for the line
+
+    // Unit price times quantity; throws MoneyOverflow past the currency range.
+    Money LineTotal() const { return unitPrice.Times(quantity); }
+    bool operator==(const QuoteLine&) const = default;
+};
+
+struct Quote {
+    QString customer;
+    QString reference;
+    QDate date;
+    QDate validUntil;
+    QString catalogue;  // the catalogue issue the quote was priced on
+    std::vector<QuoteLine> lines;
+
+    // The sum of the line totals; throws MoneyOverflow past the currency range.
+    Money Total() const;
+    bool operator==(const Quote&) const = default;
+};
+
+// A new, empty quote dated today and valid for kValidDays.
+constexpr int kValidDays = 30;
+Quote NewQuote();
+
+// Quantities are whole numbers from 1 to kMaxQuantity.
+constexpr int kMaxQuantity = 1000000;
+
+// A quantity as typed: the number, or the message the field shows when it is refused.
+struct QuantityInput {
+    std::optional<int> quantity;
+    QString error;
+};
+QuantityInput ParseQuantity(const QString& text);
+
+// The message for a quote whose total would leave the currency range, or empty when it is
+// within; `quote` as it would be after a change.
+QString TotalProblem(const Quote& quote);
+
+}  // namespace quote

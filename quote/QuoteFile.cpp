@@ -1,0 +1,303 @@
+#include "quote/QuoteFile.h"
+
+#include "wizard/WizardDriver.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace quote {
+
+namespace {
+
+// Writes JSON members in a fixed order, indented or on one line.
+class JsonWriter final {
+public:
+    explicit JsonWriter(bool indented) : indented_(indented) {}
+
+    void Open(QChar bracket) {
+        text_ += bracket;
+        firsts_.push_back(true);
+    }
+    void Close(QChar bracket) {
+        const bool empty = firsts_.back();
+        firsts_.pop_back();
+        if (!empty)
+            Break();
+        text_ += bracket;
+    }
+    void Key(const QString& key) {
+        Next();
+        text_ += wizard::JsonString(key) + (indented_ ? QStringLiteral(": ") : QStringLiteral(":"));
+    }
+    void Raw(const QString& value) { text_ += value; }
+    void Member(const QString& key, const QString& rawValue) {
+        Key(key);
+        Raw(rawValue);
+    }
+    void Text(const QString& key, const QString& value) { Member(key, wizard::JsonString(value)); }
+    void Element(const QString& rawValue) {
+        Next();
+        Raw(rawValue);
+    }
+    void TextList(const QString& key, const QStringList& items) {
+        Key(key);
+        Open(u'[');
+        for (const QString& item : items)
+            Element(wizard::JsonString(item));
+        Close(u']');
+    }
+    QByteArray Bytes() const {
+        return (text_ + (indented_ ? QStringLiteral("\n") : QString())).toUtf8();
+    }
+    void Next() {
+        if (!firsts_.back())
+            text_ += u',';
+        firsts_.back() = false;
+        Break();
+    }
+
+private:
+    void Break() {
+        if (!indented_)
+            return;
+        text_ += u'\n';
+        text_ += QString(static_cast<qsizetype>(firsts_.size()) * 2, u' ');
+    }
+    bool indented_;
+    QString text_;
+    std::vector<bool> firsts_;
+};
+
+QString DateText(const QDate& date) {
+    return date.isValid() ? date.toString(Qt::ISODate) : QString();
+}
+
+QString KindText(LineKind kind) {
+    return kind == LineKind::Wizard ? QStringLiteral("wizard") : QStringLiteral("part");
+}
+
+QuoteFileError Damaged(const QString& what) {
+    return QuoteFileError{QStringLiteral("The quote file is damaged: %1.").arg(what)};
+}
+
+QString TextMember(const QJsonObject& object, const char* key, const QString& where) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return QString();
+    if (!value.isString())
+        throw Damaged(QStringLiteral("%1 \"%2\" is not a text").arg(where, QLatin1String(key)));
+    return value.toString();
+}
+
+QStringList TextListMember(const QJsonObject& object, const char* key, const QString& where) {
+    const QJsonValue value = object.value(QLatin1String(key));
+    if (value.isUndefined() || value.isNull())
+        return {};
+    if (!value.isArray())
+        throw Damaged(QStringLiteral("%1 \"%2\" is not a list").arg(where, QLatin1String(key)));
+    QStringList items;
+    for (const QJsonValue& item : value.toArray()) {
+        if (!item.isString()) {
+            throw Damaged(QStringLiteral("%1 \"%2\" holds something other than text")
+                              .arg(where, QLatin1String(key)));
+        }
+        items << item.toString();
+    }
+    return items;
+}
+
+QDate DateMember(const QJsonObject& object, const char* key) {
+    const QString text = TextMember(object, key, QStringLiteral("the quote's"));
+    if (text.isEmpty())
+        return QDate();
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (!date.isValid())
+        throw Damaged(QStringLiteral("\"%1\" is no date (%2)").arg(QLatin1String(key), text));
+    return date;
+}
+
+QuoteLine LineFrom(const QJsonValue& value, int number) {
+    const QString where = QStringLiteral("line %1's").arg(number);
+    if (!value.isObject())
+        throw Damaged(QStringLiteral("line %1 is not an object").arg(number));
+    const QJsonObject object = value.toObject();
+    QuoteLine line;
+    const QString kind = TextMember(object, "kind", where);
+    if (kind == QLatin1String("wizard"))
+        line.kind = LineKind::Wizard;
+    else if (kind == QLatin1String("part"))
+        line.kind = LineKind::Part;
+    else
+        throw Damaged(QStringLiteral("line %1 is of an unknown kind \"%2\"").arg(number).arg(kind));
+    line.part = TextMember(object, "part", where);
+    line.separator = TextMember(object, "separator", where);
+    line.suffix = TextMember(object, "suffix", where);
+    line.orderCode = TextMember(object, "orderCode", where);
+    line.description = TextMember(object, "description", where);
+    line.options = TextListMember(object, "options", where);
+    line.notes = TextListMember(object, "notes", where);
+    line.note = TextMember(object, "note", where);
+    if (line.part.isEmpty())
+        throw Damaged(QStringLiteral("line %1 has no part number").arg(number));
+    if (line.orderCode.isEmpty())
+        line.orderCode = line.part;
+    const auto price = Money::Parse(TextMember(object, "unitPrice", where));
+    if (!price)
+        throw Damaged(QStringLiteral("line %1's unit price is no amount of money").arg(number));
+    line.unitPrice = *price;
+    const QJsonValue quantity = object.value(QLatin1String("quantity"));
+    const double q = quantity.toDouble(-1);
+    if (!quantity.isDouble() || q != static_cast<double>(static_cast<int64_t>(q)) || q < 1 ||
+        q > kMaxQuantity) {
+        throw Damaged(QStringLiteral("line %1's quantity is not a whole number from 1 to 1,000,000")
+                          .arg(number));
+    }
+    line.quantity = static_cast<int>(q);
+    return line;
+}
+
+}  // namespace
+
+QByteArray ToJson(const QuoteDocument& document, bool indented) {
+    const Quote& quote = document.quote;
+    const Money total = quote.Total();
+    JsonWriter json(indented);
+    json.Open(u'{');
+    json.Text(QStringLiteral("format"), QStringLiteral("zeltquote"));
+    json.Member(QStringLiteral("version"), QString::number(kFormatVersion));
+    json.Text(QStringLiteral("customer"), quote.customer);
+    json.Text(QStringLiteral("reference"), quote.reference);
+    json.Text(QStringLiteral("date"), DateText(quote.date));
+    json.Text(QStringLiteral("validUntil"), DateText(quote.validUntil));
+    json.Text(QStringLiteral("catalogue"), quote.catalogue);
+    json.Key(QStringLiteral("lines"));
+    json.Open(u'[');
+    for (const QuoteLine& line : quote.lines) {
+        json.Next();
+        json.Open(u'{');
+        json.Text(QStringLiteral("kind"), KindText(line.kind));
+        json.Text(QStringLiteral("part"), line.part);
+        if (line.kind == LineKind::Wizard) {
+            json.Text(QStringLiteral("separator"), line.separator);
+            json.Text(QStringLiteral("suffix"), line.suffix);
+        }
+        json.Text(QStringLiteral("orderCode"), line.orderCode);
+        json.Text(QStringLiteral("description"), line.description);
+        if (line.kind == LineKind::Wizard) {
+            json.TextList(QStringLiteral("options"), line.options);
+            json.TextList(QStringLiteral("notes"), line.notes);
+        }
+        json.Text(QStringLiteral("unitPrice"), line.unitPrice.DecimalText());
+        json.Member(QStringLiteral("quantity"), QString::number(line.quantity));
+        json.Text(QStringLiteral("lineTotal"), line.LineTotal().DecimalText());
+        json.Text(QStringLiteral("note"), line.note);
+        json.Close(u'}');
+    }
+    json.Close(u']');
+    json.Text(QStringLiteral("total"), total.DecimalText());
+    if (!document.savedPath.isEmpty() || document.unsaved) {
+        json.Key(QStringLiteral("autosave"));
+        json.Open(u'{');
+        json.Text(QStringLiteral("savedPath"), document.savedPath);
+        json.Member(QStringLiteral("unsaved"),
+                    document.unsaved ? QStringLiteral("true") : QStringLiteral("false"));
+        json.Close(u'}');
+    }
+    json.Close(u'}');
+    return json.Bytes();
+}
+
+QuoteDocument FromJson(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument json = QJsonDocument::fromJson(bytes, &error);
+    if (json.isNull()) {
+        if (bytes.trimmed().isEmpty())
+            throw QuoteFileError{QStringLiteral("The file is empty; it holds no quote.")};
+        const bool looksLikeJson = bytes.trimmed().startsWith('{');
+        if (!looksLikeJson)
+            throw QuoteFileError{QStringLiteral("The file is not a quote file.")};
+        throw Damaged(QStringLiteral("it ends early or is not valid JSON (%1 at byte %2)")
+                          .arg(error.errorString())
+                          .arg(error.offset));
+    }
+    if (!json.isObject())
+        throw QuoteFileError{QStringLiteral("The file is not a quote file.")};
+    const QJsonObject object = json.object();
+    if (object.value(QLatin1String("format")).toString() != QLatin1String("zeltquote"))
+        throw QuoteFileError{QStringLiteral("The file is not a quote file.")};
+    const QJsonValue version = object.value(QLatin1String("version"));
+    if (!version.isDouble() || version.toDouble() < 1 ||
+        version.toDouble() != static_cast<double>(version.toInt()))
+        throw Damaged(QStringLiteral("its format version is missing"));
+    if (version.toInt() > kFormatVersion) {
+        throw QuoteFileError{
+            QStringLiteral("The quote was written by a newer version of the price list (quote "
+                           "format %1); this version reads format %2. Open it with the newer "
+                           "version.")
+                .arg(version.toInt())
+                .arg(kFormatVersion)};
+    }
+    QuoteDocument document;
+    Quote& quote = document.quote;
+    const QString where = QStringLiteral("the quote's");
+    quote.customer = TextMember(object, "customer", where);
+    quote.reference = TextMember(object, "reference", where);
+    quote.date = DateMember(object, "date");
+    quote.validUntil = DateMember(object, "validUntil");
+    quote.catalogue = TextMember(object, "catalogue", where);
+    const QJsonValue lines = object.value(QLatin1String("lines"));
+    if (!lines.isArray())
+        throw Damaged(QStringLiteral("it has no list of lines"));
+    int number = 0;
+    for (const QJsonValue& value : lines.toArray())
+        quote.lines.push_back(LineFrom(value, ++number));
+    if (!TotalProblem(quote).isEmpty())
+        throw Damaged(QStringLiteral("its total is past the range of money"));
+    const QJsonObject autosave = object.value(QLatin1String("autosave")).toObject();
+    document.savedPath = autosave.value(QLatin1String("savedPath")).toString();
+    document.unsaved = autosave.value(QLatin1String("unsaved")).toBool();
+    return document;
+}
+
+void SaveFile(const QString& path, const QuoteDocument& document) {
+    QByteArray bytes;
+    try {
+        bytes = ToJson(document);
+    } catch (const MoneyOverflow& e) {
+        throw QuoteFileError{e.message};
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw QuoteFileError{
+            QStringLiteral("The quote cannot be saved to %1: %2").arg(path, file.errorString())};
+    }
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        throw QuoteFileError{QStringLiteral("The quote cannot be saved to %1: %2; the file there "
+                                            "is as it was.")
+                                 .arg(path, file.errorString())};
+    }
+}
+
+QuoteDocument LoadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw QuoteFileError{
+            QStringLiteral("The quote %1 cannot be opened: %2").arg(path, file.errorString())};
+    }
+    // A quote is a few kilobytes; anything far larger is not one.
+    constexpr qint64 kLargest = 64 * 1024 * 1024;
+    if (file.size() > kLargest)
+        throw QuoteFileError{QStringLiteral("%1 is too large to be a quote file.").arg(path)};
+    const QByteArray bytes = file.readAll();
+    try {
+        return FromJson(bytes);
+    } catch (const QuoteFileError& e) {
+        throw QuoteFileError{QFileInfo(path).fileName() + QStringLiteral(": ") + e.message};
+    }
+}
+
+}  // namespace quote

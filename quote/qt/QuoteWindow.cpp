@@ -1,0 +1,624 @@
+#include "quote/qt/QuoteWindow.h"
+
+#include "quote/QuoteCsv.h"
+#include "quote/pdf/QuotePages.h"
+#include "quote/qt/WizardEdit.h"
+#include "ui/Controls.h"
+#include "ui/Services.h"
+#include "wizard/PartWiz.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace quote {
+
+namespace {
+
+enum Column { kCode, kDescription, kQuantity, kUnitPrice, kLineTotal, kNote, kColumns };
+
+QTableWidgetItem* Cell(const QString& text, bool editable, Qt::Alignment align = Qt::AlignLeft) {
+    auto* item = new QTableWidgetItem(text);
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (editable)
+        flags |= Qt::ItemIsEditable;
+    item->setFlags(flags);
+    item->setTextAlignment(align | Qt::AlignTop);
+    return item;
+}
+
+QString DescriptionText(const QuoteLine& line) {
+    QStringList parts{line.description};
+    for (const QString& option : line.options)
+        parts << QStringLiteral("    ") + QString(option).replace(u'\t', QStringLiteral("  "));
+    for (const QString& note : line.notes)
+        parts << QStringLiteral("    NOTE: ") + note;
+    return parts.join(u'\n');
+}
+
+}  // namespace
+
+QuoteWindow::QuoteWindow(const QString& autosavePath, QWidget* parent)
+    : QMainWindow(parent), editor_(autosavePath) {
+    setObjectName(QStringLiteral("QuoteWindow"));
+    BuildWidgets();
+    editor_.OnChanged = [this] { Refresh(); };
+    Refresh();
+}
+
+QuoteWindow::~QuoteWindow() {
+    editor_.OnChanged = nullptr;
+}
+
+void QuoteWindow::BuildWidgets() {
+    resize(980, 560);
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* layout = new QVBoxLayout(central);
+
+    // The header: who the quote is for and how long it holds.
+    auto* header = new QHBoxLayout;
+    auto* left = new QFormLayout;
+    auto* right = new QFormLayout;
+    customer_ = new QLineEdit(central);
+    customer_->setObjectName(QStringLiteral("Customer"));
+    customer_->setPlaceholderText(QStringLiteral("Customer name"));
+    reference_ = new QLineEdit(central);
+    reference_->setObjectName(QStringLiteral("Reference"));
+    reference_->setPlaceholderText(QStringLiteral("Quote reference"));
+    left->addRow(QStringLiteral("&Customer:"), customer_);
+    left->addRow(QStringLiteral("&Reference:"), reference_);
+    date_ = new QDateEdit(central);
+    date_->setObjectName(QStringLiteral("Date"));
+    date_->setCalendarPopup(true);
+    date_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    validUntil_ = new QDateEdit(central);
+    validUntil_->setObjectName(QStringLiteral("ValidUntil"));
+    validUntil_->setCalendarPopup(true);
+    validUntil_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    right->addRow(QStringLiteral("&Date:"), date_);
+    right->addRow(QStringLiteral("&Valid until:"), validUntil_);
+    header->addLayout(left, 3);
+    header->addLayout(right, 1);
+    layout->addLayout(header);
+    catalogue_ = new QLabel(central);
+    catalogue_->setObjectName(QStringLiteral("Catalogue"));
+    layout->addWidget(catalogue_);
+
+    connect(customer_, &QLineEdit::editingFinished, this, [this] {
+        if (!refreshing_)
+            editor_.SetCustomer(customer_->text());
+    });
+    connect(reference_, &QLineEdit::editingFinished, this, [this] {
+        if (!refreshing_)
+            editor_.SetReference(reference_->text());
+    });
+    connect(date_, &QDateEdit::dateChanged, this, [this](const QDate& date) {
+        if (!refreshing_)
+            editor_.SetDate(date);
+    });
+    connect(validUntil_, &QDateEdit::dateChanged, this, [this](const QDate& date) {
+        if (!refreshing_)
+            editor_.SetValidUntil(date);
+    });
+
+    // The re-check's findings, shown until accepted or kept as they are.
+    recheck_ = new QFrame(central);
+    recheck_->setObjectName(QStringLiteral("Recheck"));
+    recheck_->setFrameShape(QFrame::StyledPanel);
+    recheck_->setStyleSheet(QStringLiteral("QFrame#Recheck { background: #FFF4D6; }"));
+    auto* recheckLayout = new QVBoxLayout(recheck_);
+    auto* recheckTitle = new QLabel(
+        QStringLiteral("<b>The catalogue has changed since this quote was priced.</b> Nothing "
+                       "is changed until you accept it."),
+        recheck_);
+    recheckTitle->setWordWrap(true);
+    recheckLayout->addWidget(recheckTitle);
+    findingsList_ = new QListWidget(recheck_);
+    findingsList_->setObjectName(QStringLiteral("Findings"));
+    findingsList_->setMaximumHeight(120);
+    recheckLayout->addWidget(findingsList_);
+    auto* recheckButtons = new QHBoxLayout;
+    auto* accept = new QPushButton(QStringLiteral("&Accept the changes"), recheck_);
+    accept->setObjectName(QStringLiteral("AcceptRecheck"));
+    auto* keep = new QPushButton(QStringLiteral("&Keep the quote as it is"), recheck_);
+    keep->setObjectName(QStringLiteral("KeepAsIs"));
+    recheckButtons->addStretch();
+    recheckButtons->addWidget(accept);
+    recheckButtons->addWidget(keep);
+    recheckLayout->addLayout(recheckButtons);
+    connect(accept, &QPushButton::clicked, this, &QuoteWindow::AcceptFindings);
+    connect(keep, &QPushButton::clicked, this, &QuoteWindow::KeepAsIs);
+    recheck_->hide();
+    layout->addWidget(recheck_);
+
+    table_ = new QTableWidget(0, kColumns, central);
+    table_->setObjectName(QStringLiteral("Lines"));
+    table_->setHorizontalHeaderLabels({QStringLiteral("Order code"), QStringLiteral("Description"),
+                                       QStringLiteral("Quantity"), QStringLiteral("Unit price"),
+                                       QStringLiteral("Line total"), QStringLiteral("Note")});
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    table_->setWordWrap(true);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(kDescription, QHeaderView::Stretch);
+    table_->setColumnWidth(kCode, 190);
+    table_->setColumnWidth(kQuantity, 70);
+    table_->setColumnWidth(kUnitPrice, 100);
+    table_->setColumnWidth(kLineTotal, 110);
+    table_->setColumnWidth(kNote, 160);
+    layout->addWidget(table_, 1);
+    connect(table_, &QTableWidget::itemChanged, this, &QuoteWindow::CellChanged);
+    connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
+        if (!refreshing_)
+            RefreshCommands();
+    });
+    connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        if (column == kCode || column == kDescription)
+            EditLine(row);
+    });
+
+    auto* bottom = new QHBoxLayout;
+    message_ = new QLabel(central);
+    message_->setObjectName(QStringLiteral("Message"));
+    message_->setWordWrap(true);
+    total_ = new QLabel(central);
+    total_->setObjectName(QStringLiteral("Total"));
+    QFont bold = total_->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.2);
+    total_->setFont(bold);
+    total_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bottom->addWidget(message_, 1);
+    bottom->addWidget(total_);
+    layout->addLayout(bottom);
+
+    // Commands: a tool bar with shortcuts.
+    auto* bar = addToolBar(QStringLiteral("Quote"));
+    bar->setObjectName(QStringLiteral("QuoteToolBar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->setMovable(false);
+    auto action = [this, bar](const char* name, const QString& text, const QKeySequence& key,
+                              auto slot) {
+        auto* a = new QAction(text, this);
+        a->setObjectName(QLatin1String(name));
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        connect(a, &QAction::triggered, this, slot);
+        bar->addAction(a);
+        return a;
+    };
+    action("actionNew", QStringLiteral("New"), QKeySequence::New, [this] {
+        editor_.New();
+        findings_.reset();
+        ShowMessage(QString(), false);
+    });
+    action("actionOpen", QStringLiteral("Open..."), QKeySequence::Open, [this] { Open(); });
+    action("actionSave", QStringLiteral("Save"), QKeySequence::Save, [this] { Save(false); });
+    action("actionSaveAs", QStringLiteral("Save As..."), QKeySequence::SaveAs,
+           [this] { Save(true); });
+    bar->addSeparator();
+    undo_ = action("actionUndo", QStringLiteral("Undo"), QKeySequence::Undo, [this] {
+        editor_.Undo();
+        ShowMessage(QString(), false);
+    });
+    edit_ = action("actionEdit", QStringLiteral("Edit..."), QKeySequence(Qt::Key_F2),
+                   [this] { EditLine(SelectedRow()); });
+    remove_ = action("actionRemove", QStringLiteral("Remove"), QKeySequence::Delete, [this] {
+        const int row = SelectedRow();
+        if (row >= 0) {
+            editor_.Remove(static_cast<size_t>(row));
+            SelectRow(std::min(row, table_->rowCount() - 1));
+        }
+    });
+    moveUp_ = action("actionMoveUp", QStringLiteral("Move Up"), QKeySequence(Qt::ALT | Qt::Key_Up),
+                     [this] {
+                         const int row = SelectedRow();
+                         if (row > 0 && editor_.MoveUp(static_cast<size_t>(row)))
+                             SelectRow(row - 1);
+                     });
+    moveDown_ = action("actionMoveDown", QStringLiteral("Move Down"),
+                       QKeySequence(Qt::ALT | Qt::Key_Down), [this] {
+                           const int row = SelectedRow();
+                           if (row >= 0 && editor_.MoveDown(static_cast<size_t>(row)))
+                               SelectRow(row + 1);
+                       });
+    bar->addSeparator();
+    action("actionRecheck", QStringLiteral("Re-check"), QKeySequence(Qt::Key_F5), [this] {
+        if (!Recheck())
+            ShowMessage(QStringLiteral("Every line is as the catalogue prices it."), false);
+    });
+    bar->addSeparator();
+    action("actionPrint", QStringLiteral("Print..."), QKeySequence::Print, [this] { Print(); });
+    action("actionPdf", QStringLiteral("PDF..."), QKeySequence(), [this] { WritePdfFile(); });
+    action("actionCsv", QStringLiteral("CSV..."), QKeySequence(), [this] { WriteCsvFile(); });
+    // The table's own keys (Delete, arrows) come first while it has the focus.
+    for (QAction* a : {remove_, moveUp_, moveDown_})
+        a->setShortcutContext(Qt::WindowShortcut);
+}
+
+void QuoteWindow::Refresh() {
+    refreshing_ = true;
+    const Quote& quote = editor_.Current();
+    const int selected = SelectedRow();
+    {
+        const QSignalBlocker block(table_);
+        table_->setRowCount(static_cast<int>(quote.lines.size()));
+        for (int row = 0; row < table_->rowCount(); ++row) {
+            const QuoteLine& line = quote.lines[static_cast<size_t>(row)];
+            QString lineTotal;
+            try {
+                lineTotal = line.LineTotal().Text();
+            } catch (const MoneyOverflow& e) {
+                lineTotal = e.message;
+            }
+            table_->setItem(row, kCode, Cell(line.orderCode, false));
+            auto* description = Cell(DescriptionText(line), false);
+            description->setToolTip(DescriptionText(line));
+            table_->setItem(row, kDescription, description);
+            table_->setItem(row, kQuantity,
+                            Cell(QString::number(line.quantity), true, Qt::AlignRight));
+            table_->setItem(row, kUnitPrice, Cell(line.unitPrice.Text(), false, Qt::AlignRight));
+            table_->setItem(row, kLineTotal, Cell(lineTotal, false, Qt::AlignRight));
+            table_->setItem(row, kNote, Cell(line.note, true));
+        }
+        if (selected >= 0 && selected < table_->rowCount())
+            table_->selectRow(selected);
+    }
+    if (!customer_->hasFocus())
+        customer_->setText(quote.customer);
+    if (!reference_->hasFocus())
+        reference_->setText(quote.reference);
+    {
+        const QSignalBlocker a(date_);
+        const QSignalBlocker b(validUntil_);
+        date_->setDate(quote.date.isValid() ? quote.date : QDate::currentDate());
+        validUntil_->setDate(quote.validUntil.isValid() ? quote.validUntil : date_->date());
+    }
+    catalogue_->setText(quote.catalogue.isEmpty()
+                            ? QString()
+                            : QStringLiteral("Priced on the catalogue ") + quote.catalogue);
+    total_->setText(QStringLiteral("Total: ") + editor_.TotalText());
+    RefreshCommands();
+    if (findings_) {
+        findingsList_->clear();
+        for (const QString& text : findings_->Texts())
+            findingsList_->addItem(text);
+    }
+    recheck_->setVisible(findings_.has_value());
+    const QString name = editor_.Path().isEmpty() ? QStringLiteral("Untitled quote")
+                                                  : QFileInfo(editor_.Path()).fileName();
+    setWindowTitle(name + (editor_.Modified() ? QStringLiteral(" *") : QString()) +
+                   QStringLiteral(" - ZELT Quote"));
+    if (!editor_.AutosaveError().isEmpty())
+        ShowMessage(QStringLiteral("The quote could not be kept safe in the autosave file: ") +
+                        editor_.AutosaveError(),
+                    true);
+    refreshing_ = false;
+}
+
+void QuoteWindow::RefreshCommands() {
+    const Quote& quote = editor_.Current();
+    const int row = SelectedRow();
+    undo_->setEnabled(editor_.CanUndo());
+    undo_->setToolTip(editor_.CanUndo() ? QStringLiteral("Undo: ") + editor_.UndoText()
+                                        : QStringLiteral("Nothing to undo"));
+    remove_->setEnabled(row >= 0);
+    moveUp_->setEnabled(row > 0);
+    moveDown_->setEnabled(row >= 0 && row + 1 < table_->rowCount());
+    edit_->setEnabled(row >= 0 && row < int(quote.lines.size()) &&
+                      quote.lines[static_cast<size_t>(row)].kind == LineKind::Wizard);
+}
+
+void QuoteWindow::ShowMessage(const QString& text, bool error) {
+    message_->setText(text);
+    message_->setStyleSheet(error ? QStringLiteral("color: #B00020;") : QString());
+}
+
+void QuoteWindow::CellChanged(QTableWidgetItem* item) {
+    if (refreshing_ || !item)
+        return;
+    const auto row = static_cast<size_t>(item->row());
+    if (item->column() == kQuantity) {
+        const QString error = editor_.SetQuantity(row, item->text());
+        if (!error.isEmpty()) {
+            ShowMessage(error, true);
+            // The cell shows the quantity that stands.
+            Refresh();
+            table_->setCurrentCell(static_cast<int>(row), kQuantity);
+            return;
+        }
+        ShowMessage(QString(), false);
+    } else if (item->column() == kNote) {
+        editor_.SetNote(row, item->text());
+    }
+}
+
+int QuoteWindow::SelectedRow() const {
+    const auto rows = table_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void QuoteWindow::SelectRow(int row) {
+    if (row >= 0 && row < table_->rowCount())
+        table_->selectRow(row);
+    RefreshCommands();
+}
+
+void QuoteWindow::AddLine(const QuoteLine& line) {
+    const QString error = editor_.AddLine(line);
+    if (!error.isEmpty()) {
+        ShowMessage(error, true);
+        ui::Toolkit().MsgBox(error, 48, QString());
+        return;
+    }
+    ShowMessage(QStringLiteral("%1 added to the quote.").arg(line.orderCode), false);
+    SelectRow(table_->rowCount() - 1);
+    if (!isVisible())
+        show();
+}
+
+void QuoteWindow::AddPart(const QString& part) {
+    QString error;
+    const auto line = PartLine(part, error);
+    if (!line) {
+        ui::Toolkit().MsgBox(QStringLiteral("The part cannot be added to the quote: ") + error, 48,
+                             QString());
+        return;
+    }
+    AddLine(*line);
+}
+
+void QuoteWindow::AddFromWizard(const wizard::PartWiz& wiz) {
+    try {
+        const auto line = LineFromWizard(wiz);
+        if (line)
+            AddLine(*line);
+    } catch (const MoneyOverflow& e) {
+        ui::Toolkit().MsgBox(e.message, 48, QString());
+    }
+}
+
+void QuoteWindow::EditLine(int row) {
+    if (row < 0 || row >= static_cast<int>(editor_.Current().lines.size()))
+        return;
+    const QuoteLine line = editor_.Current().lines[static_cast<size_t>(row)];
+    if (line.kind != LineKind::Wizard) {
+        ShowMessage(QStringLiteral("%1 is a part without options: change its quantity or note.")
+                        .arg(line.orderCode),
+                    false);
+        return;
+    }
+    std::optional<QuoteLine> edited;
+    try {
+        edited = EditThroughWizard(line);
+    } catch (const MoneyOverflow& e) {
+        ShowMessage(e.message, true);
+        return;
+    }
+    if (!edited) {
+        ShowMessage(QStringLiteral("%1 is unchanged.").arg(line.orderCode), false);
+        return;
+    }
+    const QString error = editor_.ReplaceLine(static_cast<size_t>(row), *edited);
+    if (!error.isEmpty()) {
+        ShowMessage(error, true);
+        return;
+    }
+    ShowMessage(QStringLiteral("%1 now reads %2.").arg(line.orderCode, edited->orderCode), false);
+    SelectRow(row);
+}
+
+bool QuoteWindow::OpenFile(const QString& path) {
+    try {
+        editor_.Open(path);
+    } catch (const QuoteFileError& e) {
+        ui::Toolkit().MsgBox(e.message, 48, QString());
+        return false;
+    }
+    findings_.reset();
+    ShowMessage(QString(), false);
+    Recheck();
+    return true;
+}
+
+bool QuoteWindow::Recheck() {
+    RecheckResult result = quote::Recheck(editor_.Current());
+    if (!result.Any()) {
+        findings_.reset();
+        Refresh();
+        return false;
+    }
+    findings_ = std::move(result);
+    Refresh();
+    return true;
+}
+
+void QuoteWindow::AcceptFindings() {
+    if (!findings_)
+        return;
+    const RecheckResult result = *findings_;
+    findings_.reset();
+    const QString error = editor_.AcceptRecheck(result);
+    ShowMessage(error.isEmpty()
+                    ? QStringLiteral("The quote is priced on the catalogue as it is now.")
+                    : error,
+                !error.isEmpty());
+    Refresh();
+}
+
+void QuoteWindow::KeepAsIs() {
+    findings_.reset();
+    Refresh();
+}
+
+bool QuoteWindow::OfferRecovery() {
+    QString error;
+    const auto pending = editor_.PendingRecovery(error);
+    if (!error.isEmpty()) {
+        ui::Toolkit().MsgBox(QStringLiteral("A quote kept from an earlier session cannot be read "
+                                            "and is left where it is (") +
+                                 editor_.AutosavePath() + QStringLiteral("): ") + error,
+                             48, QString());
+        return false;
+    }
+    if (!pending)
+        return false;
+    const QString name = pending->savedPath.isEmpty() ? QStringLiteral("an untitled quote")
+                                                      : QFileInfo(pending->savedPath).fileName();
+    const int answer = ui::Toolkit().MsgBox(
+        QStringLiteral("The price list closed last time with unsaved changes to %1 (%2 lines). "
+                       "Do you wish to recover it?")
+            .arg(name)
+            .arg(pending->quote.lines.size()),
+        ui::vbYesNo + ui::vbQuestion, QString());
+    if (answer != ui::vbYes) {
+        editor_.DiscardRecovery();
+        return false;
+    }
+    editor_.Recover(*pending);
+    ShowMessage(QStringLiteral("Recovered: save the quote to keep it."), false);
+    show();
+    return true;
+}
+
+QString QuoteWindow::AskFile(FileAsk kind, const QString& suggested) {
+    if (chooseFile)
+        return chooseFile(kind, suggested);
+    switch (kind) {
+        case FileAsk::OpenQuote:
+            return QFileDialog::getOpenFileName(this, QStringLiteral("Open Quote"), suggested,
+                                                QStringLiteral("Quotes (*.zeltquote)"));
+        case FileAsk::SaveQuote:
+            return QFileDialog::getSaveFileName(this, QStringLiteral("Save Quote"), suggested,
+                                                QStringLiteral("Quotes (*.zeltquote)"));
+        case FileAsk::SavePdf:
+            return QFileDialog::getSaveFileName(this, QStringLiteral("Write PDF"), suggested,
+                                                QStringLiteral("PDF documents (*.pdf)"));
+        case FileAsk::SaveCsv:
+            return QFileDialog::getSaveFileName(this, QStringLiteral("Write CSV"), suggested,
+                                                QStringLiteral("CSV files (*.csv)"));
+    }
+    return QString();
+}
+
+QString QuoteWindow::SuggestedName(const QString& suffix) const {
+    const QString base = !editor_.Path().isEmpty() ? QFileInfo(editor_.Path()).completeBaseName()
+                                                   : (editor_.Current().reference.isEmpty()
+                                                          ? QStringLiteral("quote")
+                                                          : editor_.Current().reference);
+    QString safe = base;
+    safe.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
+    const QString folder =
+        editor_.Path().isEmpty() ? QDir::homePath() : QFileInfo(editor_.Path()).absolutePath();
+    return QDir(folder).filePath(safe + u'.' + suffix);
+}
+
+bool QuoteWindow::SaveTo(const QString& path) {
+    try {
+        editor_.Save(path);
+    } catch (const QuoteFileError& e) {
+        ui::Toolkit().MsgBox(e.message, 48, QString());
+        return false;
+    }
+    ShowMessage(QStringLiteral("Saved to %1.").arg(path), false);
+    return true;
+}
+
+void QuoteWindow::Save(bool askName) {
+    QString path = editor_.Path();
+    if (askName || path.isEmpty()) {
+        path = AskFile(FileAsk::SaveQuote, SuggestedName(QLatin1String(kFileSuffix)));
+        if (path.isEmpty())
+            return;
+        if (QFileInfo(path).suffix().isEmpty())
+            path += u'.' + QLatin1String(kFileSuffix);
+    }
+    SaveTo(path);
+}
+
+void QuoteWindow::Open() {
+    const QString path = AskFile(FileAsk::OpenQuote, SuggestedName(QLatin1String(kFileSuffix)));
+    if (!path.isEmpty())
+        OpenFile(path);
+}
+
+void QuoteWindow::WritePdfFile() {
+    const QString path = AskFile(FileAsk::SavePdf, SuggestedName(QStringLiteral("pdf")));
+    if (path.isEmpty())
+        return;
+    try {
+        quote::WritePdf(path, editor_.Current(), CompanySettings());
+        ShowMessage(QStringLiteral("The PDF is written to %1.").arg(path), false);
+    } catch (const QuoteFileError& e) {
+        ui::Toolkit().MsgBox(e.message, 48, QString());
+    }
+}
+
+void QuoteWindow::WriteCsvFile() {
+    const QString path = AskFile(FileAsk::SaveCsv, SuggestedName(QStringLiteral("csv")));
+    if (path.isEmpty())
+        return;
+    QString error;
+    try {
+        const QByteArray bytes = ToCsv(editor_.Current());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+            error = file.errorString();
+    } catch (const MoneyOverflow& e) {
+        error = e.message;
+    }
+    if (!error.isEmpty()) {
+        ui::Toolkit().MsgBox(QStringLiteral("The CSV cannot be written to %1: %2").arg(path, error),
+                             48, QString());
+        return;
+    }
+    ShowMessage(QStringLiteral("The CSV is written to %1.").arg(path), false);
+}
+
+void QuoteWindow::Print() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    printer.setDocName(QStringLiteral("Quotation ") + editor_.Current().reference);
+    QPrintPreviewDialog preview(&printer, this);
+    preview.setObjectName(QStringLiteral("PrintPreview"));
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+        try {
+            PaintQuote(*target, editor_.Current(), CompanySettings());
+        } catch (const std::exception&) {
+        } catch (const MoneyOverflow&) {
+        } catch (const QuoteFileError&) {
+        }
+    });
+    preview.exec();
+}
+
+void QuoteWindow::closeEvent(QCloseEvent* event) {
+    // The quote stays as it is (autosaved when it has unsaved changes); the window only hides.
+    event->accept();
+}
+
+}  // namespace quote

@@ -1,0 +1,81 @@
+#include "quote/qt/WizardEdit.h"
+
+#include "dialogs/dlgEd.h"
+#include "quote/QuoteCatalogue.h"
+#include "ui/Form.h"
+#include "ui/Services.h"
+#include "wizard/PartWiz.h"
+
+namespace quote {
+
+namespace {
+
+// The services in use, except that the deciphering code dialog is answered once with the
+// line's suffix; for the length of an edit.
+class CodeAnswer final : public ui::Services {
+public:
+    explicit CodeAnswer(QString suffix) : inner_(ui::Toolkit()), suffix_(std::move(suffix)) {
+        ui::SetToolkit(this);
+    }
+    ~CodeAnswer() override { ui::SetToolkit(&inner_); }
+    CodeAnswer(const CodeAnswer&) = delete;
+    CodeAnswer& operator=(const CodeAnswer&) = delete;
+
+    int MsgBox(const QString& prompt, int buttons, const QString& title) override {
+        return inner_.MsgBox(prompt, buttons, title);
+    }
+    void Beep() override { inner_.Beep(); }
+    void ClipboardSetText(const QString& text) override { inner_.ClipboardSetText(text); }
+    void SetMousePointer(int pointer) override { inner_.SetMousePointer(pointer); }
+    int MousePointer() const override { return inner_.MousePointer(); }
+    void DoEvents() override { inner_.DoEvents(); }
+    void ShowModal(ui::Form& form) override {
+        auto* code = dynamic_cast<dialogs::dlgEd*>(&form);
+        if (!answered_ && code && code->Caption == QLatin1String("Reverse Order Code Wizard") &&
+            !code->GenImp.empty()) {
+            answered_ = true;
+            form.Show();
+            code->GenImp[0].Text = suffix_;
+            code->OK_Click();
+            return;
+        }
+        inner_.ShowModal(form);
+    }
+
+private:
+    ui::Services& inner_;
+    QString suffix_;
+    bool answered_ = false;
+};
+
+}  // namespace
+
+std::optional<QuoteLine> EditThroughWizard(const QuoteLine& line) {
+    wizard::PartWiz wiz;
+    wiz.ResetWizard();
+    wiz.Part.Caption = line.part;
+    {
+        CodeAnswer answer(line.suffix);
+        // The records load and page 0 is built before the window shows; the view's own
+        // activation then finds the wizard activated.
+        wiz.Form_Activate();
+        if (wiz.LoadError || !wiz.WizRs || wiz.WizRs->RowCount() == 0) {
+            ui::Toolkit().MsgBox(
+                line.part + QStringLiteral(" has no ordering details in the catalogue; the line "
+                                           "cannot be edited in the order wizard."),
+                48, QString());
+            wiz.Form_Unload();
+            return std::nullopt;
+        }
+        if (!line.suffix.isEmpty())
+            wiz.CmdEnterCode_Click();
+        ui::Toolkit().ShowModal(wiz);
+    }
+    std::optional<QuoteLine> edited;
+    if (wiz.CmdCancel.Caption != QLatin1String("Canceled"))
+        edited = LineFromWizard(wiz);
+    wiz.Form_Unload();
+    return edited;
+}
+
+}  // namespace quote

@@ -1,0 +1,359 @@
+// The quote window offscreen: adding from the order button and from the wizard, quantities
+// edited in place (refusals at the field), remove, move, undo, editing a wizard line through the
+// deciphering flow, save and reopen, recovery after the process is killed, and re-checking a
+// quote priced on an older catalogue.
+#include "QuoteFixture.h"
+#include "TestCatalogue.h"
+#include "dialogs/dlgEd.h"
+#include "finder/qt/QsgView.h"
+#include "quote/QuoteFile.h"
+#include "quote/qt/QuoteWindow.h"
+#include "ui/ScriptedServices.h"
+#include "wizard/PartWiz.h"
+#include "wizard/qt/PartWizView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+
+using quote::QuoteWindow;
+
+namespace {
+
+template <typename T>
+T* Child(QWidget& window, const QString& name) {
+    T* widget = window.findChild<T*>(name);
+    if (!widget)
+        qFatal("no widget %s", qPrintable(name));
+    return widget;
+}
+
+void Trigger(QuoteWindow& window, const char* action) {
+    Child<QAction>(window, QLatin1String(action))->trigger();
+}
+
+QStringList Column(QuoteWindow& window, int column) {
+    auto* table = Child<QTableWidget>(window, "Lines");
+    QStringList cells;
+    for (int row = 0; row < table->rowCount(); ++row)
+        cells << table->item(row, column)->text();
+    return cells;
+}
+
+// Runs the wizard for a part from page 0 with its first choices to the composed result.
+void Compose(wizard::PartWiz& wiz, const QString& part) {
+    wiz.ResetWizard();
+    wiz.Part.Caption = part;
+    wiz.Show();
+    wiz.Form_Activate();
+    for (int press = 0; press < 20 && wiz.CmdBackNext[1].Caption != QLatin1String("Copy"); ++press)
+        wiz.CmdBackNext_Click(1);
+}
+
+quote::QuoteLine SupersededLine() {
+    quote::QuoteLine line;
+    line.kind = quote::LineKind::Wizard;
+    line.part = QStringLiteral("WIS-CHK");
+    line.separator = QStringLiteral("/");
+    line.suffix = QStringLiteral("3102000000");
+    line.orderCode = QStringLiteral("WIS-CHK/3102000000");
+    line.description = QStringLiteral("Isolator with field-selectable options, 4-20mA out");
+    line.unitPrice = quote::Money::FromTenThousandths(1780000);
+    line.quantity = 4;
+    line.note = QStringLiteral("tagged");
+    return line;
+}
+
+}  // namespace
+
+class tst_quotewindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ui::ScriptedServices> services;
+    std::unique_ptr<QTemporaryDir> dir;
+
+    QString Autosave() const { return dir->filePath(QStringLiteral("data/autosave.zeltquote")); }
+
+private slots:
+    void initTestCase() { OpenTestCatalogue(QStringLiteral(ZELT_TESTDATA_DIR)); }
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        services = std::make_unique<ui::ScriptedServices>();
+        ui::SetToolkit(services.get());
+    }
+    void cleanup() {
+        ui::SetToolkit(nullptr);
+        services.reset();
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+
+    void addFromTheOrderButtonAndTheWizard() {
+        QuoteWindow window(Autosave());
+        finder::SetQuoteHooks({[&window](const QString& part) { window.AddPart(part); },
+                               [&window] { window.show(); }});
+        {
+            finder::QsgView finder;
+            auto* add = Child<QPushButton>(finder, "cmdAddToQuote");
+            finder.Logic().SelectedItem = QStringLiteral("ZI-420-24");
+            finder.Logic().cmdOrder_Click();
+            finder.Refresh();
+            QVERIFY(add->isEnabled());
+            add->click();
+            // The output pane has the order button's text as before.
+            QVERIFY(finder.Logic().WizardResults.Text.contains(QStringLiteral("Price: $189.00")));
+        }
+        finder::SetQuoteHooks({});
+
+        wizard::SetAddToQuote([&window](const wizard::PartWiz& wiz) { window.AddFromWizard(wiz); });
+        {
+            wizard::PartWiz wiz;
+            Compose(wiz, QStringLiteral("WIS-CHK"));
+            wizard::PartWizView view(wiz);
+            auto* add = Child<QPushButton>(view, "CmdAddToQuote");
+            QVERIFY(add->isEnabled());
+            add->click();
+            QVERIFY2(!add->isEnabled(), "a result is added once");
+            wiz.Form_Unload();
+        }
+        wizard::SetAddToQuote(nullptr);
+
+        const quote::Quote& quote = window.Editor().Current();
+        QCOMPARE(quote.lines.size(), size_t(2));
+        QCOMPARE(quote.lines[0].orderCode, QStringLiteral("ZI-420-24"));
+        QCOMPARE(quote.lines[0].unitPrice.Text(), QStringLiteral("$189.00"));
+        QCOMPARE(quote.lines[1].kind, quote::LineKind::Wizard);
+        QVERIFY(quote.lines[1].orderCode.startsWith(QStringLiteral("WIS-CHK/")));
+        QVERIFY(!quote.lines[1].options.isEmpty());
+        QCOMPARE(Column(window, 0),
+                 (QStringList{quote.lines[0].orderCode, quote.lines[1].orderCode}));
+        QVERIFY(window.isVisible());
+        window.close();
+    }
+
+    void quantitiesRemoveMoveAndUndo() {
+        QuoteWindow window(Autosave());
+        window.show();
+        window.AddPart(QStringLiteral("ZI-420-24"));
+        window.AddPart(QStringLiteral("ZA-1R"));
+        window.AddPart(QStringLiteral("ZZ-300"));  // discontinued: refused with a message
+        QCOMPARE(window.Editor().Current().lines.size(), size_t(2));
+        QVERIFY(services->messageBoxes.back().prompt.contains(QStringLiteral("discontinued")));
+
+        auto* table = Child<QTableWidget>(window, "Lines");
+        auto* message = Child<QLabel>(window, "Message");
+        auto* total = Child<QLabel>(window, "Total");
+        // Typed into the cell's editor as the user types.
+        table->setCurrentCell(0, 2);
+        table->editItem(table->item(0, 2));
+        auto* editor = table->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, QStringLiteral("6"));
+        table->setCurrentCell(1, 2);  // moving on commits the typing
+        QCOMPARE(window.Editor().Current().lines[0].quantity, 6);
+        QCOMPARE(Column(window, 4).value(0), QStringLiteral("$1,134.00"));
+        QCOMPARE(total->text(), QStringLiteral("Total: $1,339.00"));
+
+        for (const char* refused : {"0", "-2", "1.5", "2000000", "lots"}) {
+            table->item(0, 2)->setText(QLatin1String(refused));
+            QCOMPARE(window.Editor().Current().lines[0].quantity, 6);
+            QCOMPARE(table->item(0, 2)->text(), QStringLiteral("6"));
+            QVERIFY2(message->text().contains(QStringLiteral("1,000,000")), refused);
+        }
+
+        window.SelectRow(0);
+        Trigger(window, "actionMoveDown");
+        QCOMPARE(Column(window, 0), (QStringList{"ZA-1R", "ZI-420-24"}));
+        QCOMPARE(window.SelectedRow(), 1);
+        Trigger(window, "actionRemove");
+        QCOMPARE(Column(window, 0), QStringList{"ZA-1R"});
+        Trigger(window, "actionUndo");
+        QCOMPARE(Column(window, 0), (QStringList{"ZA-1R", "ZI-420-24"}));
+        Trigger(window, "actionUndo");
+        QCOMPARE(Column(window, 0), (QStringList{"ZI-420-24", "ZA-1R"}));
+        Trigger(window, "actionUndo");
+        QCOMPARE(Column(window, 2).value(0), QStringLiteral("1"));
+        window.close();
+    }
+
+    void editAWizardLineThroughDeciphering() {
+        QuoteWindow window(Autosave());
+        window.AddLine(SupersededLine());
+        // The wizard opens on the deciphered code; the user presses Copy and Close.
+        QStringList shownOnOpen;
+        services->defaultModal = [&shownOnOpen](ui::Form& form) {
+            if (auto* calibration = dynamic_cast<dialogs::dlgEd*>(&form)) {
+                calibration->OK_Click();  // the calibration texts as offered
+                return;
+            }
+            auto& wiz = dynamic_cast<wizard::PartWiz&>(form);
+            shownOnOpen = wiz.LstResults.Items;
+            QCOMPARE(wiz.CmdBackNext[1].Caption, QStringLiteral("Copy"));
+            wiz.CmdBackNext_Click(1);
+            wiz.CmdBackNext_Click(1);
+        };
+        window.SelectRow(0);
+        Trigger(window, "actionEdit");
+        const quote::QuoteLine& line = window.Editor().Current().lines[0];
+        QCOMPARE(line.orderCode, QStringLiteral("WIS-CHK/2101000000"));
+        QVERIFY(!line.notes.isEmpty());
+        QCOMPARE(line.quantity, 4);
+        QCOMPARE(line.note, QStringLiteral("tagged"));
+        QVERIFY(shownOnOpen.contains(QStringLiteral("Part Number: WIS-CHK/2101000000")));
+        // Cancelled: the line stays.
+        services->defaultModal = [](ui::Form& form) {
+            if (auto* calibration = dynamic_cast<dialogs::dlgEd*>(&form))
+                calibration->OK_Click();
+            else
+                form.CloseFromTitleBar();
+        };
+        Trigger(window, "actionEdit");
+        QCOMPARE(window.Editor().Current().lines[0].orderCode,
+                 QStringLiteral("WIS-CHK/2101000000"));
+        Trigger(window, "actionUndo");
+        QCOMPARE(window.Editor().Current().lines[0].orderCode,
+                 QStringLiteral("WIS-CHK/3102000000"));
+    }
+
+    void saveReopenAndRecheck() {
+        const QString path = dir->filePath(QStringLiteral("harbour.zeltquote"));
+        {
+            QuoteWindow window(Autosave());
+            window.chooseFile = [&path](QuoteWindow::FileAsk, const QString&) { return path; };
+            window.AddPart(QStringLiteral("ZI-420-24"));
+            window.AddLine(SupersededLine());
+            window.AddLine(quotetest::PartLine("ZI-GONE", "A part since dropped", 1000));
+            auto* customer = Child<QLineEdit>(window, "Customer");
+            customer->setText(QStringLiteral("Harbour Works"));
+            emit customer->editingFinished();
+            Trigger(window, "actionSave");
+            QVERIFY(!window.Editor().Modified());
+            QVERIFY(window.windowTitle().startsWith(QStringLiteral("harbour.zeltquote - ")));
+        }
+        // Priced on an older catalogue: the first line's price was lower then.
+        QByteArray bytes;
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+        }
+        bytes.replace("\"unitPrice\": \"189.00\"", "\"unitPrice\": \"150.00\"");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+        }
+
+        QuoteWindow window(Autosave());
+        window.show();
+        QVERIFY(window.OpenFile(path));
+        QCOMPARE(Child<QLineEdit>(window, "Customer")->text(), QStringLiteral("Harbour Works"));
+        auto* findings = Child<QListWidget>(window, "Findings");
+        QTRY_VERIFY(findings->isVisible());
+        QStringList texts;
+        for (int i = 0; i < findings->count(); ++i)
+            texts << findings->item(i)->text();
+        const QString all = texts.join('\n');
+        QVERIFY2(all.contains("Line 1, ZI-420-24: the price changed from $150.00 to $189.00."),
+                 qPrintable(all));
+        QVERIFY2(all.contains("Line 2, WIS-CHK/3102000000: options were superseded; the code is "
+                              "now WIS-CHK/2101000000."),
+                 qPrintable(all));
+        QVERIFY2(all.contains("Line 3, ZI-GONE: the part is no longer in the catalogue."),
+                 qPrintable(all));
+        // Nothing changes until accepted.
+        QCOMPARE(Column(window, 3).value(0), QStringLiteral("$150.00"));
+        QVERIFY(!window.Editor().Modified());
+        Child<QPushButton>(window, "AcceptRecheck")->click();
+        QVERIFY(!findings->isVisible());
+        QCOMPARE(Column(window, 3).value(0), QStringLiteral("$189.00"));
+        QCOMPARE(Column(window, 0), (QStringList{"ZI-420-24", "WIS-CHK/2101000000", "ZI-GONE"}));
+        QVERIFY(window.Editor().Modified());
+        window.close();
+    }
+
+    void damagedFileIsRefusedAndLeftAlone() {
+        const QString path = dir->filePath(QStringLiteral("cut.zeltquote"));
+        const QByteArray cut = "{\"format\": \"zeltquote\", \"version\": 1, \"lines\": [{\"kind\"";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(cut);
+        }
+        QuoteWindow window(Autosave());
+        window.AddPart(QStringLiteral("ZA-1R"));
+        QVERIFY(!window.OpenFile(path));
+        QVERIFY(services->messageBoxes.back().prompt.contains(QStringLiteral("damaged")));
+        QCOMPARE(Column(window, 0), QStringList{"ZA-1R"});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), cut);
+        window.close();
+    }
+
+    // A separate process adds lines and is killed; the next start offers them back.
+    void recoveryAfterTheProcessIsKilled() {
+        QProcess child;
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--child"), Autosave()});
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start();
+        QVERIFY(child.waitForReadyRead(60000));
+        QCOMPARE(child.readLine().trimmed(), QByteArray("ready"));
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+
+        QuoteWindow window(Autosave());
+        services->msgBoxAnswers.push_back(ui::vbYes);
+        QVERIFY(window.OfferRecovery());
+        QVERIFY(services->messageBoxes.back().prompt.contains(QStringLiteral("recover")));
+        QCOMPARE(Column(window, 0), (QStringList{"ZI-420-24", "ZA-1R"}));
+        QCOMPARE(Column(window, 2).value(1), QStringLiteral("3"));
+        QVERIFY(window.Editor().Modified());
+        window.close();
+
+        // Declined: the copy is dropped and not offered again.
+        QuoteWindow again(Autosave());
+        services->msgBoxAnswers.push_back(ui::vbNo);
+        QVERIFY(!again.OfferRecovery());
+        QuoteWindow third(Autosave());
+        QVERIFY(!third.OfferRecovery());
+    }
+};
+
+// The child of the recovery test: edits a quote and waits to be killed.
+static int RunChild(const QString& autosave) {
+    quote::QuoteEditor editor(autosave);
+    editor.AddLine(quotetest::PartLine("ZI-420-24", "Isolator", 18900));
+    editor.AddLine(quotetest::PartLine("ZA-1R", "Alarm trip", 20500));
+    editor.SetQuantity(1, QStringLiteral("3"));
+    std::printf("ready\n");
+    std::fflush(stdout);
+    for (;;)
+        QThread::sleep(1);
+}
+
+int main(int argc, char** argv) {
+    if (argc == 3 && QByteArray(argv[1]) == "--child") {
+        QCoreApplication app(argc, argv);
+        return RunChild(QString::fromLocal8Bit(argv[2]));
+    }
+    QApplication app(argc, argv);
+    tst_quotewindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_quotewindow.moc"
