@@ -163,12 +163,13 @@ void QuoteWindow::BuildWidgets() {
                             QAbstractItemView::AnyKeyPressed);
     table_->setWordWrap(true);
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setSectionResizeMode(kDescription, QHeaderView::Stretch);
-    table_->setColumnWidth(kCode, 190);
+    // Fixed widths but the note's: rows are as tall as their wrapped descriptions.
+    table_->horizontalHeader()->setSectionResizeMode(kNote, QHeaderView::Stretch);
+    table_->setColumnWidth(kCode, 170);
+    table_->setColumnWidth(kDescription, 360);
     table_->setColumnWidth(kQuantity, 70);
     table_->setColumnWidth(kUnitPrice, 100);
     table_->setColumnWidth(kLineTotal, 110);
-    table_->setColumnWidth(kNote, 160);
     layout->addWidget(table_, 1);
     connect(table_, &QTableWidget::itemChanged, this, &QuoteWindow::CellChanged);
     connect(table_, &QTableWidget::itemSelectionChanged, this, [this] {
