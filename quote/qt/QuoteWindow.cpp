@@ -6,6 +6,7 @@
 #include "ui/Controls.h"
 #include "ui/Services.h"
 #include "wizard/PartWiz.h"
+#include "wizard/qt/PartWizView.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -412,8 +413,15 @@ void QuoteWindow::EditLine(int row) {
                     false);
         return;
     }
+    // The wizard replaces this line when it closes; it offers no "Add to quote" meanwhile.
+    struct NoAddDuringEdit {
+        wizard::AddToQuoteHook saved = wizard::AddToQuote();
+        NoAddDuringEdit() { wizard::SetAddToQuote(nullptr); }
+        ~NoAddDuringEdit() { wizard::SetAddToQuote(saved); }
+    };
     std::optional<QuoteLine> edited;
     try {
+        const NoAddDuringEdit noAdd;
         edited = EditThroughWizard(line);
     } catch (const MoneyOverflow& e) {
         ShowMessage(e.message, true);
