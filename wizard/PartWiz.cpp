@@ -53,6 +53,22 @@ void PartWiz::ClearSuffix() {
     SeperatorGlob.clear();
 }
 
+bool PartWiz::Composed() const {
+    return CmdBackNext[1].Caption == kCopy || CmdBackNext[1].Caption == kClose;
+}
+
+bool PartWiz::Refused() const {
+    return CmdBackNext[1].Caption == kFinish;
+}
+
+bool PartWiz::Paused() const {
+    return DecipherPaused && CmdBackNext[1].Caption == kContinue;
+}
+
+bool PartWiz::Cancelled() const {
+    return CmdCancel.Caption == kCanceled;
+}
+
 QString PartWiz::LoadQuery() {
     return QStringLiteral("SELECT DISTINCTROW obParts.Item, obParts.Description, ") +
            QStringLiteral("obParts.P_Sell, ") +
@@ -153,7 +169,7 @@ bool PartWiz::TreeRun(const QString& PartToOrder, QString& OrderCode, QString& D
     };
     ui::Toolkit().ShowModal(wiz);
     wiz.OnChanged = nullptr;
-    const bool done = wiz.CmdCancel.Caption != kCanceled;
+    const bool done = !wiz.Cancelled();
     if (done)
         Details = wiz.DetailsGlob;
     OrderCode.clear();

@@ -68,6 +68,17 @@ public:
     // Entry: runs the wizard modally for a part; true unless cancelled.
     static bool TreeRun(const QString& PartToOrder, QString& OrderCode, QString& Details);
 
+    // --- The stage the wizard stands at (its buttons' captions say it to the user) ---
+    // The closing step composed a result: the forward button offers Copy, or Close once copied.
+    bool Composed() const;
+    // The closing step was refused (or a page could not be built): the forward button is back on
+    // Finish, on the last page, for a change of answer.
+    bool Refused() const;
+    // Deciphering stopped on the functional grouping page for the user's choice (Continue).
+    bool Paused() const;
+    // The user cancelled the wizard.
+    bool Cancelled() const;
+
     // --- Form events ---
     void Form_Activate();
     void Form_Unload();

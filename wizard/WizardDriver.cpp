@@ -188,7 +188,7 @@ WizardOutcome Outcome(PartWiz& wiz) {
     WizardOutcome outcome;
     outcome.part = wiz.Part.Caption;
     outcome.status = wiz.LabInst.Caption;
-    outcome.composed = wiz.CmdBackNext[1].Caption == QLatin1String("Copy");
+    outcome.composed = wiz.Composed();
     for (const QString& note : wiz.Notes) {
         if (!note.isEmpty())
             outcome.notes << note;
@@ -246,19 +246,18 @@ WizardOutcome RunBuild(const QString& part, const BuildAnswers& answers) {
     std::set<long> seen;
     bool reachedEnd = false;
     for (int press = 0; press < kMaxPresses; ++press) {
-        auto& forward = wiz.CmdBackNext[1];
-        if (forward.Caption == QLatin1String("Copy") || !wiz.Visible() || !forward.Enabled)
+        if (wiz.Composed() || !wiz.Visible() || !wiz.CmdBackNext[1].Enabled)
             break;
         PageScript page(wiz);
         page.NoteShown(seen);
         page.Answer(answers.choose, answers.typeIn);
         const int16_t before = wiz.StepNo;
         wiz.CmdBackNext_Click(1);
-        if (forward.Caption == QLatin1String("Copy")) {
+        if (wiz.Composed()) {
             reachedEnd = true;
             break;
         }
-        if (forward.Caption == QLatin1String("Finish")) {
+        if (wiz.Refused()) {
             // Refused: the wizard is back on the last page for a change of answer.
             reachedEnd = true;
             break;
@@ -330,15 +329,14 @@ DecodeOutcome RunDecode(const QString& part, const QString& entered,
     DecodeOutcome outcome;
     bool reachedEnd = false;
     for (int press = 0; press < kMaxPresses; ++press) {
-        auto& forward = wiz.CmdBackNext[1];
-        if (wiz.DecipherPaused && forward.Caption == QLatin1String("Continue")) {
+        if (wiz.Paused()) {
             PageScript page(wiz);
             page.NoteShown(seen);
             page.Answer(choose, {});
             wiz.CmdBackNext_Click(1);
             continue;
         }
-        if (forward.Caption == QLatin1String("Finish") && !outcome.finishedByHand &&
+        if (wiz.Refused() && !outcome.finishedByHand &&
             !choose.empty() && wiz.Visible()) {
             PageScript page(wiz);
             page.NoteShown(seen);
@@ -347,8 +345,7 @@ DecodeOutcome RunDecode(const QString& part, const QString& entered,
             wiz.CmdBackNext_Click(1);
             continue;
         }
-        reachedEnd =
-            forward.Caption == QLatin1String("Copy") || forward.Caption == QLatin1String("Finish");
+        reachedEnd = wiz.Composed() || wiz.Refused();
         break;
     }
     wiz.BeforeDecipherPress = nullptr;
@@ -530,8 +527,7 @@ PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answer
     Load(wiz, part);
     for (size_t i = 0; i < answers.size(); ++i) {
         const int index = static_cast<int>(i);
-        auto& forward = wiz.CmdBackNext[1];
-        if (forward.Caption == QLatin1String("Copy") || !wiz.Visible() || !forward.Enabled) {
+        if (wiz.Composed() || !wiz.Visible() || !wiz.CmdBackNext[1].Enabled) {
             throw BadAnswer{
                 index, QStringLiteral("the wizard has no page left for answer %1").arg(index + 1)};
         }
@@ -550,8 +546,7 @@ PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answer
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         outcome.messages.push_back({box.title, text});
     }
-    const auto& forward = wiz.CmdBackNext[1];
-    if (forward.Caption == QLatin1String("Copy")) {
+    if (wiz.Composed()) {
         outcome.state = PagesOutcome::State::Result;
         outcome.result = Outcome(wiz);
     } else if (!wiz.Visible()) {
@@ -561,7 +556,7 @@ PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answer
         outcome.state = question ? PagesOutcome::State::Question : PagesOutcome::State::Page;
         outcome.question = std::move(question);
         outcome.refused =
-            !outcome.question && !answers.empty() && forward.Caption == QLatin1String("Finish");
+            !outcome.question && !answers.empty() && wiz.Refused();
         outcome.page = Describe(wiz);
     }
     wiz.Form_Unload();

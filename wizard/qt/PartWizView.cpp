@@ -413,8 +413,7 @@ void PartWizView::Refresh() {
     ui::ShowButton(cmdCancel_, form_.CmdCancel);
     ui::ShowButton(cmdEnterCode_, form_.CmdEnterCode);
     ui::ShowButton(cmdExplain_, form_.CmdExplain);
-    const QString step = form_.CmdBackNext[1].Caption;
-    const bool composed = step == QLatin1String("Copy") || step == QLatin1String("Close");
+    const bool composed = form_.Composed();
     cmdAddToQuote_->setVisible(AddToQuote() != nullptr && composed);
     cmdAddToQuote_->setEnabled(composed && form_.LstResults.Items != addedResult_);
     if (form_.FocusOnForward) {
