@@ -1,6 +1,7 @@
 #include "catalogue/CatalogueBuilder.h"
 
 #include "catalogue/OutputFolder.h"
+#include "catalogue/SqliteHandles.h"
 #include "catalogue/Workgroup.h"
 
 #include <sqlite3.h>
@@ -19,15 +20,8 @@ namespace catalogue {
 
 namespace {
 
-struct ConnectionCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
-
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using Connection = SqliteConnection;
+using Statement = SqliteStatement;
 
 [[noreturn]] void Refuse(const QString& message) {
     throw std::runtime_error(message.toStdString());

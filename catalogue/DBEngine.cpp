@@ -4,6 +4,7 @@
 #include "catalogue/FindCriteria.h"
 #include "catalogue/JetDialect.h"
 #include "catalogue/OldFormat.h"
+#include "catalogue/SqliteHandles.h"
 #include "catalogue/Workgroup.h"
 
 #include <sqlite3.h>
@@ -18,15 +19,8 @@ namespace catalogue {
 
 namespace {
 
-struct ConnectionCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
-
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using Connection = SqliteConnection;
+using Statement = SqliteStatement;
 
 // The value kind a column hands out, from its declared type; Storage follows the stored value.
 enum class ColumnKind { Storage, Text, Int16, Int32, Double, Currency, Bool, Date };

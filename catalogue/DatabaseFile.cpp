@@ -1,5 +1,7 @@
 #include "catalogue/DatabaseFile.h"
 
+#include "catalogue/SqliteHandles.h"
+
 #include <sqlite3.h>
 
 #include <QFile>
@@ -66,10 +68,12 @@ int OpenImmutable(const QString& path, sqlite3** db) {
 
 int SchemaObjectKind(sqlite3* db, const char* name, QString& kind) {
     kind.clear();
-    sqlite3_stmt* stmt = nullptr;
+    sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(
-        db, "SELECT type, sql FROM main.sqlite_master WHERE name = ? COLLATE NOCASE", -1, &stmt,
+        db, "SELECT type, sql FROM main.sqlite_master WHERE name = ? COLLATE NOCASE", -1, &raw,
         nullptr);
+    const SqliteStatement owned(raw);
+    sqlite3_stmt* stmt = raw;
     if (rc == SQLITE_OK) {
         sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
         rc = sqlite3_step(stmt);
@@ -86,7 +90,6 @@ int SchemaObjectKind(sqlite3* db, const char* name, QString& kind) {
             rc = SQLITE_OK;
         }
     }
-    sqlite3_finalize(stmt);
     return rc;
 }
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/DatabaseFile.h"
 #include "catalogue/EngineError.h"
+#include "catalogue/SqliteHandles.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -27,15 +28,8 @@ constexpr int kHashBytes = 32;
 constexpr int kIterations = 100000;
 constexpr const char* kFormatTag = "ZELT workgroup 1";
 
-struct ConnectionCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
-
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using Connection = SqliteConnection;
+using Statement = SqliteStatement;
 
 QByteArray DeriveKey(const QString& password, const QByteArray& salt, int iterations) {
     const QByteArray secret = password.toUtf8();

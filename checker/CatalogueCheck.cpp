@@ -1,6 +1,7 @@
 #include "checker/CatalogueCheck.h"
 
 #include "catalogue/EngineError.h"
+#include "catalogue/SqliteHandles.h"
 #include "startup/VbText.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
@@ -52,26 +53,6 @@ const QString kPartRowsSql = QStringLiteral(
 QString Quoted(const QString& text) {
     return u'"' + text + u'"';
 }
-
-// The message boxes of the wizard routines the check borrows are recorded, never shown.
-class QuietToolkit final {
-public:
-    QuietToolkit() {
-        try {
-            previous_ = &ui::Toolkit();
-        } catch (const std::logic_error&) {
-            previous_ = nullptr;
-        }
-        ui::SetToolkit(&services_);
-    }
-    ~QuietToolkit() { ui::SetToolkit(previous_); }
-    QuietToolkit(const QuietToolkit&) = delete;
-    QuietToolkit& operator=(const QuietToolkit&) = delete;
-
-private:
-    ui::Services* previous_ = nullptr;
-    ui::ScriptedServices services_;
-};
 
 std::optional<double> Number(const Variant& value) {
     if (value.IsNull() || value.IsEmpty())
@@ -1138,16 +1119,10 @@ std::vector<QString> TitleEntityFaults(const QString& title) {
 }
 
 std::vector<Fault> CheckIntegrity(const QString& path) {
-    struct Closer {
-        void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-    };
-    struct Finalizer {
-        void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-    };
     sqlite3* rawDb = nullptr;
     const int opened =
         sqlite3_open_v2(path.toUtf8().constData(), &rawDb, SQLITE_OPEN_READONLY, nullptr);
-    const std::unique_ptr<sqlite3, Closer> db(rawDb);
+    const catalogue::SqliteConnection db(rawDb);
     auto fail = [&](int rc) {
         throw EngineError(
             catalogue::err::UnrecognisedFormat,
@@ -1159,7 +1134,7 @@ std::vector<Fault> CheckIntegrity(const QString& path) {
     sqlite3_stmt* rawStmt = nullptr;
     const int prepared =
         sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check(100)", -1, &rawStmt, nullptr);
-    const std::unique_ptr<sqlite3_stmt, Finalizer> stmt(rawStmt);
+    const catalogue::SqliteStatement stmt(rawStmt);
     if (prepared != SQLITE_OK)
         fail(prepared);
     std::vector<Fault> faults;
@@ -1181,14 +1156,16 @@ std::vector<Fault> CheckIntegrity(const QString& path) {
 }
 
 std::vector<Fault> CheckPart(catalogue::Database& db, const QString& part) {
-    QuietToolkit quiet;
+    // The message boxes of the wizard routines the check borrows are recorded, never shown.
+    const ui::ScriptedScope quiet(ui::ScriptedScope::Boxes::Private);
     const QHash<QString, int> optionRows = OptionRows(db);
     PartCheck check(db, part, optionRows);
     return check.Run();
 }
 
 std::vector<Fault> CheckCatalogue(catalogue::Database& db) {
-    QuietToolkit quiet;
+    // The message boxes of the wizard routines the check borrows are recorded, never shown.
+    const ui::ScriptedScope quiet(ui::ScriptedScope::Boxes::Private);
     const QHash<QString, int> optionRows = OptionRows(db);
 
     // The parts that have switch records, in part-number order; a part number that differs

@@ -14,9 +14,9 @@ class QCoreApplication;
 namespace cli {
 
 constexpr int kExitDone = 0;
-constexpr int kExitRefused = 1;   // refused, not composed, codes differ
-constexpr int kExitUsage = 2;     // bad command line, unknown --choose record
-constexpr int kExitCatalogue = 3; // catalogue or log-on error
+constexpr int kExitRefused = 1;    // refused, not composed, codes differ
+constexpr int kExitUsage = 2;      // bad command line, unknown --choose record
+constexpr int kExitCatalogue = 3;  // catalogue or log-on error
 constexpr int kExitUnknownPart = 4;
 
 // Thrown by a command for a usage error; main prints the message and exits 2.
@@ -35,7 +35,13 @@ ui::ScriptedServices& Services();
 int CatalogueFailures();
 void ThrowIfCatalogueFailed(int failuresBefore = 0);
 
-// Prints one line on standard output (UTF-8, newline ended); a CR LF or CR inside becomes a newline.
+// A record number (SWRec) given on the command line (--choose, and the SWREC of --type-in and
+// --detail): a whole number from 1 up, as the wizard's records are numbered (0 is the wizard's
+// "no answer"). Throws UsageError naming the option.
+long RecordNumber(const QString& text, const QString& option);
+
+// Prints one line on standard output (UTF-8, newline ended); a CR LF or CR inside becomes a
+// newline.
 void PrintLine(const QString& line);
 // Prints a text on standard error, newline ended.
 void PrintError(const QString& text);

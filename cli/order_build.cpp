@@ -6,16 +6,16 @@
 
 namespace cli {
 
-namespace {
-
 long RecordNumber(const QString& text, const QString& option) {
     bool ok = false;
     const long rec = text.trimmed().toLong(&ok);
-    if (!ok || rec == 0)
+    if (!ok || rec <= 0)
         throw UsageError{option + QStringLiteral(" needs a record number (SWRec), not \"") + text +
                          u'"'};
     return rec;
 }
+
+namespace {
 
 // "SWREC=VALUE" of --type-in and --detail.
 std::pair<long, QString> RecordAndValue(const QString& text, const QString& option) {

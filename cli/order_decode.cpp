@@ -122,16 +122,6 @@ int DecodeOne(const QString& part, const QString& suffix, const std::vector<long
     return outcome.same ? kExitDone : kExitRefused;
 }
 
-long ChooseRecord(const QString& text) {
-    bool ok = false;
-    const long record = text.toLong(&ok);
-    if (!ok || record <= 0) {
-        throw UsageError{
-            QStringLiteral("--choose needs a record number (SWRec), not \"%1\"").arg(text)};
-    }
-    return record;
-}
-
 }  // namespace
 
 int RunDecode(const QStringList& args) {
@@ -153,7 +143,7 @@ int RunDecode(const QStringList& args) {
                 throw UsageError{arg + QStringLiteral(" needs a value")};
             const QString value = args[++i];
             if (arg == QLatin1String("--choose")) {
-                choose.push_back(ChooseRecord(value));
+                choose.push_back(RecordNumber(value, arg));
             } else {
                 batch = value;
             }

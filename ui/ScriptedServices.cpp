@@ -3,6 +3,8 @@
 #include "ui/Controls.h"
 #include "ui/Form.h"
 
+#include <stdexcept>
+
 namespace ui {
 
 namespace {
@@ -68,6 +70,32 @@ void ScriptedServices::ShowModal(Form& form) {
         form.CloseFromTitleBar();
     if (form.Visible())
         form.Hide();
+}
+
+ScriptedScope::ScriptedScope(Boxes boxes) {
+    try {
+        previous_ = &Toolkit();
+    } catch (const std::logic_error&) {
+        previous_ = nullptr;
+    }
+    if (boxes == Boxes::Shared)
+        services_ = dynamic_cast<ScriptedServices*>(previous_);
+    if (!services_) {
+        own_ = std::make_unique<ScriptedServices>();
+        services_ = own_.get();
+        SetToolkit(services_);
+    }
+    savedDefault_ = std::move(services_->defaultModal);
+    savedHandlers_ = std::move(services_->modalHandlers);
+    services_->defaultModal = nullptr;
+    services_->modalHandlers.clear();
+}
+
+ScriptedScope::~ScriptedScope() {
+    services_->defaultModal = std::move(savedDefault_);
+    services_->modalHandlers = std::move(savedHandlers_);
+    if (own_)
+        SetToolkit(previous_);
 }
 
 }  // namespace ui

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace ui {
@@ -49,6 +50,29 @@ public:
     int beeps = 0;
     int doEvents = 0;
     int mousePointer = 0;
+};
+
+// Scripted services for the length of a scope (the headless wizard, the catalogue check): the
+// previous services come back when the scope ends. With Boxes::Shared the scripted services
+// already in use are kept (the command line prints their message boxes), their modal handlers
+// set aside until the scope ends; with Boxes::Private, and when none are in use, the scope has
+// services of its own whose message boxes are recorded and never shown.
+class ScriptedScope final {
+public:
+    enum class Boxes { Shared, Private };
+    explicit ScriptedScope(Boxes boxes);
+    ~ScriptedScope();
+    ScriptedScope(const ScriptedScope&) = delete;
+    ScriptedScope& operator=(const ScriptedScope&) = delete;
+
+    ScriptedServices& services() { return *services_; }
+
+private:
+    Services* previous_ = nullptr;
+    ScriptedServices* services_ = nullptr;
+    std::unique_ptr<ScriptedServices> own_;
+    std::function<void(Form&)> savedDefault_;
+    std::deque<std::function<void(Form&)>> savedHandlers_;
 };
 
 }  // namespace ui

@@ -4,6 +4,7 @@
 #include "catalogue/DBEngine.h"
 #include "catalogue/EngineError.h"
 #include "startup/modsqg.h"
+#include "wizard/JsonWriter.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -14,141 +15,76 @@ namespace wizard {
 
 namespace {
 
-// JSON text of a string as the decipherer has always written it; non-ASCII characters stay as
-// they are (the output is UTF-8).
-QString TextJson(const QString& text) {
-    QString out;
-    out.reserve(text.size() + 2);
-    out += QLatin1Char('"');
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-            case '"':
-                out += QLatin1String("\\\"");
-                break;
-            case '\\':
-                out += QLatin1String("\\\\");
-                break;
-            case '\n':
-                out += QLatin1String("\\n");
-                break;
-            case '\r':
-                out += QLatin1String("\\r");
-                break;
-            case '\t':
-                out += QLatin1String("\\t");
-                break;
-            default:
-                if (c.unicode() < 0x20 || c.unicode() == 0x2028 || c.unicode() == 0x2029) {
-                    out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += QLatin1Char('"');
-    return out;
-}
-
-QString TextsJson(const QStringList& items) {
-    QStringList parts;
-    for (const QString& item : items)
-        parts << TextJson(item);
-    return QLatin1Char('[') + parts.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
-// One JSON object with its members in the order they were added.
-class JsonObject final {
-public:
-    void Add(const QString& key, const QString& rawValue) {
-        members_ << TextJson(key) + QLatin1Char(':') + rawValue;
-    }
-    void AddText(const QString& key, const QString& value) { Add(key, TextJson(value)); }
-    QString Text() const {
-        return QLatin1Char('{') + members_.join(QLatin1Char(',')) + QLatin1Char('}');
-    }
-
-private:
-    QStringList members_;
-};
-
 QString OutcomeJson(const DecodeOutcome& outcome, std::optional<long> line,
                     const analysis::Explanation* explanation) {
     JsonObject object;
     if (line)
-        object.Add(QStringLiteral("line"), QString::number(*line));
-    object.AddText(QStringLiteral("part"), outcome.part);
-    object.AddText(QStringLiteral("entered"), outcome.entered);
-    object.AddText(QStringLiteral("hardWayCode"), outcome.hardWayCode);
-    object.AddText(QStringLiteral("rebuilt"), outcome.rebuilt.orderCode);
-    object.Add(QStringLiteral("same"),
-               outcome.same ? QStringLiteral("true") : QStringLiteral("false"));
-    object.Add(QStringLiteral("notes"), TextsJson(outcome.notes));
-    object.Add(QStringLiteral("lines"), TextsJson(outcome.rebuilt.lines));
-    object.Add(QStringLiteral("message"),
-               outcome.message ? TextJson(MessageText(*outcome.message)) : QStringLiteral("null"));
+        object.Raw(QStringLiteral("line"), QString::number(*line));
+    object.Text(QStringLiteral("part"), outcome.part);
+    object.Text(QStringLiteral("entered"), outcome.entered);
+    object.Text(QStringLiteral("hardWayCode"), outcome.hardWayCode);
+    object.Text(QStringLiteral("rebuilt"), outcome.rebuilt.orderCode);
+    object.Bool(QStringLiteral("same"), outcome.same);
+    object.Texts(QStringLiteral("notes"), outcome.notes);
+    object.Texts(QStringLiteral("lines"), outcome.rebuilt.lines);
+    object.Raw(QStringLiteral("message"), outcome.message
+                                              ? JsonString(MessageText(*outcome.message))
+                                              : QStringLiteral("null"));
     if (explanation)
-        object.Add(QStringLiteral("positions"), PositionsJson(*explanation));
-    return object.Text();
-}
-
-QString Number(double value) {
-    return QString::number(value, 'g', 15);
-}
-
-QString Bool(bool value) {
-    return value ? QStringLiteral("true") : QStringLiteral("false");
+        object.Raw(QStringLiteral("positions"), PositionsJson(*explanation));
+    return object.Json();
 }
 
 QString ChoiceJson(const analysis::Choice& c) {
     JsonObject object;
-    object.AddText(QStringLiteral("characters"), c.characters);
-    object.AddText(QStringLiteral("description"), c.description);
-    object.Add(QStringLiteral("price"), Number(c.price));
-    object.Add(QStringLiteral("record"), QString::number(c.record));
-    return object.Text();
+    object.Text(QStringLiteral("characters"), c.characters);
+    object.Text(QStringLiteral("description"), c.description);
+    object.Number(QStringLiteral("price"), c.price);
+    object.Raw(QStringLiteral("record"), QString::number(c.record));
+    return object.Json();
 }
 
 QString EntryJson(const analysis::PositionEntry& e) {
     using analysis::PositionStatus;
     JsonObject object;
-    object.Add(QStringLiteral("position"), QString::number(e.position));
-    object.Add(QStringLiteral("width"), QString::number(e.width));
-    object.AddText(QStringLiteral("entered"), e.entered);
-    object.AddText(QStringLiteral("heading"), e.heading);
-    object.AddText(QStringLiteral("status"), analysis::StatusName(e.status));
+    object.Raw(QStringLiteral("position"), QString::number(e.position));
+    object.Raw(QStringLiteral("width"), QString::number(e.width));
+    object.Text(QStringLiteral("entered"), e.entered);
+    object.Text(QStringLiteral("heading"), e.heading);
+    object.Text(QStringLiteral("status"), analysis::StatusName(e.status));
     if (e.option)
-        object.Add(QStringLiteral("option"), ChoiceJson(*e.option));
+        object.Raw(QStringLiteral("option"), ChoiceJson(*e.option));
     switch (e.status) {
         case PositionStatus::Superseded: {
             QString replacement = QStringLiteral("null");
             if (e.replacementPosition) {
                 const analysis::Choice c = e.replacement.value_or(analysis::Choice{});
                 JsonObject r;
-                r.Add(QStringLiteral("position"), QString::number(*e.replacementPosition));
-                r.AddText(QStringLiteral("characters"), c.characters);
-                r.Add(QStringLiteral("option"),
+                r.Raw(QStringLiteral("position"), QString::number(*e.replacementPosition));
+                r.Text(QStringLiteral("characters"), c.characters);
+                r.Raw(QStringLiteral("option"),
                       c.record != 0 ? ChoiceJson(c) : QStringLiteral("null"));
-                replacement = r.Text();
+                replacement = r.Json();
             }
-            object.Add(QStringLiteral("replacement"), replacement);
+            object.Raw(QStringLiteral("replacement"), replacement);
             break;
         }
         case PositionStatus::Excluded:
-            object.AddText(QStringLiteral("reason"), e.reason);
+            object.Text(QStringLiteral("reason"), e.reason);
             if (e.refusedWith)
-                object.Add(QStringLiteral("refusedWith"), QString::number(*e.refusedWith));
+                object.Raw(QStringLiteral("refusedWith"), QString::number(*e.refusedWith));
             break;
         case PositionStatus::Filled:
-            object.AddText(QStringLiteral("expected"), e.expected);
-            object.AddText(QStringLiteral("rule"), e.rule);
-            object.Add(QStringLiteral("agrees"), Bool(e.agrees));
+            object.Text(QStringLiteral("expected"), e.expected);
+            object.Text(QStringLiteral("rule"), e.rule);
+            object.Bool(QStringLiteral("agrees"), e.agrees);
             break;
         case PositionStatus::Typed:
-            object.Add(QStringLiteral("number"),
+            object.Raw(QStringLiteral("number"),
                        e.number ? QString::number(*e.number) : QStringLiteral("null"));
-            object.Add(QStringLiteral("minimum"), QString::number(e.minimum));
-            object.Add(QStringLiteral("maximum"), QString::number(e.maximum));
-            object.Add(QStringLiteral("inBounds"), Bool(e.inBounds));
+            object.Raw(QStringLiteral("minimum"), QString::number(e.minimum));
+            object.Raw(QStringLiteral("maximum"), QString::number(e.maximum));
+            object.Bool(QStringLiteral("inBounds"), e.inBounds);
             break;
         default:
             break;
@@ -157,9 +93,9 @@ QString EntryJson(const analysis::PositionEntry& e) {
         QStringList choices;
         for (const analysis::Choice& c : e.choices)
             choices << ChoiceJson(c);
-        object.Add(QStringLiteral("choices"), u'[' + choices.join(u',') + u']');
+        object.Raw(QStringLiteral("choices"), JsonArray(choices));
     }
-    return object.Text();
+    return object.Json();
 }
 
 BatchResult DecodeLine(long lineNumber, const QString& line) {
@@ -213,13 +149,13 @@ QString MessageText(const QString& message) {
 QString BatchErrorJson(long line, const QString& part, const QString& suffix,
                        const QString& error) {
     JsonObject object;
-    object.Add(QStringLiteral("line"), QString::number(line));
+    object.Raw(QStringLiteral("line"), QString::number(line));
     if (!part.isEmpty())
-        object.AddText(QStringLiteral("part"), part);
+        object.Text(QStringLiteral("part"), part);
     if (!suffix.isEmpty())
-        object.AddText(QStringLiteral("suffix"), suffix);
-    object.AddText(QStringLiteral("error"), error);
-    return object.Text();
+        object.Text(QStringLiteral("suffix"), suffix);
+    object.Text(QStringLiteral("error"), error);
+    return object.Json();
 }
 
 QString DecodeJson(const DecodeOutcome& outcome, std::optional<long> line,
@@ -247,33 +183,33 @@ QString PositionsJson(const analysis::Explanation& explanation) {
     QStringList entries;
     for (const analysis::PositionEntry& e : explanation.positions)
         entries << EntryJson(e);
-    return u'[' + entries.join(u',') + u']';
+    return JsonArray(entries);
 }
 
 QString ExplanationJson(const analysis::Explanation& x) {
     JsonObject separator;
-    separator.AddText(QStringLiteral("expected"), x.separator.expected);
-    separator.Add(QStringLiteral("entered"),
-                  x.separator.entered ? TextJson(*x.separator.entered) : QStringLiteral("null"));
-    separator.Add(QStringLiteral("ok"), Bool(x.separator.Ok()));
+    separator.Text(QStringLiteral("expected"), x.separator.expected);
+    separator.Raw(QStringLiteral("entered"),
+                  x.separator.entered ? JsonString(*x.separator.entered) : QStringLiteral("null"));
+    separator.Bool(QStringLiteral("ok"), x.separator.Ok());
     JsonObject object;
-    object.AddText(QStringLiteral("part"), x.part);
-    object.AddText(QStringLiteral("entered"), x.entered);
-    object.Add(QStringLiteral("suffixLength"), QString::number(x.suffixLength));
-    object.Add(QStringLiteral("separator"), separator.Text());
-    object.Add(QStringLiteral("positions"), PositionsJson(x));
-    object.AddText(QStringLiteral("extra"), x.extra);
-    return object.Text();
+    object.Text(QStringLiteral("part"), x.part);
+    object.Text(QStringLiteral("entered"), x.entered);
+    object.Raw(QStringLiteral("suffixLength"), QString::number(x.suffixLength));
+    object.Raw(QStringLiteral("separator"), separator.Json());
+    object.Raw(QStringLiteral("positions"), PositionsJson(x));
+    object.Text(QStringLiteral("extra"), x.extra);
+    return object.Json();
 }
 
 QString ErrorJson(const QString& part, const std::optional<QString>& entered,
                   const QString& error) {
     JsonObject object;
-    object.AddText(QStringLiteral("part"), part);
+    object.Text(QStringLiteral("part"), part);
     if (entered)
-        object.AddText(QStringLiteral("entered"), *entered);
-    object.AddText(QStringLiteral("error"), error);
-    return object.Text();
+        object.Text(QStringLiteral("entered"), *entered);
+    object.Text(QStringLiteral("error"), error);
+    return object.Json();
 }
 
 BatchResult DecodeBatchItem(long lineNumber, const QString& part, const QString& suffix) {

@@ -20,47 +20,6 @@ namespace {
 
 const QString kTab = QStringLiteral("\t");
 
-// The services of a headless run: the scripted services in use (the command line prints their
-// message boxes), else private ones for the length of the run. Their modal handlers are the
-// run's own until the scope ends.
-class HeadlessScope final {
-public:
-    HeadlessScope() {
-        try {
-            previous_ = &ui::Toolkit();
-        } catch (const std::logic_error&) {
-            previous_ = nullptr;
-        }
-        services_ = dynamic_cast<ui::ScriptedServices*>(previous_);
-        if (!services_) {
-            own_ = std::make_unique<ui::ScriptedServices>();
-            services_ = own_.get();
-            ui::SetToolkit(services_);
-        }
-        savedDefault_ = std::move(services_->defaultModal);
-        savedHandlers_ = std::move(services_->modalHandlers);
-        services_->defaultModal = nullptr;
-        services_->modalHandlers.clear();
-    }
-    ~HeadlessScope() {
-        services_->defaultModal = std::move(savedDefault_);
-        services_->modalHandlers = std::move(savedHandlers_);
-        if (own_)
-            ui::SetToolkit(previous_);
-    }
-    HeadlessScope(const HeadlessScope&) = delete;
-    HeadlessScope& operator=(const HeadlessScope&) = delete;
-
-    ui::ScriptedServices& services() { return *services_; }
-
-private:
-    ui::Services* previous_ = nullptr;
-    ui::ScriptedServices* services_ = nullptr;
-    std::unique_ptr<ui::ScriptedServices> own_;
-    std::function<void(ui::Form&)> savedDefault_;
-    std::deque<std::function<void(ui::Form&)>> savedHandlers_;
-};
-
 long RecordAfterTab(const QString& text, int16_t n) {
     try {
         return vb::CLng(vb::Val(modsqg::GetWordAfter(text, kTab, n)));
@@ -147,8 +106,8 @@ void AnswerDialogs(ui::ScriptedServices& services, PartWiz& wiz,
                     if (i < given) {
                         ed->GenImp[i].Text = it->second[static_cast<int>(i)];
                     } else if (kept) {
-                        const QString label = i < ed->GenLab.size() ? ed->GenLab[i].Caption
-                                                                    : QString();
+                        const QString label =
+                            i < ed->GenLab.size() ? ed->GenLab[i].Caption : QString();
                         *kept << QStringLiteral("%1: %2 \"%3\"")
                                      .arg(rec)
                                      .arg(label.trimmed(), ed->GenImp[i].Text);
@@ -237,7 +196,9 @@ constexpr int kMaxPresses = 4 * PartWiz::kMaxSteps;
 }  // namespace
 
 WizardOutcome RunBuild(const QString& part, const BuildAnswers& answers) {
-    HeadlessScope scope;
+    // The scripted services in use (the command line prints their message boxes), else private
+    // ones for the length of the run.
+    ui::ScriptedScope scope(ui::ScriptedScope::Boxes::Shared);
     PartWiz wiz;
     QStringList kept;
     AnswerDialogs(scope.services(), wiz, answers.details, QString(), &kept);
@@ -276,7 +237,9 @@ WizardOutcome RunBuild(const QString& part, const BuildAnswers& answers) {
 DecodeOutcome RunDecode(const QString& part, const QString& entered,
                         const std::vector<long>& choose, analysis::ProductRecords* records,
                         bool cutToLength) {
-    HeadlessScope scope;
+    // The scripted services in use (the command line prints their message boxes), else private
+    // ones for the length of the run.
+    ui::ScriptedScope scope(ui::ScriptedScope::Boxes::Shared);
     ui::ScriptedServices& services = scope.services();
     PartWiz wiz;
     const std::map<long, QStringList> noDetails;
@@ -336,8 +299,7 @@ DecodeOutcome RunDecode(const QString& part, const QString& entered,
             wiz.CmdBackNext_Click(1);
             continue;
         }
-        if (wiz.Refused() && !outcome.finishedByHand &&
-            !choose.empty() && wiz.Visible()) {
+        if (wiz.Refused() && !outcome.finishedByHand && !choose.empty() && wiz.Visible()) {
             PageScript page(wiz);
             page.NoteShown(seen);
             page.Answer(choose, {});
@@ -490,7 +452,9 @@ void ApplyAnswer(PartWiz& wiz, const PageAnswer& answer, int index) {
 }  // namespace
 
 PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answers) {
-    HeadlessScope scope;
+    // The scripted services in use (the command line prints their message boxes), else private
+    // ones for the length of the run.
+    ui::ScriptedScope scope(ui::ScriptedScope::Boxes::Shared);
     ui::ScriptedServices& services = scope.services();
     PartWiz wiz;
     std::map<long, QStringList> details;
@@ -555,61 +519,24 @@ PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answer
     } else {
         outcome.state = question ? PagesOutcome::State::Question : PagesOutcome::State::Page;
         outcome.question = std::move(question);
-        outcome.refused =
-            !outcome.question && !answers.empty() && wiz.Refused();
+        outcome.refused = !outcome.question && !answers.empty() && wiz.Refused();
         outcome.page = Describe(wiz);
     }
     wiz.Form_Unload();
     return outcome;
 }
 
-QString JsonString(const QString& text) {
-    QString out = QStringLiteral("\"");
-    for (QChar c : text) {
-        switch (c.unicode()) {
-            case u'"':
-                out += QStringLiteral("\\\"");
-                break;
-            case u'\\':
-                out += QStringLiteral("\\\\");
-                break;
-            case u'\n':
-                out += QStringLiteral("\\n");
-                break;
-            case u'\r':
-                out += QStringLiteral("\\r");
-                break;
-            case u'\t':
-                out += QStringLiteral("\\t");
-                break;
-            default:
-                if (c.unicode() < 0x20)
-                    out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-                else
-                    out += c;
-        }
-    }
-    return out + u'"';
-}
-
-namespace {
-QString JsonArray(const QStringList& items) {
-    QStringList parts;
-    for (const QString& item : items)
-        parts << JsonString(item);
-    return u'[' + parts.join(u',') + u']';
-}
-}  // namespace
-
 QString ToJson(const WizardOutcome& outcome) {
-    return QStringLiteral("{\"part\":") + JsonString(outcome.part) +
-           QStringLiteral(",\"separator\":") + JsonString(outcome.separator) +
-           QStringLiteral(",\"suffix\":") + JsonString(outcome.suffix) +
-           QStringLiteral(",\"orderCode\":") + JsonString(outcome.orderCode) +
-           QStringLiteral(",\"price\":") + QString::number(outcome.price, 'g', 15) +
-           QStringLiteral(",\"priceText\":") + JsonString(outcome.priceText) +
-           QStringLiteral(",\"lines\":") + JsonArray(outcome.lines) +
-           QStringLiteral(",\"notes\":") + JsonArray(outcome.notes) + u'}';
+    return JsonObject()
+        .Text(QStringLiteral("part"), outcome.part)
+        .Text(QStringLiteral("separator"), outcome.separator)
+        .Text(QStringLiteral("suffix"), outcome.suffix)
+        .Text(QStringLiteral("orderCode"), outcome.orderCode)
+        .Number(QStringLiteral("price"), outcome.price)
+        .Text(QStringLiteral("priceText"), outcome.priceText)
+        .Texts(QStringLiteral("lines"), outcome.lines)
+        .Texts(QStringLiteral("notes"), outcome.notes)
+        .Json();
 }
 
 }  // namespace wizard

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wizard/JsonWriter.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -39,8 +41,6 @@ struct WizardOutcome {
 // The outcome as one JSON object: part, separator, suffix, orderCode, price, priceText, lines
 // and notes, in that order.
 QString ToJson(const WizardOutcome& outcome);
-// A text as a JSON string literal.
-QString JsonString(const QString& text);
 
 // No such part or no wizard records: exit 4 on the command line.
 struct UnknownPart {
@@ -80,8 +80,7 @@ struct BadSuffix {
 // for an explanation of the code (CodeExplainer.h); with `cutToLength` a suffix longer than the
 // product's is deciphered as far as the product's length.
 // Throws UnknownPart, BadSuffix, UnknownChoice and catalogue::EngineError as RunBuild does.
-DecodeOutcome RunDecode(const QString& part, const QString& suffix,
-                        const std::vector<long>& choose,
+DecodeOutcome RunDecode(const QString& part, const QString& suffix, const std::vector<long>& choose,
                         analysis::ProductRecords* records = nullptr, bool cutToLength = false);
 
 // --- Page by page, for a client that shows the pages itself (the web page) ---

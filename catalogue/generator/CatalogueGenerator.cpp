@@ -1,16 +1,14 @@
 #include "catalogue/generator/CatalogueGenerator.h"
 
 #include "catalogue/CatalogueBuilder.h"
-#include "catalogue/TemporaryPath.h"
+#include "catalogue/OutputFolder.h"
+#include "catalogue/SqliteHandles.h"
 #include "catalogue/Workgroup.h"
 
 #include <sqlite3.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,15 +38,8 @@ namespace {
     throw std::runtime_error(message.toStdString());
 }
 
-struct ConnectionCloser {
-    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
-
-struct StatementFinalizer {
-    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-};
-using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using Connection = SqliteConnection;
+using Statement = SqliteStatement;
 
 // ---- the words the catalogue is made of -----------------------------------------------------
 
@@ -726,41 +717,26 @@ GeneratorSummary WriteCatalogue(sqlite3* db, long parts, uint64_t seed) {
 GeneratorSummary GenerateDataFolder(const QString& outDir, long parts, uint64_t seed, bool force) {
     if (parts < 1)
         Refuse(QStringLiteral("the number of parts must be at least 1"));
-    QDir dir(outDir);
-    if (!dir.exists() && !QDir().mkpath(outDir))
-        Refuse(QStringLiteral("%1: cannot create the folder").arg(outDir));
-    const QString cataloguePath = dir.filePath(QLatin1String(catalogue::kCatalogueFileName));
-    const QString workgroupPath = dir.filePath(QLatin1String(catalogue::kWorkgroupFileName));
-    if (!force) {
-        for (const QString& existing : {cataloguePath, workgroupPath}) {
-            if (QFileInfo::exists(existing))
-                Refuse(
-                    QStringLiteral("%1 exists already; give --force to replace it").arg(existing));
-        }
-    }
+    catalogue::OutputFolder folder(outDir, force);
     const catalogue::Account account = catalogue::SettingsAccount();
     if (account.userName.isEmpty())
         Refuse(
             QStringLiteral("no workgroup account is set (zelt.ini beside the program, or "
                            "ZELT_WORKGROUP_USER and ZELT_WORKGROUP_PASSWORD)"));
 
-    const QString suffix = QStringLiteral(".generating-%1").arg(QCoreApplication::applicationPid());
-    catalogue::TemporaryPath catalogueTemp(cataloguePath + suffix);
-    catalogue::TemporaryPath workgroupTemp(workgroupPath + suffix);
     GeneratorSummary summary;
     {
         sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(QFile::encodeName(catalogueTemp.Path()).constData(), &raw,
+        const int rc = sqlite3_open_v2(QFile::encodeName(folder.CatalogueTemp()).constData(), &raw,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         Connection db(raw);
         if (rc != SQLITE_OK)
             Refuse(QStringLiteral("%1: cannot be created: %2")
-                       .arg(cataloguePath, QString::fromUtf8(sqlite3_errstr(rc))));
+                       .arg(folder.CataloguePath(), QString::fromUtf8(sqlite3_errstr(rc))));
         summary = WriteCatalogue(db.get(), parts, seed);
     }
-    catalogue::WriteWorkgroupFile(workgroupTemp.Path(), account.userName, account.password);
-    catalogueTemp.RenameTo(cataloguePath);
-    workgroupTemp.RenameTo(workgroupPath);
+    catalogue::WriteWorkgroupFile(folder.WorkgroupTemp(), account.userName, account.password);
+    folder.Commit();
     return summary;
 }
 

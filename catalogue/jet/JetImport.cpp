@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/OldFormat.h"
 #include "catalogue/OutputFolder.h"
+#include "catalogue/SqliteHandles.h"
 #include "catalogue/Workgroup.h"
 #include "catalogue/jet/JetReader.h"
 
@@ -90,14 +91,8 @@ bool SameName(const QString& a, const QString& b) {
     throw ImportError(3, message);
 }
 
-struct CloseDatabase {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-struct FinalizeStatement {
-    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
-};
-using Connection = std::unique_ptr<sqlite3, CloseDatabase>;
-using Statement = std::unique_ptr<sqlite3_stmt, FinalizeStatement>;
+using Connection = SqliteConnection;
+using Statement = SqliteStatement;
 
 class CatalogueWriter final {
 public:

@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/DBEngine.h"
 #include "catalogue/EngineError.h"
+#include "catalogue/SqliteHandles.h"
 #include "catalogue/Workgroup.h"
 #include "checker/CatalogueCheck.h"
 #include "startup/modsqg.h"
@@ -39,8 +40,17 @@ constexpr int kMaxLines = 300;
 const QString kPart = QStringLiteral("P1");
 
 struct Db {
+    // Opens (or creates) the catalogue file at `path`.
+    explicit Db(const QString& path, const char* failure) {
+        sqlite3* raw = nullptr;
+        const int opened = sqlite3_open(path.toUtf8().constData(), &raw);
+        owned.reset(raw);
+        if (opened != SQLITE_OK)
+            throw std::runtime_error(failure);
+        db = raw;
+    }
+    catalogue::SqliteConnection owned;
     sqlite3* db = nullptr;
-    ~Db() { sqlite3_close(db); }
     void Exec(const char* sql) {
         if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db));
@@ -48,7 +58,9 @@ struct Db {
     // Inserts one row; fields beyond the given ones are Null.
     void Insert(const char* sql, int columns, const QStringList& fields) {
         sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
+        const int prepared = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        const catalogue::SqliteStatement owned(stmt);
+        if (prepared != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(db));
         for (int i = 0; i < columns; ++i) {
             if (i >= fields.size() || fields[i] == QLatin1String("~")) {
@@ -60,7 +72,6 @@ struct Db {
             }
         }
         sqlite3_step(stmt);
-        sqlite3_finalize(stmt);
     }
 };
 
@@ -72,9 +83,7 @@ const char* const kOptions =
     "Hed3, Cal3, Helper) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 void WriteEmptyCatalogue(const QString& path) {
-    Db db;
-    if (sqlite3_open(path.toUtf8().constData(), &db.db) != SQLITE_OK)
-        throw std::runtime_error("cannot create the catalogue");
+    Db db(path, "cannot create the catalogue");
     db.Exec(catalogue::SchemaSql().toUtf8().constData());
     db.Exec("BEGIN");
     db.Exec(
@@ -143,9 +152,7 @@ void RunWizard(const uint8_t* data, size_t size) {
     {
         if (!QFile::copy(env.emptyCatalogue, path))
             throw std::runtime_error("cannot copy the empty catalogue");
-        Db db;
-        if (sqlite3_open(path.toUtf8().constData(), &db.db) != SQLITE_OK)
-            throw std::runtime_error("cannot open the catalogue");
+        Db db(path, "cannot open the catalogue");
         db.Exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
         db.Exec("BEGIN");
         const QString text =

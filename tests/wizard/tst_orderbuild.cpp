@@ -50,6 +50,12 @@ private slots:
             << QStringList{"WTT-420", "--choose", "22"} << 2 << "record 22";
         QTest::newRow("type-in without a number")
             << QStringList{"WSP-2", "--type-in", "20"} << 2 << "SWREC=VALUE";
+        // Record numbers start at 1, as decode reads them.
+        QTest::newRow("a record number below 1")
+            << QStringList{"WSP-2", "--choose", "-11"} << 2
+            << "--choose needs a record number (SWRec), not \"-11\"";
+        QTest::newRow("type-in for a record number below 1")
+            << QStringList{"WSP-2", "--type-in", "0=5"} << 2 << "--type-in needs a record number";
         QTest::newRow("no part") << QStringList{"--json"} << 2 << "part number";
         QTest::newRow("unknown option") << QStringList{"WSP-2", "--pick", "1"} << 2 << "--pick";
     }
