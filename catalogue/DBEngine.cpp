@@ -4,6 +4,7 @@
 #include "catalogue/FindCriteria.h"
 #include "catalogue/JetDialect.h"
 #include "catalogue/OldFormat.h"
+#include "catalogue/ResultCache.h"
 #include "catalogue/SqliteHandles.h"
 #include "catalogue/Workgroup.h"
 
@@ -308,6 +309,18 @@ std::unique_ptr<Recordset> Recordset::OfFields(QStringList columnNames,
         new Recordset(std::move(columnNames), std::move(fields), rows));
 }
 
+std::unique_ptr<Recordset> Recordset::OfSharedFields(
+    QStringList columnNames, std::shared_ptr<const std::vector<Variant>> fields) {
+    const auto width = static_cast<size_t>(columnNames.size());
+    auto recordset = std::unique_ptr<Recordset>(
+        new Recordset(std::move(columnNames), std::vector<Variant>{}, 0));
+    if (fields) {
+        recordset->rowCount_ = width == 0 ? 0 : static_cast<long>(fields->size() / width);
+        recordset->fields_ = std::move(fields);
+    }
+    return recordset;
+}
+
 Recordset::Recordset(QStringList columnNames, std::shared_ptr<const std::vector<Variant>> fields,
                      std::vector<uint32_t> rows)
     : columns_(std::move(columnNames)),
@@ -394,9 +407,26 @@ void Recordset::FindNext(const QString& criteria) {
     Find(criteria, pos_ < 0 ? 0 : pos_ + 1);
 }
 
+namespace {
+
+// The criteria texts a thread has read: the wizard finds its records by the same few texts over
+// and over. Bounded; emptied when full.
+const FindCriteria& ParsedCriteria(const QString& text) {
+    thread_local std::unordered_map<QString, FindCriteria> parsed;
+    const auto found = parsed.find(text);
+    if (found != parsed.end())
+        return found->second;
+    FindCriteria criteria = ParseFindCriteria(text);  // throws for a text it cannot read
+    if (parsed.size() >= 4096)
+        parsed.clear();
+    return parsed.emplace(text, std::move(criteria)).first->second;
+}
+
+}  // namespace
+
 void Recordset::Find(const QString& criteria, long from) {
     CheckOpen();
-    const FindCriteria parsed = ParseFindCriteria(criteria);
+    const FindCriteria& parsed = ParsedCriteria(criteria);
     std::vector<int> indexes;
     indexes.reserve(parsed.terms.size());
     for (const Comparison& term : parsed.terms) {
@@ -409,10 +439,11 @@ void Recordset::Find(const QString& criteria, long from) {
         }
         indexes.push_back(index);
     }
+    std::vector<TermTest> tests(parsed.terms.begin(), parsed.terms.end());
     for (long row = std::max(from, 0L); row < RowCount(); ++row) {
         bool all = true;
         for (size_t t = 0; t < indexes.size() && all; ++t)
-            all = CompareTerm(parsed.terms[t], Cell(row, static_cast<size_t>(indexes[t])));
+            all = tests[t](Cell(row, static_cast<size_t>(indexes[t])));
         if (all) {
             pos_ = row;
             noMatch_ = false;
@@ -498,6 +529,12 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, int type,
                                                    const QStringList& parameters) {
     if (type != dbOpenDynaset && type != dbOpenSnapshot)
         throw EngineError(3001, QStringLiteral("Invalid argument."));
+    QString cacheKey;
+    if (results_) {
+        cacheKey = ResultCache::Key(sql, parameters);
+        if (auto kept = results_->Find(cacheKey))
+            return Recordset::OfSharedFields(std::move(kept->columns), std::move(kept->fields));
+    }
     PreparedQuery& query = Prepare(sql);
     sqlite3_stmt* stmt = query.stmt.get();
     struct Resetter {
@@ -549,7 +586,11 @@ std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, int type,
     }
     if (rc != SQLITE_DONE)
         Failed(rc);
-    return Recordset::OfFields(query.names, std::move(fields));
+    if (!results_)
+        return Recordset::OfFields(query.names, std::move(fields));
+    auto shared = std::make_shared<const std::vector<Variant>>(std::move(fields));
+    results_->Keep(cacheKey, {query.names, shared});
+    return Recordset::OfSharedFields(query.names, std::move(shared));
 }
 
 void Database::ReadRows(const QString& sql, const QStringList& parameters,

@@ -28,6 +28,9 @@ public:
     // The rows as one run of fields, row after row (as many per row as there are columns).
     static std::unique_ptr<Recordset> OfFields(QStringList columnNames,
                                                std::vector<Variant> fields);
+    // All rows of shared fields (laid out as above), in order.
+    static std::unique_ptr<Recordset> OfSharedFields(
+        QStringList columnNames, std::shared_ptr<const std::vector<Variant>> fields);
     // Chosen rows of shared fields (laid out as above), in the order given: several recordsets
     // can show rows of one result without copying them.
     Recordset(QStringList columnNames, std::shared_ptr<const std::vector<Variant>> fields,
@@ -86,6 +89,7 @@ private:
 };
 
 class RowView;
+class ResultCache;
 
 // The open catalogue file (read-only).
 class Database final {
@@ -106,6 +110,9 @@ public:
                   const std::function<void(const QStringList& columns)>& columns,
                   const std::function<void(const RowView& row)>& row);
     const QString& Name() const { return path_; }
+    // From now on OpenRecordset keeps its results in `cache` and answers from it the queries it
+    // holds (with the same values), also those another connection ran.
+    void ShareResults(std::shared_ptr<ResultCache> cache) { results_ = std::move(cache); }
 
     // Queries the engine could not run (a damaged file, an unknown collation): how many so far,
     // and the last one's error. Callers that turn a failed query into an empty list or a message
@@ -126,6 +133,7 @@ private:
     std::unordered_map<QString, std::unique_ptr<PreparedQuery>> prepared_;
     int failureCount_ = 0;
     std::optional<EngineError> lastFailure_;
+    std::shared_ptr<ResultCache> results_;
 };
 
 // The current row of a query as Database::ReadRows steps through it, for readers that keep

@@ -244,6 +244,20 @@ bool FindCriteria::Matches(
     return true;
 }
 
+TermTest::TermTest(const Comparison& term) : term_(&term) {
+    static const std::pair<const char*, Op> kOps[] = {
+        {"=", Op::Equal},   {"<>", Op::NotEqual},  {"<", Op::Less},
+        {">", Op::Greater}, {"<=", Op::LessEqual}, {">=", Op::GreaterEqual}};
+    for (const auto& [text, op] : kOps) {
+        if (term.op == QLatin1String(text))
+            op_ = op;
+    }
+    if (op_ != Op::Other && term.value.IsNumber()) {
+        number_ = true;
+        wanted_ = term.value.ToDouble();
+    }
+}
+
 FindCriteria ParseFindCriteria(const QString& text) {
     return CriteriaReader(text).Read();
 }

@@ -28,6 +28,44 @@ struct FindCriteria {
 // True when one field value satisfies one comparison (the rules of FindCriteria::Matches).
 bool CompareTerm(const Comparison& term, const Variant& field);
 
+// One comparison made ready to test many fields: the answers of CompareTerm, with a number
+// compared to a number field without the general path (a find runs it on row after row).
+class TermTest final {
+public:
+    explicit TermTest(const Comparison& term);
+    bool operator()(const Variant& field) const {
+        if (number_ && field.IsNumber())
+            return Satisfies(field.ToDouble());
+        return CompareTerm(*term_, field);
+    }
+
+private:
+    enum class Op { Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual, Other };
+    bool Satisfies(double value) const {
+        switch (op_) {
+            case Op::Equal:  // neither less nor greater, as CompareTerm orders them
+                return !(value < wanted_) && !(value > wanted_);
+            case Op::NotEqual:
+                return value < wanted_ || value > wanted_;
+            case Op::Less:
+                return value < wanted_;
+            case Op::Greater:
+                return value > wanted_;
+            case Op::LessEqual:
+                return !(value > wanted_);
+            case Op::GreaterEqual:
+                return !(value < wanted_);
+            case Op::Other:
+                break;
+        }
+        return false;
+    }
+    const Comparison* term_;
+    Op op_ = Op::Other;
+    bool number_ = false;  // the wanted value is a number and the operator compares
+    double wanted_ = 0;
+};
+
 // Throws EngineError 3077 for a text it cannot read.
 FindCriteria ParseFindCriteria(const QString& text);
 

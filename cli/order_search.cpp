@@ -3,7 +3,6 @@
 
 #include "finder/qsg.h"
 #include "wizard/DecodeReport.h"
-#include "startup/modsqg.h"
 
 #include <QRegularExpression>
 
@@ -12,8 +11,6 @@
 namespace cli {
 
 namespace {
-
-const QString kTab = QStringLiteral("\t");
 
 // Writes text on standard output as it stands, CR LF as newline, adding nothing.
 void PrintText(const QString& text) {
@@ -34,23 +31,6 @@ void ExplainEmpty(const finder::qsg& form, const ui::ListBox& list, const QStrin
     const QString& status = form.ReportStatus.Caption;
     if (list.ListCount() == 0 && !status.isEmpty() && status != statusBefore)
         PrintError(status);
-}
-
-// Clicks the row of a guide list whose key (the text after its tab) is key; without such a row
-// the handler runs for a row carrying only the key, as the window would for it.
-void ClickKey(finder::qsg& form, int index, const QString& key) {
-    ui::ListBox& list = form.lstQSG[index];
-    int found = -1;
-    for (int i = 0; i < list.ListCount() && found < 0; ++i) {
-        if (modsqg::GetDelimitedPart(list.List(i), kTab, false) == key)
-            found = i;
-    }
-    if (found < 0) {
-        list.AddItem(kTab + key);
-        found = list.ListCount() - 1;
-    }
-    list.ListIndex = found;
-    form.lstQSG_Click(index);
 }
 
 }  // namespace
@@ -119,7 +99,7 @@ int RunGuide(const QStringList& args) {
     form.Form_Load();
     form.Form_Activate();
     for (int step = 0; step < keys.size(); ++step)
-        ClickKey(form, step, keys[step]);
+        form.ClickGuideKey(step, keys[step]);
 
     ThrowIfCatalogueFailed();
     const ui::ListBox& shown = form.lstQSG[keys.size()];

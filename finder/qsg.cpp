@@ -255,6 +255,18 @@ void qsg::ReadTextSearchRows() {
     }
 }
 
+std::shared_ptr<const TextSearchIndex> qsg::TextSearchRows() {
+    WaitForTextSearchRows();
+    ReadTextSearchRows();
+    return SearchIndexServes() ? searchIndex_ : nullptr;
+}
+
+void qsg::ShareTextSearchRows(std::shared_ptr<const TextSearchIndex> rows) {
+    searchReader_.reset();
+    searchIndex_ = std::move(rows);
+    searchIndexDatabase_ = modsqg::CatalogueDatabase;
+}
+
 void qsg::ShowHelper(const QString& HelpCode) {
     if (HelpCode == LastHelpKey)
         return;
@@ -660,6 +672,21 @@ void qsg::lstQSG_Click(int Index) {
             break;
     }
     EndListWork();
+}
+
+void qsg::ClickGuideKey(int Index, const QString& key) {
+    ui::ListBox& list = lstQSG[Index];
+    int found = -1;
+    for (int i = 0; i < list.ListCount() && found < 0; ++i) {
+        if (modsqg::GetDelimitedPart(list.List(i), kTab, false) == key)
+            found = i;
+    }
+    if (found < 0) {
+        list.AddItem(kTab + key);
+        found = list.ListCount() - 1;
+    }
+    list.ListIndex = found;
+    lstQSG_Click(Index);
 }
 
 void qsg::lstQSG_DblClick(int Index) {

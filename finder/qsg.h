@@ -119,6 +119,10 @@ public:
     // Quick selection guide.
     void lstQSG_Click(int Index);
     void lstQSG_DblClick(int Index);
+    // Clicks the row of guide list Index whose key (the text after its tab) is key; without such
+    // a row the click handler runs for a row carrying only the key, as for a key typed on the
+    // command line or sent by a web page.
+    void ClickGuideKey(int Index, const QString& key);
     void optSelect_Click(int Index);
     void chkProdTypes_Click(int Index);
 
@@ -137,6 +141,12 @@ public:
     bool TextSearchReading();
     // Waits for the background read, if one runs (for tests and measurements).
     void WaitForTextSearchRows();
+    // The rows the text search narrows in memory, read now on this thread unless they are read
+    // (null when they cannot be read: the search then runs its query). They never change, so
+    // forms on other threads can search them too (ShareTextSearchRows).
+    std::shared_ptr<const TextSearchIndex> TextSearchRows();
+    // Searches rows another form read from the same catalogue file, from the first search on.
+    void ShareTextSearchRows(std::shared_ptr<const TextSearchIndex> rows);
     void List1_Click();
     void List1_DblClick();
 

@@ -2,6 +2,7 @@
 
 #include "analysis/CodeExplanation.h"
 #include "catalogue/EngineError.h"
+#include "catalogue/ResultCache.h"
 #include "finder/qsg.h"
 #include "server/Json.h"
 #include "startup/modsqg.h"
@@ -39,20 +40,27 @@ struct BadRequest {
     QString message;
 };
 
+// What a worker thread keeps for the requests it answers: the services that answer the logic's
+// dialogs and message boxes on this thread, and the text search's form.
+struct WorkerState {
+    ui::ScriptedServices services;
+    // Lives as long as the worker: its rows are read once (or shared) and narrowed in memory
+    // for every search after.
+    std::unique_ptr<finder::qsg> searchForm;
+};
+thread_local std::unique_ptr<WorkerState> worker;
+
 // The recorded calls of the scripted services are dropped after each request, so a server that
 // runs for months does not keep every message box it ever answered.
 void ForgetCalls() {
-    if (auto* services = dynamic_cast<ui::ScriptedServices*>(&ui::Toolkit())) {
-        services->messageBoxes.clear();
-        services->modalShown.clear();
-    }
+    worker->services.messageBoxes.clear();
+    worker->services.modalShown.clear();
 }
 
-// Runs one request's logic under the lock, turning the logic's refusals into replies.
+// Runs one request's logic, turning the logic's refusals into replies.
 template <typename F>
-Reply Guarded(std::mutex& mutex, F&& work) {
+Reply Guarded(F&& work) {
     try {
-        const std::lock_guard<std::mutex> lock(mutex);
         struct Forget {
             ~Forget() { ForgetCalls(); }
         } forget;
@@ -65,6 +73,12 @@ Reply Guarded(std::mutex& mutex, F&& work) {
         return ErrorReply(
             503, QStringLiteral("catalogue error %1: %2").arg(e.Number()).arg(e.Description()));
     }
+}
+
+// Runs one request's logic on a worker thread.
+template <typename F>
+Reply OnWorker(Workers& workers, F&& work) {
+    return workers.Run([&] { return Guarded(work); });
 }
 
 // Text of a list row between tabs: field n (0 first), trailing blanks of the padded
@@ -94,23 +108,6 @@ QString ProductRows(const ui::ListBox& list, int limit = kMaxSearchRows) {
 QString EmptyStatus(const finder::qsg& form, const ui::ListBox& list, const QString& before) {
     const QString& status = form.ReportStatus.Caption;
     return list.ListCount() == 0 && status != before ? status : QString();
-}
-
-// Clicks the guide row whose key (the text after its tab) is key; without such a row the handler
-// runs for a row carrying only the key, as `zelt-order guide` does.
-void ClickKey(finder::qsg& form, int index, const QString& key) {
-    ui::ListBox& list = form.lstQSG[index];
-    int found = -1;
-    for (int i = 0; i < list.ListCount() && found < 0; ++i) {
-        if (modsqg::GetDelimitedPart(list.List(i), kTab, false) == key)
-            found = i;
-    }
-    if (found < 0) {
-        list.AddItem(kTab + key);
-        found = list.ListCount() - 1;
-    }
-    list.ListIndex = found;
-    form.lstQSG_Click(index);
 }
 
 // --- Reading request bodies ---
@@ -313,22 +310,51 @@ Reply ErrorReply(int status, const QString& message) {
     return JsonReply(JsonObject().Text(QStringLiteral("error"), message).Json(), status);
 }
 
-Api::Api() = default;
+Api::Api(int threads)
+    : results_(std::make_shared<catalogue::ResultCache>(kResultCacheBytes)),
+      workers_(
+          threads,
+          [this] {
+              worker = std::make_unique<WorkerState>();
+              ui::SetThreadToolkit(&worker->services);
+              modsqg::OpenCatalogueOnThisThread();
+              modsqg::CatalogueDatabase->ShareResults(results_);
+          },
+          [] {
+              if (worker)
+                  worker->searchForm.reset();
+              modsqg::CatalogueDatabase.reset();
+              ui::SetThreadToolkit(nullptr);
+              worker.reset();
+          }) {}
+
 Api::~Api() = default;
+
+void Api::ShareSearchRows() {
+    finder::qsg& form = *worker->searchForm;
+    const std::lock_guard<std::mutex> lock(searchRowsMutex_);
+    if (searchRowsRead_) {
+        form.ShareTextSearchRows(searchRows_);
+        return;
+    }
+    searchRows_ = form.TextSearchRows();
+    searchRowsRead_ = true;
+}
 
 Reply Api::Search(const QString& text, int limit) {
     if (text.size() > kMaxQueryText)
         return ErrorReply(
             400, QStringLiteral("the search text is longer than %1 characters").arg(kMaxQueryText));
-    return Guarded(mutex_, [&] {
-        if (!searchForm_) {
-            searchForm_ = std::make_unique<finder::qsg>();
-            searchForm_->Form_Load();
+    return OnWorker(workers_, [&] {
+        if (!worker->searchForm) {
+            worker->searchForm = std::make_unique<finder::qsg>();
+            worker->searchForm->Form_Load();
             // Typed straight into the text panel, as the command line does; no guide first.
-            searchForm_->FirstActivation = false;
-            searchForm_->optSearchType_Click(1);
+            worker->searchForm->FirstActivation = false;
+            worker->searchForm->optSearchType_Click(1);
+            ShareSearchRows();
         }
-        finder::qsg& form = *searchForm_;
+        finder::qsg& form = *worker->searchForm;
         // Each search starts from an empty list and status, as a fresh window would.
         form.List1.Clear();
         form.ReportStatus.Caption.clear();
@@ -351,7 +377,7 @@ Reply Api::Guide(const QString& types, const QStringList& keys) {
     if (types.size() > kMaxQueryText)
         return ErrorReply(
             400, QStringLiteral("the types are longer than %1 characters").arg(kMaxQueryText));
-    return Guarded(mutex_, [&] {
+    return OnWorker(workers_, [&] {
         finder::qsg form;
         for (ui::CheckBox& box : form.chkProdTypes)
             box.Value = 0;
@@ -375,7 +401,7 @@ Reply Api::Guide(const QString& types, const QStringList& keys) {
         form.Form_Load();
         form.Form_Activate();
         for (int step = 0; step < keys.size(); ++step)
-            ClickKey(form, step, keys[step]);
+            form.ClickGuideKey(step, keys[step]);
         const auto shownIndex = static_cast<int>(keys.size());
         const ui::ListBox& shown = form.lstQSG[shownIndex];
         QString rows;
@@ -404,7 +430,7 @@ Reply Api::Guide(const QString& types, const QStringList& keys) {
 Reply Api::Part(const QString& part) {
     if (part.size() > kMaxQueryText)
         return ErrorReply(400, QStringLiteral("the part number is too long"));
-    return Guarded(mutex_, [&] {
+    return OnWorker(workers_, [&] {
         finder::qsg form;
         form.Form_Load();
         form.SelectedItem = part;
@@ -447,7 +473,7 @@ Reply Api::Part(const QString& part) {
 }
 
 Reply Api::Wizard(const QString& part, const QByteArray& body) {
-    return Guarded(mutex_, [&] {
+    return OnWorker(workers_, [&] {
         if (const auto problem = wizard::PartProblem(part))
             throw BadRequest{400, *problem};
         const std::vector<wizard::PageAnswer> answers = Answers(BodyObject(body));
@@ -488,7 +514,7 @@ Reply Api::Wizard(const QString& part, const QByteArray& body) {
 }
 
 Reply Api::Decode(const QByteArray& body) {
-    return Guarded(mutex_, [&] {
+    return OnWorker(workers_, [&] {
         const QJsonObject root = BodyObject(body);
         const QString part = TextMember(root, QStringLiteral("part"));
         const QString suffix = TextMember(root, QStringLiteral("suffix"));
@@ -501,8 +527,7 @@ Reply Api::Decode(const QByteArray& body) {
         try {
             // The same object as zelt-order decode --json, positions included.
             analysis::ProductRecords records;
-            const wizard::DecodeOutcome outcome =
-                wizard::RunDecode(part, suffix, choose, &records);
+            const wizard::DecodeOutcome outcome = wizard::RunDecode(part, suffix, choose, &records);
             const analysis::Explanation explanation = analysis::Explain(records, outcome.entered);
             return JsonReply(wizard::DecodeJson(outcome, std::nullopt, &explanation) + u'\n');
         } catch (const wizard::UnknownPart& e) {
@@ -529,8 +554,8 @@ Reply Api::DecodeBatch(const QByteArray& body) {
             break;  // after the last newline
         if (QString::fromUtf8(bytes).trimmed().isEmpty() && !bytes.contains('\0'))
             continue;
-        // One line at a time under the lock, so that other requests go on between the lines.
-        const Reply line = Guarded(mutex_, [&] {
+        // One line at a time, so that other requests go on between the lines.
+        const Reply line = OnWorker(workers_, [&] {
             QString json;
             if (bytes.trimmed().startsWith('{') && !bytes.contains('\0')) {
                 QJsonParseError error{};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "server/Workers.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -8,14 +10,18 @@
 #include <mutex>
 #include <string>
 
+namespace catalogue {
+class ResultCache;
+}
 namespace finder {
-class qsg;
+class TextSearchIndex;
 }
 
 // The HTTP API's answers, apart from HTTP itself: each call takes what one request carries and
 // returns the status and body to send. The finder, wizard and decipherer run as zelt-order runs
-// them, one request at a time (their state and the catalogue connection are not shared between
-// threads); nothing is kept for a user between requests.
+// them, on worker threads that each have a catalogue connection and headless services of their
+// own; the rows they read are shared between them (the catalogue is only ever read). Nothing is
+// kept for a user between requests.
 namespace server {
 
 struct Reply {
@@ -33,10 +39,14 @@ constexpr qsizetype kMaxAnswers = 64;       // pages answered in one wizard requ
 constexpr qsizetype kMaxDetailText = 1000;  // characters of one calibration text
 constexpr int kDefaultSearchRows = 200;     // rows of a search answer unless asked for more
 constexpr int kMaxSearchRows = 100000;
+// Bytes of query results kept for use again (a product's wizard records, guide lists).
+constexpr size_t kResultCacheBytes = 64u * 1024 * 1024;
 
 class Api final {
 public:
-    Api();
+    // Starts `threads` workers on the catalogue modsqg::OpenCatalogue opened. Throws
+    // catalogue::EngineError when a worker cannot open it.
+    explicit Api(int threads);
     ~Api();
     Api(const Api&) = delete;
     Api& operator=(const Api&) = delete;
@@ -51,10 +61,15 @@ public:
     Reply DecodeBatch(const QByteArray& body);
 
 private:
-    std::mutex mutex_;
-    // The text search's form lives as long as the server: it reads the searchable rows once
-    // and narrows them in memory for every search after.
-    std::unique_ptr<finder::qsg> searchForm_;
+    // The rows the text search narrows in memory: read once, by the first worker that searches,
+    // and searched by every worker's form.
+    void ShareSearchRows();
+
+    std::shared_ptr<catalogue::ResultCache> results_;
+    std::mutex searchRowsMutex_;
+    bool searchRowsRead_ = false;
+    std::shared_ptr<const finder::TextSearchIndex> searchRows_;
+    Workers workers_;  // last: the workers stop before what they use goes
 };
 
 }  // namespace server

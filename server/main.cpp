@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -26,7 +27,8 @@ const char* const kUsage =
     "127.0.0.1:8080; port 0 takes a free port, printed at start). The catalogue folder is DIR,\n"
     "the sample catalogue with --test-data, else ZELT_DATA_FOLDER, else /opt/zelt/qsg; the\n"
     "workgroup account comes from ZELT_WORKGROUP_USER and ZELT_WORKGROUP_PASSWORD, else from\n"
-    "zelt.ini beside the program. N connections are served at once (default 32).\n"
+    "zelt.ini beside the program. N worker threads run the catalogue logic (default: one per\n"
+    "processor); up to 64 connections are served at once.\n"
     "--allow-origin lets pages of ORIGIN (e.g. https://shop.example.com) call the API.\n";
 
 constexpr int kExitUsage = 2;
@@ -39,12 +41,19 @@ const char* const kContentSecurityPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
     "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
+// Connections served at once; a connection beyond them waits for one to end.
+constexpr size_t kConnectionThreads = 64;
+
+int DefaultThreads() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 struct Options {
     QString dataFolder;
     bool dataChosen = false;
     std::string host = "127.0.0.1";
     int port = 8080;
-    int threads = 32;
+    int threads = DefaultThreads();
     std::string allowOrigin;
 };
 
@@ -129,15 +138,28 @@ QString Param(const httplib::Request& request, const char* name) {
     return QString::fromStdString(request.get_param_value(name));
 }
 
+sigset_t StopSignals() {
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    return stop;
+}
+
 // Serves until SIGINT or SIGTERM; the exit status.
 int Serve(const Options& options) {
-    server::Api api;
+    std::unique_ptr<server::Api> owned;
+    try {
+        owned = std::make_unique<server::Api>(options.threads);
+    } catch (const catalogue::EngineError& e) {
+        std::fprintf(stderr, "zelt-server: error %d: %s\n", static_cast<int>(e.Number()),
+                     e.Description().toUtf8().constData());
+        return kExitCatalogue;
+    }
+    server::Api& api = *owned;
     server::Metrics metrics;
     httplib::Server http;
-    const int threads = options.threads;
-    http.new_task_queue = [threads] {
-        return new httplib::ThreadPool(static_cast<size_t>(threads));
-    };
+    http.new_task_queue = [] { return new httplib::ThreadPool(kConnectionThreads); };
     http.set_payload_max_length(kMaxBody);
     // A client that stops sending or reading is dropped after a few seconds.
     http.set_read_timeout(5, 0);
@@ -308,12 +330,9 @@ int Serve(const Options& options) {
                 port);
     std::fflush(stdout);
 
-    // SIGINT and SIGTERM stop the server cleanly: a thread waits for them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // SIGINT and SIGTERM stop the server cleanly: a thread waits for them (every thread has
+    // them blocked since start).
+    const sigset_t stopSignals = StopSignals();
     std::thread stopper([&http, stopSignals] {
         int signal = 0;
         sigwait(&stopSignals, &signal);
@@ -329,6 +348,10 @@ int Serve(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Blocked before any thread starts, so that every thread inherits it and only the waiting
+    // thread takes the stop signals.
+    const sigset_t stopSignals = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();

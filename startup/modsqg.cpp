@@ -20,7 +20,7 @@ namespace modsqg {
 QString DataFolder;
 QString DatabasePath;
 std::shared_ptr<catalogue::Workspace> CatalogueWorkspace;
-std::shared_ptr<catalogue::Database> CatalogueDatabase;
+thread_local std::shared_ptr<catalogue::Database> CatalogueDatabase;
 
 namespace {
 
@@ -80,6 +80,12 @@ void OpenCatalogue(const QString& dataFolder) {
     DatabasePath = cataloguePath;
     CatalogueDatabase =
         engine.WorkspaceNamed(QString::fromLatin1(kWorkspaceName))->OpenDatabase(DatabasePath);
+}
+
+void OpenCatalogueOnThisThread() {
+    if (!CatalogueWorkspace)
+        throw catalogue::EngineError(91, QStringLiteral("The catalogue is not open."));
+    CatalogueDatabase = CatalogueWorkspace->OpenDatabase(DatabasePath);
 }
 
 QString ProductTypeName(const catalogue::Variant& value) {

@@ -17,7 +17,10 @@ namespace modsqg {
 extern QString DataFolder;
 extern QString DatabasePath;
 extern std::shared_ptr<catalogue::Workspace> CatalogueWorkspace;
-extern std::shared_ptr<catalogue::Database> CatalogueDatabase;
+// The catalogue connection of the calling thread: start-up opens the main thread's. A connection
+// serves one thread, so a thread that runs the logic beside it (a server's worker) opens its own
+// (OpenCatalogueOnThisThread).
+extern thread_local std::shared_ptr<catalogue::Database> CatalogueDatabase;
 
 // The folder the command line selects: "TestData" (exactly) selects the sample catalogue built
 // into the build tree; otherwise ZELT_DATA_FOLDER when set, else /opt/zelt/qsg.
@@ -25,6 +28,8 @@ QString ChooseDataFolder(const QString& commandLine);
 
 // Steps of start-up up to the open catalogue: workgroup file, log-on, open. Throws EngineError.
 void OpenCatalogue(const QString& dataFolder);
+// Opens the catalogue that OpenCatalogue opened again, for the calling thread. Throws EngineError.
+void OpenCatalogueOnThisThread();
 
 // Product type names.
 QString ProductTypeName(const catalogue::Variant& value);

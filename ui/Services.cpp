@@ -6,13 +6,23 @@ namespace ui {
 
 namespace {
 Services* current = nullptr;
-}
+thread_local Services* threadServices = nullptr;
+}  // namespace
 
 Services& Toolkit() {
-    if (!current) throw std::logic_error("window toolkit services not set");
+    if (threadServices)
+        return *threadServices;
+    if (!current)
+        throw std::logic_error("window toolkit services not set");
     return *current;
 }
 
-void SetToolkit(Services* services) { current = services; }
+void SetThreadToolkit(Services* services) {
+    threadServices = services;
+}
+
+void SetToolkit(Services* services) {
+    current = services;
+}
 
 }  // namespace ui

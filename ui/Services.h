@@ -16,7 +16,8 @@ public:
     // A message box with the old button codes (0 OK, 16 critical, 21 retry/cancel critical,
     // 36 yes/no question, 48 exclamation); returns the button pressed (vbOK, vbYes ...).
     // An empty title means the application's title.
-    virtual int MsgBox(const QString& prompt, int buttons = 0, const QString& title = QString()) = 0;
+    virtual int MsgBox(const QString& prompt, int buttons = 0,
+                       const QString& title = QString()) = 0;
     virtual void Beep() = 0;
     // Clears the clipboard and puts the text on it as plain text.
     virtual void ClipboardSetText(const QString& text) = 0;
@@ -28,9 +29,13 @@ public:
     virtual void ShowModal(Form& form) = 0;
 };
 
-// The services in use; set once by the program (or a test) before any window exists.
+// The services in use: this thread's own when it has them, else the program's, set once by the
+// program (or a test) before any window exists.
 Services& Toolkit();
 void SetToolkit(Services* services);
+// Services for the calling thread alone (null: the program's again). A server's worker threads
+// each run the logic headless with services of their own, set once when the thread starts.
+void SetThreadToolkit(Services* services);
 
 constexpr const char* kAppTitle = "ZELT Price List";
 
