@@ -378,8 +378,10 @@ long Recordset::RecordCount() const {
 }
 
 int Recordset::ColumnIndex(const QString& name) const {
+    // Letter case is folded unit by unit, so only names of the same length can be equal.
     for (int i = 0; i < columns_.size(); ++i)
-        if (columns_.at(i).compare(name, Qt::CaseInsensitive) == 0)
+        if (columns_.at(i).size() == name.size() &&
+            columns_.at(i).compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -440,6 +442,15 @@ void Recordset::Find(const QString& criteria, long from) {
         indexes.push_back(index);
     }
     std::vector<TermTest> tests(parsed.terms.begin(), parsed.terms.end());
+    double wanted = 0;
+    long found = -1;
+    if (tests.size() == 1 && tests[0].EqualsNumber(wanted) &&
+        FindNumber(indexes[0], wanted, std::max(from, 0L), found)) {
+        noMatch_ = found < 0;
+        if (found >= 0)
+            pos_ = found;
+        return;
+    }
     for (long row = std::max(from, 0L); row < RowCount(); ++row) {
         bool all = true;
         for (size_t t = 0; t < indexes.size() && all; ++t)
@@ -453,9 +464,38 @@ void Recordset::Find(const QString& criteria, long from) {
     noMatch_ = true;
 }
 
+bool Recordset::FindNumber(int column, double wanted, long from, long& row) {
+    // The index answers finds from the first row; it is made at the second such find.
+    if (from != 0 || std::isnan(wanted))
+        return false;
+    NumberIndex& index = numberIndexes_[column];
+    if (!index.built && ++index.finds < 2)
+        return false;
+    if (!index.built) {
+        for (long r = 0; r < RowCount(); ++r) {
+            double number = 0;
+            if (!FieldNumber(Cell(r, static_cast<size_t>(column)), number))
+                continue;
+            if (std::isnan(number)) {
+                if (index.firstNaN < 0)
+                    index.firstNaN = r;
+            } else {
+                index.firstRow.emplace(number, r);  // the first row keeps its place
+            }
+        }
+        index.built = true;
+    }
+    const auto found = index.firstRow.find(wanted);
+    row = found != index.firstRow.end() ? found->second : -1;
+    if (index.firstNaN >= 0 && (row < 0 || index.firstNaN < row))
+        row = index.firstNaN;
+    return true;
+}
+
 void Recordset::Close() {
     closed_ = true;
     fields_ = std::make_shared<const std::vector<Variant>>();
+    numberIndexes_.clear();
     chosen_.clear();
     chosen_.shrink_to_fit();
     rowCount_ = 0;

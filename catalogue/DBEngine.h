@@ -82,6 +82,19 @@ private:
     QStringList columns_;
     std::shared_ptr<const std::vector<Variant>> fields_;
     std::vector<uint32_t> chosen_;  // the rows shown, when not all of fields_ in order
+    // The first row holding each number, of a column found by "column = number" more than
+    // once (the wizard finds its records by number over and over); NaN rows apart, since they
+    // satisfy every such find.
+    struct NumberIndex {
+        int finds = 0;
+        bool built = false;
+        std::unordered_map<double, long> firstRow;
+        long firstNaN = -1;
+    };
+    std::unordered_map<int, NumberIndex> numberIndexes_;
+    // The first row from `from` on satisfying "column = wanted", or -1; through the index when
+    // the column has one (or gets one now). False when the index cannot answer.
+    bool FindNumber(int column, double wanted, long from, long& row);
     long rowCount_ = 0;
     long pos_ = 0;
     bool noMatch_ = false;

@@ -189,7 +189,8 @@ int CompareNumbers(double a, double b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-// The number a field holds, when it holds one (a Text field holding a number counts).
+}  // namespace
+
 bool FieldNumber(const Variant& field, double& number) {
     if (field.IsNumber()) {
         number = field.ToDouble();
@@ -201,8 +202,6 @@ bool FieldNumber(const Variant& field, double& number) {
     number = field.ToText().trimmed().toDouble(&ok);
     return ok;
 }
-
-}  // namespace
 
 bool CompareTerm(const Comparison& term, const Variant& field) {
     if (term.op == QLatin1String("IS"))

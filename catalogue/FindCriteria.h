@@ -27,12 +27,21 @@ struct FindCriteria {
 
 // True when one field value satisfies one comparison (the rules of FindCriteria::Matches).
 bool CompareTerm(const Comparison& term, const Variant& field);
+// The number a field holds for a comparison with a number, when it holds one (a Text field
+// holding a number counts).
+bool FieldNumber(const Variant& field, double& number);
 
 // One comparison made ready to test many fields: the answers of CompareTerm, with a number
 // compared to a number field without the general path (a find runs it on row after row).
 class TermTest final {
 public:
     explicit TermTest(const Comparison& term);
+    // True for "= number": then a field satisfies it exactly when FieldNumber gives a number
+    // that is neither less nor greater than `wanted` (equal, or not a number).
+    bool EqualsNumber(double& wanted) const {
+        wanted = wanted_;
+        return number_ && op_ == Op::Equal;
+    }
     bool operator()(const Variant& field) const {
         if (number_ && field.IsNumber())
             return Satisfies(field.ToDouble());

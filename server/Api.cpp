@@ -224,8 +224,10 @@ std::vector<wizard::PageAnswer> Answers(const QJsonObject& root) {
 // --- Writing the wizard's pages ---
 
 QString OptionJson(const wizard::PageOption& option) {
+    // A record number is whole: written as Number writes it, without the conversion through a
+    // double (a page holds hundreds of options).
     return JsonObject()
-        .Number(QStringLiteral("record"), static_cast<double>(option.record))
+        .Raw(QStringLiteral("record"), QString::number(option.record))
         .Text(QStringLiteral("text"), option.text)
         .Text(QStringLiteral("price"), option.price)
         .Text(QStringLiteral("help"), option.help)

@@ -161,6 +161,9 @@ int Serve(const Options& options) {
     httplib::Server http;
     http.new_task_queue = [] { return new httplib::ThreadPool(kConnectionThreads); };
     http.set_payload_max_length(kMaxBody);
+    // An answer goes out as soon as it is written: without this, the header and the body of a
+    // larger answer wait for the client's delayed acknowledgement (some 40 ms each).
+    http.set_tcp_nodelay(true);
     // A client that stops sending or reading is dropped after a few seconds.
     http.set_read_timeout(5, 0);
     http.set_write_timeout(5, 0);
