@@ -73,17 +73,21 @@ void ScriptedServices::ShowModal(Form& form) {
 }
 
 ScriptedScope::ScriptedScope(Boxes boxes) {
+    Services* previous = nullptr;
     try {
-        previous_ = &Toolkit();
+        previous = &Toolkit();
     } catch (const std::logic_error&) {
-        previous_ = nullptr;
+        previous = nullptr;
     }
     if (boxes == Boxes::Shared)
-        services_ = dynamic_cast<ScriptedServices*>(previous_);
+        services_ = dynamic_cast<ScriptedServices*>(previous);
     if (!services_) {
+        // The calling thread's services alone: the logic runs on this thread, and other threads
+        // (a server's workers) keep theirs.
         own_ = std::make_unique<ScriptedServices>();
         services_ = own_.get();
-        SetToolkit(services_);
+        previousThread_ = ThreadToolkit();
+        SetThreadToolkit(services_);
     }
     savedDefault_ = std::move(services_->defaultModal);
     savedHandlers_ = std::move(services_->modalHandlers);
@@ -95,7 +99,7 @@ ScriptedScope::~ScriptedScope() {
     services_->defaultModal = std::move(savedDefault_);
     services_->modalHandlers = std::move(savedHandlers_);
     if (own_)
-        SetToolkit(previous_);
+        SetThreadToolkit(previousThread_);
 }
 
 }  // namespace ui

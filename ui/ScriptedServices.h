@@ -68,7 +68,7 @@ public:
     ScriptedServices& services() { return *services_; }
 
 private:
-    Services* previous_ = nullptr;
+    Services* previousThread_ = nullptr;  // the thread's own services before the scope's
     ScriptedServices* services_ = nullptr;
     std::unique_ptr<ScriptedServices> own_;
     std::function<void(Form&)> savedDefault_;

@@ -21,6 +21,10 @@ void SetThreadToolkit(Services* services) {
     threadServices = services;
 }
 
+Services* ThreadToolkit() {
+    return threadServices;
+}
+
 void SetToolkit(Services* services) {
     current = services;
 }

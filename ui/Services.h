@@ -36,6 +36,7 @@ void SetToolkit(Services* services);
 // Services for the calling thread alone (null: the program's again). A server's worker threads
 // each run the logic headless with services of their own, set once when the thread starts.
 void SetThreadToolkit(Services* services);
+Services* ThreadToolkit();  // the calling thread's own services, or null
 
 constexpr const char* kAppTitle = "ZELT Price List";
 
