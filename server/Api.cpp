@@ -55,6 +55,8 @@ thread_local std::unique_ptr<WorkerState> worker;
 void ForgetCalls() {
     worker->services.messageBoxes.clear();
     worker->services.modalShown.clear();
+    worker->services.doEvents = 0;  // counted calls, which would otherwise overflow one day
+    worker->services.beeps = 0;
 }
 
 // Runs one request's logic, turning the logic's refusals into replies.

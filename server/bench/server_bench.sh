@@ -29,7 +29,9 @@ start_server() {
   local log=$work/server$1.log
   local port=0
   [ -n "${ZELT_BENCH_PORT:-}" ] && port=$((ZELT_BENCH_PORT + $1 - 1))
-  "$server_bin" --data "$data" --listen "127.0.0.1:$port" --threads 64 >"$log" 2>&1 &
+  # One worker thread per processor (the default); ZELT_BENCH_THREADS sets another number.
+  "$server_bin" --data "$data" --listen "127.0.0.1:$port" ${ZELT_BENCH_THREADS:+--threads "$ZELT_BENCH_THREADS"} \
+    >"$log" 2>&1 &
   pids+=($!)
   eval "pid_$1=$!"
   for _ in $(seq 100); do
@@ -62,10 +64,15 @@ port=$port_1
 pid=$pid_1
 url=http://127.0.0.1:$port
 curl -sf "$url/api/search?q=warm" >/dev/null  # the text search reads its rows once
-echo "zelt-server on $url, catalogue $data, wizard part $part ($connections connections)"
+echo "zelt-server on $url, catalogue $data, wizard part $part ($connections connections," \
+  "$(nproc) processors)"
+
+# The machine's load average (1, 5, 15 minutes) before a run: wall-clock figures depend on it.
+load() { cut -d' ' -f1-3 /proc/loadavg; }
 
 run() {  # name script url seconds [server pid, or "none" behind nginx]
   local line before
+  echo "load before \"$1\": $(load)"
   if [ "${5:-}" = none ]; then
     line=$(wrk -t2 -c$connections -d"$4"s --latency -s "$here/$2" "$3" | grep '^RESULT' || true)
     echo "$1: ${line#RESULT }"
