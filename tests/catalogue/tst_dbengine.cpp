@@ -4,6 +4,7 @@
 
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/DBEngine.h"
+#include "catalogue/ResultCache.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -436,6 +437,74 @@ private slots:
         rs->FindFirst(QStringLiteral("Hed1 = 'x'"));  // Null matches nothing
         QVERIFY(rs->NoMatch());
         QVERIFY_THROWS_EXCEPTION(EngineError, rs->FindFirst(QStringLiteral("SWRec = = 3")));
+    }
+
+    // A column found by number again is found through an index: the same rows as the scan of
+    // the first find, texts holding numbers and Null fields included.
+    void findByNumberAgain_data() {
+        QTest::addColumn<QString>("criteria");
+        QTest::addColumn<long>("row");  // -1: no match
+        QTest::newRow("whole number") << QStringLiteral("V = 5") << 1L;
+        QTest::newRow("text holding it") << QStringLiteral("V = 7") << 3L;
+        QTest::newRow("fraction") << QStringLiteral("V = 2.5") << 4L;
+        QTest::newRow("zero and money") << QStringLiteral("V = 0") << 5L;
+        QTest::newRow("negative") << QStringLiteral("V = -1") << 7L;
+        QTest::newRow("nowhere") << QStringLiteral("V = 6") << -1L;
+        QTest::newRow("not equal scans") << QStringLiteral("V <> 5") << 3L;
+    }
+    void findByNumberAgain() {
+        QFETCH(QString, criteria);
+        QFETCH(long, row);
+        std::vector<std::vector<Variant>> rows;
+        for (const Variant& value :
+             {Variant::Null(), Variant::Int32(5), Variant::Text(QStringLiteral("x")),
+              Variant::Text(QStringLiteral(" 7 ")), Variant::Double(2.5), Variant::Currency(0),
+              Variant::Int16(5), Variant::Double(-1), Variant::Int32(0)})
+            rows.push_back({Variant::Int32(static_cast<int32_t>(rows.size())), value});
+        Recordset rs({QStringLiteral("N"), QStringLiteral("V")}, std::move(rows));
+        for (int find = 0; find < 3; ++find) {
+            rs.MoveLast();
+            rs.FindFirst(criteria);
+            QCOMPARE(rs.NoMatch(), row < 0);
+            QCOMPARE(rs.AbsolutePosition(), row < 0 ? 8L : row);
+        }
+        rs.FindFirst(QStringLiteral("V = 5"));
+        rs.FindNext(QStringLiteral("V = 5"));  // on from the found row
+        QCOMPARE(rs.AbsolutePosition(), 6L);
+    }
+
+    // Connections that share results answer a query they hold from memory: the same rows,
+    // which outlive the recordset that read them; other values are another query.
+    void sharedResults() {
+        auto cache = std::make_shared<catalogue::ResultCache>(1024 * 1024);
+        auto first = OpenCatalogueDatabase(folder_);
+        auto second = OpenCatalogueDatabase(folder_);
+        first->ShareResults(cache);
+        second->ShareResults(cache);
+        auto read =
+            first->OpenRecordset(kWizardLoad, catalogue::dbOpenSnapshot, {QStringLiteral("P-100")});
+        const long count = read->RecordCount();
+        QVERIFY(count > 1);
+        read->Close();
+        QCOMPARE(cache->Count(), size_t(1));
+        auto kept = second->OpenRecordset(kWizardLoad, catalogue::dbOpenSnapshot,
+                                          {QStringLiteral("P-100")});
+        QCOMPARE(cache->Count(), size_t(1));
+        QCOMPARE(kept->RecordCount(), count);
+        auto fresh =
+            db_->OpenRecordset(kWizardLoad, catalogue::dbOpenSnapshot, {QStringLiteral("P-100")});
+        for (; !fresh->EOF_(); fresh->MoveNext(), kept->MoveNext()) {
+            for (const QString& column : fresh->ColumnNames())
+                QCOMPARE(kept->Fields(column), fresh->Fields(column));
+        }
+        QVERIFY(kept->EOF_());
+        second->OpenRecordset(kWizardLoad, catalogue::dbOpenSnapshot, {QStringLiteral("p-200")});
+        QCOMPARE(cache->Count(), size_t(2));
+        // Bounded: a cache too small for a result keeps none.
+        auto tiny = std::make_shared<catalogue::ResultCache>(64);
+        second->ShareResults(tiny);
+        second->OpenRecordset(kWizardLoad, catalogue::dbOpenSnapshot, {QStringLiteral("P-100")});
+        QCOMPARE(tiny->Count(), size_t(0));
     }
 
     void onlyOneReadingStatementRuns() {
