@@ -26,7 +26,12 @@ Services* ThreadToolkit() {
 }
 
 void SetToolkit(Services* services) {
-    current = services;
+    // A thread with services of its own swaps its own: what it runs never changes another
+    // thread's services.
+    if (threadServices)
+        threadServices = services;
+    else
+        current = services;
 }
 
 }  // namespace ui

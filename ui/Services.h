@@ -30,7 +30,8 @@ public:
 };
 
 // The services in use: this thread's own when it has them, else the program's, set once by the
-// program (or a test) before any window exists.
+// program (or a test) before any window exists. SetToolkit on a thread with services of its
+// own sets that thread's.
 Services& Toolkit();
 void SetToolkit(Services* services);
 // Services for the calling thread alone (null: the program's again). A server's worker threads
