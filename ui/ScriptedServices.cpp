@@ -55,6 +55,7 @@ void ScriptedServices::DoEvents() {
 void ScriptedServices::ShowModal(Form& form) {
     modalShown.push_back(form.FormName());
     form.Show();
+    form.Activate();
     if (!modalHandlers.empty()) {
         auto handler = std::move(modalHandlers.front());
         modalHandlers.pop_front();

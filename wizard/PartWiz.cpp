@@ -162,13 +162,8 @@ bool PartWiz::TreeRun(const QString& PartToOrder, QString& OrderCode, QString& D
     PartWiz wiz;
     wiz.ResetWizard();
     wiz.SetPart(PartToOrder);
-    // The first showing activates the form: the records load and page 0 is built.
-    wiz.OnChanged = [&wiz] {
-        if (wiz.Visible() && wiz.FirstActivate)
-            wiz.Form_Activate();
-    };
+    // Showing activates the form: the records load and page 0 is built.
     ui::Toolkit().ShowModal(wiz);
-    wiz.OnChanged = nullptr;
     const bool done = !wiz.Cancelled();
     if (done)
         Details = wiz.DetailsGlob;

@@ -62,6 +62,8 @@ public:
     QString FormName() const override { return QStringLiteral("PartWiz"); }
     // Closing from the title bar is Cancel.
     void CloseFromTitleBar() override { CmdCancel_Click(); }
+    // Once on show: the records load and page 0 is built (Form_Activate).
+    void Activate() override { Form_Activate(); }
 
     // The load query of a product's wizard records; the part number is its one parameter.
     static QString LoadQuery();
@@ -133,7 +135,7 @@ public:
     std::array<ui::CommandButton, 2> CmdBackNext;
     ui::CommandButton CmdCancel, CmdEnterCode;
     ui::CommandButton CmdExplain;  // "Explain...", shown after a differing decipher
-    bool FocusOnForward = false;  // the forward button was given the focus
+    bool FocusOnForward = false;   // the forward button was given the focus
 
     // --- Run state ---
     std::unique_ptr<catalogue::Recordset> WizRs;

@@ -134,7 +134,7 @@ void Load(PartWiz& wiz, const QString& part) {
     wiz.ResetWizard();
     wiz.Part.Caption = part;
     wiz.Show();
-    wiz.Form_Activate();
+    wiz.Activate();
     if (wiz.LoadError)
         throw *wiz.LoadError;
     if (!wiz.WizRs || wiz.WizRs->RowCount() == 0)

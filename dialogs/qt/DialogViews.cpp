@@ -108,13 +108,11 @@ DlgEdView::DlgEdView(dlgEd& form, QWidget* parent) : QDialog(parent), form_(form
         setTabOrder(ok_, cancel_);
     }
     FixClientSize(this, form.ClientWidth, form.OuterHeight - form.FrameAllowance);
-    form_.OnChanged = [this] { Refresh(); };
+    changes_ = form_.OnChange([this] { Refresh(); });
     Refresh();
 }
 
-DlgEdView::~DlgEdView() {
-    form_.OnChanged = nullptr;
-}
+DlgEdView::~DlgEdView() = default;
 
 void DlgEdView::Refresh() {
     setWindowTitle(form_.Caption);
@@ -195,13 +193,11 @@ DlgSelOptView::DlgSelOptView(dlgSelOpt& form, QWidget* parent) : QDialog(parent)
     connect(ok_, &QPushButton::clicked, this, [this] { form_.OK_Click(); });
     connect(cancel_, &QPushButton::clicked, this, [this] { form_.CmdCancel_Click(); });
     FixClientSize(this, form.ClientWidth, form.OuterHeight - form.FrameAllowance);
-    form_.OnChanged = [this] { Refresh(); };
+    changes_ = form_.OnChange([this] { Refresh(); });
     Refresh();
 }
 
-DlgSelOptView::~DlgSelOptView() {
-    form_.OnChanged = nullptr;
-}
+DlgSelOptView::~DlgSelOptView() = default;
 
 void DlgSelOptView::Refresh() {
     setWindowTitle(form_.Caption);

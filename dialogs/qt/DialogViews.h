@@ -37,6 +37,7 @@ protected:
 
 private:
     dlgEd& form_;
+    ui::Form::Subscription changes_;
     QPlainTextEdit* message_;
     std::vector<QLabel*> labels_;
     std::vector<QLineEdit*> edits_;
@@ -61,6 +62,7 @@ protected:
 
 private:
     dlgSelOpt& form_;
+    ui::Form::Subscription changes_;
     QPlainTextEdit* message_;
     std::vector<QRadioButton*> options_;
     QPushButton* ok_;

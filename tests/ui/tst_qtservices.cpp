@@ -160,6 +160,28 @@ private slots:
         QCOMPARE(form.titleBarCloses, 1);
     }
 
+    // The form is activated once its window is on screen; one that hides itself then ends the
+    // modal show.
+    void showModalActivatesOnScreen() {
+        class Activating final : public ui::Form {
+        public:
+            QString FormName() const override { return QStringLiteral("ActivatingForm"); }
+            void Activate() override {
+                ++activations;
+                onScreen = QApplication::activeModalWidget() != nullptr;
+                Hide();
+            }
+            int activations = 0;
+            bool onScreen = false;
+        } form;
+        ui::QtServices::RegisterView(QStringLiteral("ActivatingForm"),
+                                     [](ui::Form&) -> QDialog* { return new QDialog; });
+        services.ShowModal(form);
+        QVERIFY(!form.Visible());
+        QCOMPARE(form.activations, 1);
+        QVERIFY(form.onScreen);
+    }
+
     void showModalWithoutView() {
         class Unregistered final : public ui::Form {
         public:

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <vector>
+
 namespace {
 
 class TestForm final : public ui::Form {
@@ -14,8 +16,10 @@ public:
         if (!refuseClose)
             Hide();
     }
+    void Activate() override { activations.push_back(Visible()); }
     int titleBarCloses = 0;
     bool refuseClose = false;
+    std::vector<bool> activations;  // whether the form was on show, per activation
 };
 
 }  // namespace
@@ -102,6 +106,38 @@ private slots:
         QCOMPARE(defaults, 1);
         QCOMPARE(services.modalShown,
                  (std::vector<QString>{QStringLiteral("TestForm"), QStringLiteral("TestForm")}));
+        // Each modal show activates the form once, after showing it.
+        QCOMPARE(form.activations, (std::vector<bool>{true, true}));
+    }
+
+    // Every listener hears every change, in the order added, until its subscription ends; one
+    // that ends another's subscription during a change stops it hearing that change.
+    void changeListeners() {
+        TestForm form;
+        std::vector<int> heard;
+        auto first = form.OnChange([&] { heard.push_back(1); });
+        ui::Form::Subscription second;
+        auto third = form.OnChange([&] {
+            heard.push_back(3);
+            second.Reset();
+        });
+        second = form.OnChange([&] { heard.push_back(2); });
+        form.Show();
+        QCOMPARE(heard, (std::vector<int>{1, 3}));
+        heard.clear();
+        {
+            auto scoped = form.OnChange([&] { heard.push_back(4); });
+            form.Hide();
+        }
+        form.Show();
+        QCOMPARE(heard, (std::vector<int>{1, 3, 4, 1, 3}));
+        // A subscription that outlives its form does nothing when it ends.
+        ui::Form::Subscription outliving;
+        {
+            TestForm gone;
+            outliving = gone.OnChange([&] { heard.push_back(5); });
+        }
+        outliving.Reset();
     }
 
     void modalAlwaysReturns() {

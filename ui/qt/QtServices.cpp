@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
 #include <cstdio>
 #include <map>
@@ -181,36 +182,31 @@ bool QtServices::HasView(const QString& formName) {
 
 void QtServices::ShowModal(Form& form) {
     const auto found = Registry().find(form.FormName());
+    std::unique_ptr<QDialog> view;
     if (found == Registry().end()) {
         // A form without a view cannot be answered; it ends as closed from its title bar.
         std::fprintf(stderr, "zelt: no window for the form %s\n", qPrintable(form.FormName()));
-        form.Show();
-        form.CloseFromTitleBar();
-        if (form.Visible())
-            form.Hide();
-        return;
+    } else {
+        view.reset(found->second(form));
     }
-    const std::function<void()> before = form.OnChanged;
-    std::unique_ptr<QDialog> view(found->second(form));
     if (!view) {
-        form.OnChanged = before;
         form.Show();
+        form.Activate();
         form.CloseFromTitleBar();
         if (form.Visible())
             form.Hide();
         return;
     }
     // The view refreshes itself on every change; hiding the form also ends the modal wait.
-    const std::function<void()> viewRefresh = form.OnChanged;
     QPointer<QDialog> dialog = view.get();
-    form.OnChanged = [&form, viewRefresh, dialog] {
-        if (viewRefresh)
-            viewRefresh();
+    const Form::Subscription ending = form.OnChange([&form, dialog] {
         if (!form.Visible() && dialog && dialog->isVisible())
             dialog->done(QDialog::Accepted);
-    };
+    });
     view->setModal(true);
     form.Show();
+    // The form activates once its window is on screen.
+    QTimer::singleShot(0, view.get(), [&form] { form.Activate(); });
     while (form.Visible()) {
         view->exec();
         // The dialog ended without the form hiding itself (closed by the window system):
@@ -219,7 +215,6 @@ void QtServices::ShowModal(Form& form) {
             form.CloseFromTitleBar();
     }
     view.reset();
-    form.OnChanged = before;
 }
 
 }  // namespace ui

@@ -31,11 +31,12 @@ public:
     int MousePointer() const override { return mousePointer_; }
     void DoEvents() override;
     // Creates the form's registered view, shows it modally until the form is hidden, and
-    // destroys it. Closing the view from its title bar (or Esc) calls form.CloseFromTitleBar().
+    // destroys it; the form is activated once the view is on screen. Closing the view from its
+    // title bar (or Esc) calls form.CloseFromTitleBar().
     void ShowModal(Form& form) override;
 
     // A view for the forms named `formName`: a dialog drawn from the form's state that refreshes
-    // when the form reports a change (Form::OnChanged). The services own the dialog they get.
+    // when the form reports a change (Form::OnChange). The services own the dialog they get.
     using ViewFactory = std::function<QDialog*(Form&)>;
     static void RegisterView(const QString& formName, ViewFactory factory);
     static bool HasView(const QString& formName);

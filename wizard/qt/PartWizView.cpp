@@ -292,7 +292,7 @@ PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form
         Refresh();
     });
 
-    form_.OnChanged = [this] { Refresh(); };
+    changes_ = form_.OnChange([this] { Refresh(); });
     Refresh();
     // A result of some fifteen lines and its price show without scrolling; the user's own size
     // comes back.
@@ -306,7 +306,6 @@ PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form
 
 PartWizView::~PartWizView() {
     Settings().setValue(QStringLiteral("wizard/size"), size());
-    form_.OnChanged = nullptr;
 }
 
 QWidget* PartWizView::FirstControl() const {
@@ -439,11 +438,6 @@ void PartWizView::reject() {
 void PartWizView::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     ui::FitOnScreen(this);
-    // The form activates once it is on screen: the records load and the first page is built.
-    QTimer::singleShot(0, this, [this] {
-        form_.Form_Activate();
-        Refresh();
-    });
 }
 
 bool PartWizView::eventFilter(QObject* watched, QEvent* event) {

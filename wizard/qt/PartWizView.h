@@ -60,6 +60,7 @@ private:
     void FocusFirstControl();
 
     PartWiz& form_;
+    ui::Form::Subscription changes_;
     bool refreshing_ = false;
     QScrollArea* page_ = nullptr;
     int resultsHeight_ = 0;
