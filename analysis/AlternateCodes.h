@@ -18,14 +18,14 @@ struct AlternateCodesState {
     ui::Label* labInst = nullptr;   // status label (may be null)
 };
 
-// Finds every superseded option whose digits the entered suffix carries, writes the notes and
-// HardWayCode. Errors are handled as the report does: "No alternate codes" when the part has no
-// superseded records, the Retry/Skip dialog (dlgSelOpt) for any other error; a given-up report
-// leaves HardWayCode as the part, separator and suffix as entered. Never throws.
 // The query of the superseded switch records of one part, in the order the wizard's pages are
 // laid out; the part number is its one parameter.
 QString AlternateCodesSql();
 
+// Finds every superseded option whose digits the entered suffix carries, writes the notes and
+// HardWayCode. Errors are handled as the report does: "No alternate codes" when the part has no
+// superseded records, the Retry/Skip dialog (dlgSelOpt) for any other error; a given-up report
+// leaves HardWayCode as the part, separator and suffix as entered. Never throws.
 void DetermineAlternateCodes(catalogue::Database& db, AlternateCodesState& state,
                              const QString& suffix);
 

@@ -16,11 +16,8 @@
 #include <exception>
 #include <memory>
 
-#if __has_include("finder/qt/QsgWindow.h")
-#include "finder/qt/QsgWindow.h"
-#define ZELT_HAVE_FINDER_WINDOW 1
-#endif
 #include "finder/qt/QsgView.h"
+#include "finder/qt/QsgWindow.h"
 #include "quote/qt/QuoteWindow.h"
 #include "wizard/qt/PartWizView.h"
 
@@ -29,17 +26,6 @@ namespace {
 bool HaveDisplay() {
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
            qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-}
-
-QWidget* CreateFinderWindow() {
-#ifdef ZELT_HAVE_FINDER_WINDOW
-    return CreateQsgWindow();
-#else
-    auto* window = new QWidget;
-    window->setObjectName(QStringLiteral("qsg"));
-    window->setWindowTitle(QStringLiteral("ZELT Price List 2019 Issue 1"));
-    return window;
-#endif
 }
 
 // The data folder: a folder given as the first argument; else "TestData" for the sample, the
@@ -54,7 +40,7 @@ QString DataFolderFor(const QStringList& arguments, const QString& commandLine) 
 // engine's error and ends the program before a window shows.
 std::unique_ptr<QWidget> Main(const QString& folder) {
     modsqg::OpenCatalogue(folder);
-    std::unique_ptr<QWidget> finder(CreateFinderWindow());
+    std::unique_ptr<QWidget> finder(CreateQsgWindow());
     finder->show();
     return finder;
 }

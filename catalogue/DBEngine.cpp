@@ -568,7 +568,7 @@ Database::PreparedQuery& Database::Prepare(const QString& sql) {
 std::unique_ptr<Recordset> Database::OpenRecordset(const QString& sql, int type,
                                                    const QStringList& parameters) {
     if (type != dbOpenDynaset && type != dbOpenSnapshot)
-        throw EngineError(3001, QStringLiteral("Invalid argument."));
+        throw EngineError(err::InvalidArgument, QStringLiteral("Invalid argument."));
     QString cacheKey;
     if (results_) {
         cacheKey = ResultCache::Key(sql, parameters);

@@ -8,6 +8,10 @@ namespace catalogue {
 
 // Numbers the old engine gave the errors that callers branch on or that users may quote.
 namespace err {
+constexpr int InvalidProcedureCall = 5;  // "Invalid procedure call or argument"
+constexpr int Overflow = 6;              // a number beyond its type's range
+constexpr int ObjectNotSet = 91;         // a recordset or catalogue that is not open
+constexpr int InvalidArgument = 3001;    // "Invalid argument." (a bad recordset request)
 constexpr int TypeMismatch = 13;
 constexpr int InvalidUseOfNull = 94;
 constexpr int SubscriptOutOfRange = 9;

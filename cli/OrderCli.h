@@ -5,7 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 class QCoreApplication;
@@ -45,11 +44,6 @@ long RecordNumber(const QString& text, const QString& option);
 void PrintLine(const QString& line);
 // Prints a text on standard error, newline ended.
 void PrintError(const QString& text);
-
-// The wizard hand-over that `detail` gives the finder (the finder's TreeRun): runs the wizard
-// for a part and returns its result text. While it is empty, a part with wizard records ends
-// `detail` with exit 4.
-std::function<bool(const QString& part, QString& orderCode, QString& details)>& DetailTreeRun();
 
 // Commands; args are the words after the command name. The catalogue is already open.
 int RunSearch(const QStringList& args);

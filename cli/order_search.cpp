@@ -35,11 +35,6 @@ void ExplainEmpty(const finder::qsg& form, const ui::ListBox& list, const QStrin
 
 }  // namespace
 
-std::function<bool(const QString& part, QString& orderCode, QString& details)>& DetailTreeRun() {
-    static std::function<bool(const QString&, QString&, QString&)> treeRun;
-    return treeRun;
-}
-
 int RunSearch(const QStringList& args) {
     if (args.size() != 1)
         throw UsageError{QStringLiteral("expects one search text")};
@@ -118,7 +113,9 @@ int RunDetail(const QStringList& args) {
     const QString part = wizard::CataloguePart(args.first()).value_or(args.first());
     finder::qsg form;
     form.Form_Load();
-    form.TreeRun = DetailTreeRun();
+    // No wizard on the command line: a part with wizard records ends `detail` with exit 4 and
+    // `build` composes its order code.
+    form.TreeRun = nullptr;
     form.SelectedItem = part;
     form.cmdOrder_Click();
     ThrowIfCatalogueFailed();

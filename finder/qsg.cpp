@@ -996,9 +996,8 @@ void qsg::cmdOrder_Click() {
         LastOrder = OrderResult::WizardMissing;
         return;
     }
-    QString orderCode;
     QString details;
-    if (TreeRun(part, orderCode, details)) {
+    if (TreeRun(part, details)) {
         AddToResults(details);
         LastOrder = OrderResult::Wizard;
     } else {

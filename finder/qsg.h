@@ -75,10 +75,11 @@ public:
     ui::Label Helper;
     Timer Timer1;
 
-    // The hand-over to the order wizard: runs it modally for a part, returns false when the
-    // user cancelled, and fills details with the result text. Empty until the wizard is wired;
-    // then a part with wizard records produces nothing.
-    std::function<bool(const QString& partToOrder, QString& orderCode, QString& details)> TreeRun;
+    // The hand-over to the order wizard (the wizard's TreeRun): runs it modally for a part,
+    // returns false when the user cancelled, and fills details with the result text. Without
+    // one (the command line's detail) a part with wizard records adds nothing to the pane
+    // (LastOrder WizardMissing).
+    std::function<bool(const QString& partToOrder, QString& details)> TreeRun;
 
     // Form-level state; the view and the tests read it, only the handlers change it.
     bool FirstActivation = false;

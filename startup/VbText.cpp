@@ -13,7 +13,7 @@ namespace vb {
 namespace {
 
 [[noreturn]] void ThrowOverflow() {
-    throw catalogue::EngineError(6, QStringLiteral("Overflow"));
+    throw catalogue::EngineError(catalogue::err::Overflow, QStringLiteral("Overflow"));
 }
 
 bool IsBlank(QChar c) {

@@ -130,7 +130,8 @@ void PartWiz::Form_Activate() {
         SetLabInst(QStringLiteral("Selecting Records..."));
         Guard([&] {
             if (!modsqg::CatalogueDatabase)
-                throw EngineError(91, QStringLiteral("The catalogue is not open."));
+                throw EngineError(catalogue::err::ObjectNotSet,
+                                  QStringLiteral("The catalogue is not open."));
             WizRs = modsqg::CatalogueDatabase->OpenRecordset(sql, catalogue::dbOpenSnapshot,
                                                              {Part.Caption});
         });
@@ -158,7 +159,7 @@ void PartWiz::Form_Unload() {
     ui::Toolkit().DoEvents();
 }
 
-bool PartWiz::TreeRun(const QString& PartToOrder, QString& OrderCode, QString& Details) {
+bool PartWiz::TreeRun(const QString& PartToOrder, QString& Details) {
     PartWiz wiz;
     wiz.ResetWizard();
     wiz.SetPart(PartToOrder);
@@ -167,7 +168,6 @@ bool PartWiz::TreeRun(const QString& PartToOrder, QString& OrderCode, QString& D
     const bool done = !wiz.Cancelled();
     if (done)
         Details = wiz.DetailsGlob;
-    OrderCode.clear();
     wiz.Form_Unload();
     return done;
 }
@@ -177,7 +177,8 @@ bool PartWiz::TreeRun(const QString& PartToOrder, QString& OrderCode, QString& D
 
 catalogue::Recordset& PartWiz::Rs() {
     if (!WizRs)
-        throw EngineError(91, QStringLiteral("Object variable or With block variable not set"));
+        throw EngineError(catalogue::err::ObjectNotSet,
+                          QStringLiteral("Object variable or With block variable not set"));
     return *WizRs;
 }
 

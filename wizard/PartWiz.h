@@ -67,8 +67,9 @@ public:
 
     // The load query of a product's wizard records; the part number is its one parameter.
     static QString LoadQuery();
-    // Entry: runs the wizard modally for a part; true unless cancelled.
-    static bool TreeRun(const QString& PartToOrder, QString& OrderCode, QString& Details);
+    // Entry: runs the wizard modally for a part; true unless cancelled, with the result lines
+    // (as Copy put them on the clipboard) in Details.
+    static bool TreeRun(const QString& PartToOrder, QString& Details);
 
     // --- The stage the wizard stands at (its buttons' captions say it to the user) ---
     // The closing step composed a result: the forward button offers Copy, or Close once copied.

@@ -60,7 +60,8 @@ void PartWiz::CmdEnterCode_Click() {
         int16_t length = 0;
         try {
             if (!WizRs)
-                throw EngineError(91, QStringLiteral("The wizard's records are not open."));
+                throw EngineError(catalogue::err::ObjectNotSet,
+                                  QStringLiteral("The wizard's records are not open."));
             length = vb::CInt(WizRs->Fields(QStringLiteral("Switch")).ToDouble() +
                               WizRs->Fields(QStringLiteral("SwitchDigits")).ToDouble() - 1);
         } catch (const EngineError& e) {

@@ -55,7 +55,8 @@ inline int16_t TextToInt(const QString& text) {
 inline QChar CharFromCode(double code) {
     const int32_t value = vb::CLng(code);
     if (value < 0 || value > 0xFFFF)
-        throw EngineError(5, QStringLiteral("Invalid procedure call or argument"));
+        throw EngineError(catalogue::err::InvalidProcedureCall,
+                          QStringLiteral("Invalid procedure call or argument"));
     return QChar(static_cast<char16_t>(value));
 }
 

@@ -141,8 +141,8 @@ private slots:
                 WizardButton(QStringLiteral("CmdEnterCode"))->click();
             });
 
-        QString code, details;
-        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WTT-420"), code, details));
+        QString details;
+        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WTT-420"), details));
         QTRY_VERIFY(done);
 
         QVERIFY(explainHiddenBefore);

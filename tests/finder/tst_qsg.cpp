@@ -521,11 +521,9 @@ private slots:
         qsg form;
         form.Form_Load();
         int runs = 0;
-        QStringList orderCodes;
         if (wizard != 0) {
-            form.TreeRun = [&](const QString& partToOrder, QString& orderCode, QString& details) {
+            form.TreeRun = [&](const QString& partToOrder, QString& details) {
                 ++runs;
-                orderCodes << orderCode;
                 details = partToOrder + " result";
                 return wizard == 1;
             };
@@ -534,8 +532,6 @@ private slots:
         form.cmdOrder_Click();
         QCOMPARE(form.WizardResults.Text, expected);
         QCOMPARE(runs, wizardRuns);
-        for (const QString& code : orderCodes)
-            QCOMPARE(code, QString());
         QCOMPARE(services->messageBoxes.size(), size_t(0));
     }
 

@@ -233,8 +233,8 @@ private slots:
             Press(QStringLiteral("CmdBackNext_1"));  // Copy
             Press(QStringLiteral("CmdBackNext_1"));  // Close
         });
-        QString code, result;
-        QVERIFY(PartWiz::TreeRun(part, code, result));
+        QString result;
+        QVERIFY(PartWiz::TreeRun(part, result));
         QVERIFY(answerer.messages.isEmpty());
         int status = -1;
         const QStringList expected = CommandLine(QStringList{part} + args, &status);
@@ -262,8 +262,8 @@ private slots:
             shownPrice = list->model()->index(0, 1).data().toString();
             Press(QStringLiteral("CmdCancel"));
         });
-        QString code, result;
-        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WTT-420"), code, result));
+        QString result;
+        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WTT-420"), result));
         QVERIFY(!rows.isEmpty());
         QCOMPARE(columns, 2);
         QCOMPARE(shownOption, rows[0].section(u'\t', 0, 0).trimmed());
@@ -313,8 +313,8 @@ private slots:
             pageWhole = page->verticalScrollBar()->maximum() == 0;
             Press(QStringLiteral("CmdCancel"));
         });
-        QString code, result;
-        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WAL-2R"), code, result));
+        QString result;
+        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WAL-2R"), result));
         QCOMPARE(tooHigh, QStringLiteral("Must be less than a maximum value (95)"));
         QVERIFY2(afterClamp.endsWith(QStringLiteral("(the number typed, 120, was changed to 95)")),
                  qPrintable(afterClamp));
@@ -352,8 +352,8 @@ private slots:
             shown = Rows(QStringLiteral("LstResults"));
             Press(QStringLiteral("CmdCancel"));
         });
-        QString code, result = QStringLiteral("untouched");
-        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WTT-420"), code, result));
+        QString result = QStringLiteral("untouched");
+        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WTT-420"), result));
         QCOMPARE(result, QStringLiteral("untouched"));
         QCOMPARE(captionAfterRefusal, QStringLiteral("Finish"));
         QCOMPARE(answerer.messages,
@@ -382,8 +382,8 @@ private slots:
             Press(QStringLiteral("CmdBackNext_1"));
             Press(QStringLiteral("CmdBackNext_1"));
         });
-        QString code, result;
-        QVERIFY(PartWiz::TreeRun(QStringLiteral("WAL-2R"), code, result));
+        QString result;
+        QVERIFY(PartWiz::TreeRun(QStringLiteral("WAL-2R"), result));
         QCOMPARE(afterCancel, QStringLiteral("Finish"));
         QCOMPARE(answerer.dialogs, 2);
         QVERIFY(shown.contains(
@@ -393,11 +393,11 @@ private slots:
 
     void cancelAndTitleBar() {
         When(PageReady, [] { Press(QStringLiteral("CmdCancel")); });
-        QString code, result;
-        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WSP-2"), code, result));
+        QString result;
+        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WSP-2"), result));
 
         When(PageReady, [] { Modal(QStringLiteral("PartWiz"))->close(); });
-        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WSP-2"), code, result));
+        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WSP-2"), result));
     }
 
     // The finder's order button hands a wizard part over; the result lands in the output pane.
@@ -432,8 +432,8 @@ private slots:
             forwardEnabled = Control<QPushButton>(QStringLiteral("CmdBackNext_1"))->isEnabled();
             Press(QStringLiteral("CmdCancel"));
         });
-        QString code, result;
-        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WPS-24"), code, result));
+        QString result;
+        QVERIFY(!PartWiz::TreeRun(QStringLiteral("WPS-24"), result));
         QCOMPARE(status, QStringLiteral("There are no step details."));
         QVERIFY(!forwardEnabled);
     }
