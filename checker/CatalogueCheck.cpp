@@ -336,6 +336,18 @@ void PartCheck::CheckFields() {
         const bool option = wizard::IsChoice(row.kind);
         numeric(row.menu, "Menu", false);
         numeric(row.addPrice, "AddPrice", false);
+        // The wizard shows an option's added price as money: one beyond the currency's range
+        // stops the page with "Overflow".
+        if (const std::optional<double> price = Number(row.addPrice)) {
+            try {
+                vb::FormatCurrency(*price);
+            } catch (const EngineError&) {
+                Add(row, QStringLiteral("price"),
+                    QStringLiteral("AddPrice ") + Quoted(modsqg::FieldToText(row.addPrice)) +
+                        QStringLiteral(" is no amount of money: the wizard stops with "
+                                       "\"Overflow\" where it shows this option"));
+            }
+        }
         numeric(row.sw, "Switch", option);
         numeric(row.digits, "SwitchDigits", option);
         numeric(row.value, "SWValue", option);

@@ -164,6 +164,10 @@ public:
     // What the last composition produced (for the headless driver).
     int16_t ComposedDigits = 0;
     double ComposedPrice = 0;
+    // The suffix positions it marked "?" (two chosen options wrote there and no "Double" record
+    // settles it) and "x" (nothing wrote there and no fill rule filled it).
+    std::vector<int> UnsettledPositions;
+    std::vector<int> UnfilledPositions;
     // The load query's failure, when the user gave up on it.
     std::optional<catalogue::EngineError> LoadError;
 

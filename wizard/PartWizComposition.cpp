@@ -325,6 +325,8 @@ bool PartWiz::CreateNewSuffixFromWizardResults(int16_t& NoOfDigits) {
         return false;
     }
     OrderSuffix.clear();
+    UnsettledPositions.clear();
+    UnfilledPositions.clear();
     for (int p = 1; p <= NoOfDigits; ++p) {
         CurPos = SuffixPos[static_cast<size_t>(p)];
         if (CurPos.Double) {
@@ -333,6 +335,7 @@ bool PartWiz::CreateNewSuffixFromWizardResults(int16_t& NoOfDigits) {
                     return false;
             } else {
                 OrderSuffix += u'?';
+                UnsettledPositions.push_back(p);
                 ui::Toolkit().Beep();
             }
         } else if (CurPos.Filled) {
@@ -343,6 +346,7 @@ bool PartWiz::CreateNewSuffixFromWizardResults(int16_t& NoOfDigits) {
                 return false;
             if (!filled) {
                 OrderSuffix += u'x';
+                UnfilledPositions.push_back(p);
                 ui::Toolkit().Beep();
             }
         }

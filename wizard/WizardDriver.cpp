@@ -159,6 +159,8 @@ WizardOutcome Outcome(PartWiz& wiz) {
     outcome.orderCode =
         outcome.part + (wiz.ComposedDigits != 0 ? outcome.separator + outcome.suffix : QString());
     outcome.price = wiz.ComposedPrice;
+    outcome.unsettled = wiz.UnsettledPositions;
+    outcome.unfilled = wiz.UnfilledPositions;
     outcome.priceText = vb::FormatCurrency(outcome.price);
     // The lines exactly as Copy puts them on the clipboard.
     wiz.CmdBackNext_Click(1);

@@ -36,6 +36,9 @@ struct WizardOutcome {
     QString status;     // the wizard's status line when the run ended
     // Calibration fields no --detail text answered, each "SWREC: label \"initial text\"".
     QStringList keptDetails;
+    // The suffix positions composed as "?" (an unsettled double) and as "x" (unfilled).
+    std::vector<int> unsettled;
+    std::vector<int> unfilled;
 };
 
 // The outcome as one JSON object: part, separator, suffix, orderCode, price, priceText, lines

@@ -7,6 +7,7 @@
 #include "catalogue/Workgroup.h"
 #include "checker/CatalogueCheck.h"
 #include "startup/modsqg.h"
+#include "ui/Controls.h"
 #include "ui/ScriptedServices.h"
 #include "wizard/WizardDriver.h"
 
@@ -19,7 +20,9 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 // The input is one product written as lines; "~" is a Null field and missing fields are Null.
@@ -134,6 +137,65 @@ long Number(const QString& text) {
     return text.trimmed().toLong();
 }
 
+// A message the wizard shows only for a fault of the product's wizard records (a box, or the
+// status line it ends on).
+bool IsDataError(const QString& text, const QString& title = QString()) {
+    static const char* const kTexts[] = {"Error in Wizard Data", "Group has dot been filled",
+                                         "Wizard types '??T'", "SuffixWidth rec must have",
+                                         "Wizard detail error"};
+    static const char* const kTitles[] = {"Wizard Darta Error", "Wizard Data Error",
+                                          "Part wiz error"};
+    for (const char* start : kTexts) {
+        if (text.startsWith(QLatin1String(start)))
+            return true;
+    }
+    for (const char* start : kTitles) {
+        if (title.startsWith(QLatin1String(start)))
+            return true;
+    }
+    return false;
+}
+
+// An engine error the wizard reported to the user: its error handlers' Retry/Skip question
+// (titled "... Err: N") or the Retry/Cancel box of the page and load traps.
+bool IsEngineError(const ui::ScriptedServices::MessageBoxCall& box) {
+    return box.title.contains(QLatin1String(" Err: ")) || (box.buttons & 7) == ui::vbRetryCancel;
+}
+
+// The agreement of the check and the wizard: a run over a part the check finds clean, in which
+// no engine error reached the user, never reports a data error, nor composes a "?" for two
+// chosen options that write one position with no "Double" record to settle it. (An "x" and a
+// "?" can still be composed: a position only an option left unchosen writes shows "x", and a
+// negative SWValue or one that stands for a letter writes "?" or "x" as its own characters.
+// After an engine error, such as the overflow of a quantity too large for money, the handlers'
+// Skip moves on past records and what follows is no longer the catalogue's doing.)
+[[noreturn]] void Disagreement(const char* what, const QString& detail) {
+    std::fprintf(stderr, "check finds the part clean, but the wizard %s: %s\n", what,
+                 detail.toUtf8().constData());
+    std::abort();
+}
+
+void CheckAgreement(const std::vector<ui::ScriptedServices::MessageBoxCall>& boxes,
+                    const std::vector<const wizard::WizardOutcome*>& outcomes) {
+    for (const auto& box : boxes) {
+        if (IsEngineError(box))
+            return;
+    }
+    for (const auto& box : boxes) {
+        if (IsDataError(box.prompt, box.title))
+            Disagreement("showed a data error", box.title + QStringLiteral(": ") + box.prompt);
+    }
+    for (const wizard::WizardOutcome* outcome : outcomes) {
+        if (IsDataError(outcome->status))
+            Disagreement("ended on a data error", outcome->status);
+        if (!outcome->unsettled.empty()) {
+            Disagreement("composed an unsettled double",
+                         outcome->orderCode + QStringLiteral(" at position ") +
+                             QString::number(outcome->unsettled.front()));
+        }
+    }
+}
+
 }  // namespace
 
 void RunWizard(const uint8_t* data, size_t size) {
@@ -183,29 +245,54 @@ void RunWizard(const uint8_t* data, size_t size) {
     }
 
     modsqg::CatalogueDatabase = env.workspace->OpenDatabase(path);
+    // Every box the runs show, the Retry/Skip questions of the error handlers included.
+    std::vector<ui::ScriptedServices::MessageBoxCall> boxes;
+    env.services.onMessageBox = [&boxes](const ui::ScriptedServices::MessageBoxCall& call) {
+        boxes.push_back(call);
+        if (qEnvironmentVariableIsSet("ZELT_FUZZ_VERBOSE")) {
+            std::fprintf(stderr, "box [%s] %s\n", call.title.toUtf8().constData(),
+                         call.prompt.toUtf8().constData());
+        }
+    };
+    struct ForgetBoxes {
+        ui::ScriptedServices& services;
+        ~ForgetBoxes() { services.onMessageBox = nullptr; }
+    } forgetBoxes{env.services};
+    std::optional<wizard::WizardOutcome> built;
     try {
-        const wizard::WizardOutcome outcome = wizard::RunBuild(kPart, answers);
-        if (!suffixGiven && outcome.composed)
-            suffix = outcome.suffix;
+        built = wizard::RunBuild(kPart, answers);
+        if (!suffixGiven && built->composed)
+            suffix = built->suffix;
         // ZELT_FUZZ_VERBOSE=1 shows what an input composes (when reproducing a report).
         if (qEnvironmentVariableIsSet("ZELT_FUZZ_VERBOSE")) {
-            std::fprintf(stderr, "composed %d: %s [%s]\n", outcome.composed ? 1 : 0,
-                         outcome.orderCode.toUtf8().constData(),
-                         outcome.status.toUtf8().constData());
+            std::fprintf(stderr, "composed %d: %s [%s]\n", built->composed ? 1 : 0,
+                         built->orderCode.toUtf8().constData(), built->status.toUtf8().constData());
         }
     } catch (const wizard::UnknownPart&) {
     } catch (const wizard::UnknownChoice&) {
     }
     env.services.messageBoxes.clear();
+    std::optional<wizard::DecodeOutcome> decoded;
     try {
-        wizard::RunDecode(kPart, suffix, answers.choose);
+        decoded = wizard::RunDecode(kPart, suffix, answers.choose);
     } catch (const wizard::UnknownPart&) {
     } catch (const wizard::BadSuffix&) {
     } catch (const wizard::UnknownChoice&) {
     }
     // An engine error that leaves the wizard's handlers would end the desktop program: the
     // records always load here, so any such error is a fault the fuzzer reports.
-    checker::CheckPart(*modsqg::CatalogueDatabase, kPart);
+    const std::vector<checker::Fault> faults =
+        checker::CheckPart(*modsqg::CatalogueDatabase, kPart);
+    if (qEnvironmentVariableIsSet("ZELT_FUZZ_VERBOSE"))
+        std::fprintf(stderr, "check: %zu faults\n", faults.size());
+    if (faults.empty()) {
+        std::vector<const wizard::WizardOutcome*> outcomes;
+        if (built)
+            outcomes.push_back(&*built);
+        if (decoded)
+            outcomes.push_back(&decoded->rebuilt);
+        CheckAgreement(boxes, outcomes);
+    }
     modsqg::CatalogueDatabase.reset();
 }
 

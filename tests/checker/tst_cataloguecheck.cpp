@@ -112,6 +112,8 @@ private slots:
         QTest::newRow("values that do not fit their digits")
             << "VALUE" << QStringList{"record 10|value", "record 20|value"};
         QTest::newRow("record number 0") << "ZERO" << QStringList{"record 0|record-number"};
+        QTest::newRow("added price beyond any amount of money")
+            << "PRICE" << QStringList{"record 11|price"};
     }
 
     void seededFaults() {
