@@ -84,7 +84,8 @@ void OpenCatalogue(const QString& dataFolder) {
 
 void OpenCatalogueOnThisThread() {
     if (!CatalogueWorkspace)
-        throw catalogue::EngineError(91, QStringLiteral("The catalogue is not open."));
+        throw catalogue::EngineError(catalogue::err::ObjectNotSet,
+                                     QStringLiteral("The catalogue is not open."));
     CatalogueDatabase = CatalogueWorkspace->OpenDatabase(DatabasePath);
 }
 
