@@ -187,11 +187,7 @@ void RunScript(sqlite3* db, const QByteArray& script, const QString& fileName,
 
 void BuildDataFolder(const QString& outDir, const QStringList& sqlFiles, bool force) {
     OutputFolder folder(outDir, force);
-    const Account account = SettingsAccount();
-    if (account.userName.isEmpty())
-        Refuse(
-            QStringLiteral("no workgroup account is set (zelt.ini beside the program, or "
-                           "ZELT_WORKGROUP_USER and ZELT_WORKGROUP_PASSWORD)"));
+    const Account account = RequiredAccount();
 
     // Read every file first, so that a missing one fails before any work.
     std::vector<std::pair<QString, QByteArray>> scripts;
@@ -204,13 +200,7 @@ void BuildDataFolder(const QString& outDir, const QStringList& sqlFiles, bool fo
     }
 
     {
-        sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(QFile::encodeName(folder.CatalogueTemp()).constData(), &raw,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        Connection db(raw);
-        if (rc != SQLITE_OK)
-            Refuse(QStringLiteral("%1: cannot be created: %2")
-                       .arg(folder.CataloguePath(), QString::fromUtf8(sqlite3_errstr(rc))));
+        const Connection db = folder.OpenCatalogueTemp();
         RunScript(db.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;",
                   QStringLiteral("(setup)"), false);
         // The data files may only build this catalogue.

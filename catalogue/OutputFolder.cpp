@@ -220,6 +220,18 @@ void OutputFolder::MakeTemporaries() {
     }
 }
 
+SqliteConnection OutputFolder::OpenCatalogueTemp() const {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(catalogueTemp_).constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    SqliteConnection db(raw);
+    if (rc != SQLITE_OK) {
+        Refuse(QStringLiteral("%1: cannot be created: %2")
+                   .arg(CataloguePath(), QString::fromUtf8(sqlite3_errstr(rc))));
+    }
+    return db;
+}
+
 void OutputFolder::StopOnSignal(pid_t helper) {
     if (g_owner == this)
         g_cleanup.helper = helper;

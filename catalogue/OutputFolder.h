@@ -1,5 +1,7 @@
 #pragma once
 
+#include "catalogue/SqliteHandles.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +31,9 @@ public:
     QString WorkgroupPath() const;
     const QString& CatalogueTemp() const { return catalogueTemp_; }
     const QString& WorkgroupTemp() const { return workgroupTemp_; }
+    // Opens this run's temporary catalogue file for writing. Throws std::runtime_error naming
+    // the catalogue file.
+    SqliteConnection OpenCatalogueTemp() const;
 
     // A helper process writing into the temporary files: stopped too when a signal ends the run
     // (0: none any more).

@@ -260,4 +260,14 @@ Account SettingsAccount() {
     return account;
 }
 
+Account RequiredAccount() {
+    Account account = SettingsAccount();
+    if (account.userName.isEmpty()) {
+        throw std::runtime_error(
+            "no workgroup account is set (zelt.ini beside the program, or ZELT_WORKGROUP_USER and "
+            "ZELT_WORKGROUP_PASSWORD)");
+    }
+    return account;
+}
+
 }  // namespace catalogue

@@ -19,6 +19,9 @@ struct Account {
     QString password;
 };
 Account SettingsAccount();
+// The account a new data folder's workgroup file is written with: SettingsAccount, or a
+// std::runtime_error saying where to set one when none is set.
+Account RequiredAccount();
 // The [workgroup] account of a settings file. A value is the text after "=" as written, commas,
 // semicolons and backslashes included, without the blanks at either end; written in double
 // quotes it keeps its blanks, and inside the quotes \" stands for a quote and \\ for a backslash.

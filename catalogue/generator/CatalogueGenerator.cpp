@@ -718,21 +718,11 @@ GeneratorSummary GenerateDataFolder(const QString& outDir, long parts, uint64_t 
     if (parts < 1)
         Refuse(QStringLiteral("the number of parts must be at least 1"));
     catalogue::OutputFolder folder(outDir, force);
-    const catalogue::Account account = catalogue::SettingsAccount();
-    if (account.userName.isEmpty())
-        Refuse(
-            QStringLiteral("no workgroup account is set (zelt.ini beside the program, or "
-                           "ZELT_WORKGROUP_USER and ZELT_WORKGROUP_PASSWORD)"));
+    const catalogue::Account account = catalogue::RequiredAccount();
 
     GeneratorSummary summary;
     {
-        sqlite3* raw = nullptr;
-        const int rc = sqlite3_open_v2(QFile::encodeName(folder.CatalogueTemp()).constData(), &raw,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        Connection db(raw);
-        if (rc != SQLITE_OK)
-            Refuse(QStringLiteral("%1: cannot be created: %2")
-                       .arg(folder.CataloguePath(), QString::fromUtf8(sqlite3_errstr(rc))));
+        const Connection db = folder.OpenCatalogueTemp();
         summary = WriteCatalogue(db.get(), parts, seed);
     }
     catalogue::WriteWorkgroupFile(folder.WorkgroupTemp(), account.userName, account.password);

@@ -502,11 +502,12 @@ void ImportCatalogue(const ImportOptions& options) {
     } catch (const std::runtime_error& e) {
         Refuse(QString::fromUtf8(e.what()));
     }
-    const Account account = SettingsAccount();
-    if (account.userName.isEmpty())
-        Refuse(
-            QStringLiteral("no workgroup account is set (zelt.ini beside the program, or "
-                           "ZELT_WORKGROUP_USER and ZELT_WORKGROUP_PASSWORD)"));
+    Account account;
+    try {
+        account = RequiredAccount();
+    } catch (const std::runtime_error& e) {
+        Refuse(QString::fromUtf8(e.what()));
+    }
 
     int timeLimit = options.timeLimitSeconds;
     if (timeLimit <= 0)
