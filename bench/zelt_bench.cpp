@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -38,6 +39,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -816,6 +818,14 @@ int main(int argc, char** argv) {
                 return args[i + 1];
         return fallback;
     };
+    // The windows the benchmark opens remember their size and choices: they do so in a folder of
+    // their own (the children inherit it), never in the user's settings.
+    std::unique_ptr<QTemporaryDir> settings;
+    if (value("--child", QString()).isEmpty()) {
+        settings = std::make_unique<QTemporaryDir>();
+        if (settings->isValid())
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings->path()));
+    }
     try {
         const QString child = value("--child", QString());
         const QString folder =

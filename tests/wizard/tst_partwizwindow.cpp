@@ -3,6 +3,7 @@
 
 #include "dialogs/qt/DialogViews.h"
 #include "finder/qsg.h"
+#include "finder/qt/QsgView.h"
 #include "ui/qt/ListBoxView.h"
 #include "ui/qt/QtServices.h"
 
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
@@ -421,6 +423,59 @@ private slots:
         QVERIFY2(finder.WizardResults.Text.endsWith(expected.join(QStringLiteral("\r\n")) +
                                                     QStringLiteral("\r\n\r\n")),
                  qPrintable(finder.WizardResults.Text));
+    }
+
+    // An order from the keyboard alone: the search text, the result list, the wizard's pages (a
+    // list row, a typed number, defaults taken with Enter) and its result in the output pane.
+    void keyboardOnlyOrder() {
+        finder::QsgView view;
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* textSearch = view.findChild<QRadioButton*>(QStringLiteral("optSearchType_1"));
+        QTest::keyClick(textSearch, Qt::Key_Space);
+        auto* filter = view.findChild<QLineEdit*>(QStringLiteral("Filter"));
+        QTest::keyClicks(filter, QStringLiteral("WSP-2"));
+        auto* results = view.findChild<ui::ListBoxView*>(QStringLiteral("List1"));
+        QTRY_COMPARE(results->model()->rowCount(), 1);
+        QCOMPARE(filter->nextInFocusChain(), results);
+
+        // Each key goes where the keyboard is in the wizard; Tab moves it on until `ready`.
+        auto key = [](int k) {
+            QDialog* wiz = Modal(QStringLiteral("PartWiz"));
+            QTest::keyClick(wiz->focusWidget(), Qt::Key(k));
+        };
+        auto tabTo = [&](const QString& name) {
+            for (int i = 0; i < 20; ++i) {
+                QWidget* focus = Modal(QStringLiteral("PartWiz"))->focusWidget();
+                if (focus && focus->objectName() == name)
+                    return true;
+                key(Qt::Key_Tab);
+            }
+            return false;
+        };
+        bool reached = false;
+        When(PageReady, [&] {
+            reached = tabTo(QStringLiteral("LstOpt"));
+            key(Qt::Key_Home);
+            key(Qt::Key_Down);
+            key(Qt::Key_Return);  // the list's Enter is Next
+            When(PageReady, [&] {
+                reached = reached && tabTo(QStringLiteral("TypeIn"));
+                QTest::keyClicks(Modal(QStringLiteral("PartWiz"))->focusWidget(),
+                                 QStringLiteral("12"));
+                for (int i = 0; i < 5; ++i)  // Next, Next, Finish, Copy, Close
+                    if (Modal(QStringLiteral("PartWiz")))
+                        key(Qt::Key_Return);
+            });
+        });
+        // One click forward: the row reached is ordered.
+        QTest::keyClick(results, Qt::Key_Down);
+        QVERIFY(reached);
+        const QStringList expected =
+            CommandLine({QStringLiteral("WSP-2"), "--choose", "11", "--type-in", "20=12"});
+        auto* pane = view.findChild<QPlainTextEdit*>(QStringLiteral("WizardResults"));
+        QVERIFY2(pane->toPlainText().endsWith(expected.join(u'\n') + QStringLiteral("\n\n")),
+                 qPrintable(pane->toPlainText()));
     }
 
     // A product without pages: the wizard says so and only Cancel is left.
