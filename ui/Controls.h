@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Plain state of the controls a window's logic owns. The Qt views show this state after each
 // operation and feed clicks and typing back as calls; the logic never sees a widget.
@@ -61,12 +62,26 @@ public:
 struct ListBox : Control {
     QStringList Items;                     // the rows added one by one
     std::shared_ptr<const ListRows> Rows;  // or, when set, the rows (Items is then empty)
-    int ListIndex = -1;       // selected row, -1 none
-    int TabStopChars = 0;     // single tab stop in average character widths, 0 = default
+    int ListIndex = -1;                    // selected row, -1 none
+    int TabStopChars = 0;  // single tab stop in average character widths, 0 = default
     // For rows that hold a field cut to a fixed width: the field's whole text, at the row's
     // index (rows past its end, or an empty entry, were not cut). Shown on screen only.
     QStringList LongText;
+    // For rows made of a heading, one separating character and a value: the heading's length, at
+    // the row's index (rows past its end, or 0, are one text). Shown on screen as two columns.
+    std::vector<int> HeadingLength;
     void AddItem(const QString& item) { Items.append(item); }
+    void AddHeaded(const QString& heading, QChar separator, const QString& value) {
+        HeadingLength.resize(static_cast<size_t>(Items.size()));
+        HeadingLength.push_back(static_cast<int>(heading.size()));
+        Items.append(heading + separator + value);
+    }
+    // The length of a row's heading; 0 for a row that is one text.
+    int Heading(int index) const {
+        return index >= 0 && static_cast<size_t>(index) < HeadingLength.size()
+                   ? HeadingLength[static_cast<size_t>(index)]
+                   : 0;
+    }
     // Adds a row whose field was cut from whole (nothing is kept when the row holds it all).
     void AddItem(const QString& item, const QString& whole, bool cut) {
         if (cut) {
@@ -75,7 +90,13 @@ struct ListBox : Control {
         }
         Items.append(item);
     }
-    void Clear() { Items.clear(); LongText.clear(); Rows.reset(); ListIndex = -1; }
+    void Clear() {
+        Items.clear();
+        LongText.clear();
+        HeadingLength.clear();
+        Rows.reset();
+        ListIndex = -1;
+    }
     int ListCount() const { return Rows ? Rows->Count() : static_cast<int>(Items.size()); }
     // The text of a row; empty past the rows.
     QString List(int index) const {

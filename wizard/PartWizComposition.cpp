@@ -103,7 +103,7 @@ bool PartWiz::ComposeWizardResult() {
     };
 
     LstResults.AddItem(Text("Description"));
-    LstResults.AddItem(FormatHeading(QStringLiteral("Part Number:")) + Text("Item"));
+    LstResults.AddHeaded(QStringLiteral("Part Number:"), kHeadingGap, Text("Item"));
 
     for (int i = 0; i <= StepNo; ++i) {
         CurStep = Steps[static_cast<size_t>(i)];
@@ -157,7 +157,7 @@ bool PartWiz::ComposeWizardResult() {
                                         return sell.IsNull() ? 0.0 : sell.ToDouble();
                                     }) +
                                     TotalPrice);
-    LstResults.AddItem(FormatHeading(QStringLiteral("Price:")) + Money(Variant::Double(price)));
+    LstResults.AddHeaded(QStringLiteral("Price:"), kHeadingGap, Money(Variant::Double(price)));
     SetLabInst(QStringLiteral("Complete !!"));
     CmdBackNext[1].Caption = kCopy;
     Helper.Caption = QStringLiteral(
@@ -191,7 +191,6 @@ bool PartWiz::AddSelectionDetails(bool WithDetails) {
     const QString desc = Text("SWDesc");
     const QString head =
         typ.size() < 3 && grp > QStringLiteral(" ") ? heading + u' ' + grp : heading;
-    const QString line = FormatHeading(head) + desc;
 
     bool quantity = false;
     if (typ.size() >= 2) {
@@ -214,7 +213,7 @@ bool PartWiz::AddSelectionDetails(bool WithDetails) {
     auto addLine = [&] {
         if (price != 0)
             TotalPrice = RoundMoney(TotalPrice + price);
-        LstResults.AddItem(line);
+        LstResults.AddHeaded(head, kHeadingGap, desc);
     };
     if (!WithDetails) {
         addLine();
@@ -247,7 +246,7 @@ bool PartWiz::AddSelectionDetails(bool WithDetails) {
 
     auto addDetails = [&](int from) {
         for (int i = from; i < labels.size(); ++i)
-            LstResults.AddItem(FormatHeading(QStringLiteral("  ") + labels[i]) + texts.value(i));
+            LstResults.AddHeaded(QStringLiteral("  ") + labels[i], kHeadingGap, texts.value(i));
     };
     if (!quantity) {
         addLine();
@@ -264,8 +263,9 @@ bool PartWiz::AddSelectionDetails(bool WithDetails) {
         const QString each = Money(Variant::Double(price));
         const QString total = Money(Variant::Double(amount));
         TotalPrice = RoundMoney(TotalPrice + amount);
-        LstResults.AddItem(line + QStringLiteral(" (") + vb::Str(q) + QStringLiteral(" x ") + each +
-                           QStringLiteral(" = ") + total + u')');
+        LstResults.AddHeaded(head, kHeadingGap,
+                             desc + QStringLiteral(" (") + vb::Str(q) + QStringLiteral(" x ") +
+                                 each + QStringLiteral(" = ") + total + u')');
     }
     addDetails(1);
     return true;
@@ -292,7 +292,7 @@ double PartWiz::AddPriceOfRow() {
 }
 
 bool PartWiz::AddTypeIn(int32_t number) {
-    const QString line = Text("SWHeading") + kTab + vb::Str(number);
+    const QString heading = Text("SWHeading");
     const int p = Int("Switch");
     const int d = Int("SwitchDigits");
     if (!PositionsFit(p, d))
@@ -311,7 +311,7 @@ bool PartWiz::AddTypeIn(int32_t number) {
     const double price = AddPriceOfRow();
     if (price != 0)
         TotalPrice = RoundMoney(TotalPrice + price);
-    LstResults.AddItem(line);
+    LstResults.AddHeaded(heading, u'\t', vb::Str(number));
     return true;
 }
 

@@ -20,6 +20,8 @@ using catalogue::Variant;
 
 inline const QString kCrLf = QStringLiteral("\r\n");
 inline const QString kTab = QStringLiteral("\t");
+// Between a result line's heading and its value.
+inline constexpr char16_t kHeadingGap = u' ';
 constexpr const char* kWizardTitle = "ZELT Order Wizard";
 
 // The captions of unused controls.

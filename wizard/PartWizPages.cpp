@@ -16,7 +16,7 @@ QString PartWiz::PadText(const QString& Text, const QString& Fill, int16_t Width
 }
 
 QString PartWiz::FormatHeading(const QString& Heading) {
-    return Heading + u' ';
+    return Heading + QChar(kHeadingGap);
 }
 
 void PartWiz::InitialisePage() {

@@ -6,6 +6,7 @@
 #include "finder/qt/QsgView.h"
 #include "ui/qt/ListBoxView.h"
 #include "ui/qt/QtServices.h"
+#include "ui/qt/TabStopList.h"
 
 #include "common/TestCatalogue.h"
 
@@ -330,6 +331,41 @@ private slots:
                             [](const QString& line) { return line.startsWith("Price:"); }));
         QVERIFY2(resultWhole, "the result list shows every line, the price included");
         QVERIFY2(pageWhole, "the page needs no scrolling");
+    }
+
+    // The result's headings (Part Number:, each choice's heading, a typed number's heading, the
+    // price) form one column and their values a second; the rows keep their text.
+    void resultInColumns() {
+        QStringList headings, rows;
+        bool fits = true;
+        When(PageReady, [&] {
+            Act(QStringLiteral("LstOpt=1"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            Act(QStringLiteral("TypeIn=12"));
+            for (int i = 0; i < 5 && Forward() != QLatin1String("Copy"); ++i)
+                Press(QStringLiteral("CmdBackNext_1"));
+            auto* results = Control<ui::TabStopList>(QStringLiteral("LstResults"));
+            for (int i = 0; i < results->count(); ++i) {
+                const QString row = results->item(i)->text();
+                const int heading =
+                    results->item(i)->data(ui::TabStopDelegate::kHeadingRole).toInt();
+                rows << row;
+                headings << row.left(heading);
+                if (heading > 0)
+                    fits = fits && results->fontMetrics().horizontalAdvance(row.left(heading)) <
+                                       results->Delegate()->HeadingColumn();
+            }
+            Press(QStringLiteral("CmdCancel"));
+        });
+        QString result;
+        PartWiz::TreeRun(QStringLiteral("WSP-2"), result);
+        QCOMPARE(rows,
+                 CommandLine({QStringLiteral("WSP-2"), "--choose", "11", "--type-in", "20=12"}));
+        QCOMPARE(headings.first(), QString());  // the description spans the row
+        QCOMPARE(headings.at(1), QStringLiteral("Part Number:"));
+        QVERIFY(headings.contains(QStringLiteral("Price:")));
+        QVERIFY2(headings.count(QString()) < headings.size() - 3, qPrintable(headings.join('|')));
+        QVERIFY2(fits, "every heading fits its column, with a gap");
     }
 
     // A refused combination sends the user back to the last page ("Finish"); Back, a change

@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ui {
@@ -36,6 +37,7 @@ void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
     const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget);
+    const int heading = index.data(kHeadingRole).toInt();
     QTextOption textOption(Qt::AlignLeft | Qt::AlignVCenter);
     textOption.setWrapMode(QTextOption::NoWrap);
     const int stop = StopFor(opt.font);
@@ -48,7 +50,16 @@ void TabStopDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->setPen(opt.palette.color(
         group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText : QPalette::Text));
     painter->setClipRect(textRect);
-    painter->drawText(QRectF(textRect), text, textOption);
+    if (heading > 0 && headingColumn_ > 0) {
+        QRectF head(textRect);
+        head.setWidth(headingColumn_);
+        painter->drawText(head, text.left(heading), textOption);
+        QRectF value(textRect);
+        value.setLeft(textRect.left() + headingColumn_);
+        painter->drawText(value, text.mid(heading + 1), textOption);
+    } else {
+        painter->drawText(QRectF(textRect), text, textOption);
+    }
     painter->restore();
 }
 
@@ -56,6 +67,13 @@ QSize TabStopDelegate::sizeHint(const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
     const QString text = index.data(Qt::DisplayRole).toString();
+    const int heading = index.data(kHeadingRole).toInt();
+    if (heading > 0 && headingColumn_ > 0) {
+        const QFontMetrics metrics(option.font);
+        const int width = headingColumn_ + metrics.horizontalAdvance(text.mid(heading + 1));
+        size.setWidth(std::max(size.width(), width + 2 * metrics.averageCharWidth()));
+        return size;
+    }
     const int stop = StopFor(option.font);
     if (stop > 0 && text.contains(u'\t')) {
         const QFontMetrics metrics(option.font);
@@ -81,8 +99,22 @@ void TabStopList::SetTabStopChars(int characters) {
 void TabStopList::changeEvent(QEvent* event) {
     QListWidget::changeEvent(event);
     // The stop is measured in the list's font; follow the font when it changes.
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         SetTabStopChars(tabStopChars_);
+        FitHeadingColumn();
+    }
+}
+
+void TabStopList::FitHeadingColumn() {
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (int i = 0; i < count(); ++i) {
+        const int heading = item(i)->data(TabStopDelegate::kHeadingRole).toInt();
+        if (heading > 0)
+            widest = std::max(widest, metrics.horizontalAdvance(item(i)->text().left(heading)));
+    }
+    delegate_->SetHeadingColumn(widest > 0 ? widest + 2 * metrics.averageCharWidth() : 0);
+    viewport()->update();
 }
 
 void TabStopList::Show(const ListBox& list) {
@@ -92,11 +124,17 @@ void TabStopList::Show(const ListBox& list) {
         SetTabStopChars(list.TabStopChars);
     bool same = count() == list.ListCount();
     for (int i = 0; same && i < count(); ++i)
-        same = item(i)->text() == list.Items[i];
+        same = item(i)->text() == list.Items[i] &&
+               item(i)->data(TabStopDelegate::kHeadingRole).toInt() == list.Heading(i);
     if (!same) {
         const QSignalBlocker blocker(this);
         clear();
         addItems(list.Items);
+        for (int i = 0; i < count(); ++i) {
+            if (list.Heading(i) > 0)
+                item(i)->setData(TabStopDelegate::kHeadingRole, list.Heading(i));
+        }
+        FitHeadingColumn();
     }
     if (currentRow() != list.ListIndex) {
         const QSignalBlocker blocker(this);

@@ -14,7 +14,9 @@ namespace ui {
 int TabStopPixels(const QFont& font, int characters);
 
 // Draws tab-separated rows in columns: the first tab stop at `tabStop` pixels and further stops
-// at its multiples, in the list's own font and at any screen scale.
+// at its multiples, in the list's own font and at any screen scale. A row with a heading (its
+// length in kHeadingRole) shows the heading in a first column `headingColumn` pixels wide and
+// the value after the separating character in the second.
 class TabStopDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -23,8 +25,11 @@ public:
     // Follows the tab stop of a list's state (its TabStopChars in the list's font) as it changes.
     TabStopDelegate(const ListBox* list, QObject* parent)
         : QStyledItemDelegate(parent), list_(list) {}
+    static constexpr int kHeadingRole = Qt::UserRole + 1;
     void SetTabStop(int pixels) { tabStop_ = pixels; }
     int TabStop() const { return tabStop_; }
+    void SetHeadingColumn(int pixels) { headingColumn_ = pixels; }
+    int HeadingColumn() const { return headingColumn_; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -34,6 +39,7 @@ private:
     int StopFor(const QFont& font) const;
     const ListBox* list_ = nullptr;
     int tabStop_ = 0;
+    int headingColumn_ = 0;
 };
 
 // A list box that shows a ui::ListBox: its rows, selection, visibility and tab stop.
@@ -52,6 +58,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // The heading column: as wide as the widest heading, and a gap.
+    void FitHeadingColumn();
     TabStopDelegate* delegate_;
     int tabStopChars_ = 0;
 };
