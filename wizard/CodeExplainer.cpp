@@ -9,7 +9,6 @@
 #include "wizard/WizardDriver.h"
 
 #include <memory>
-#include <stdexcept>
 
 namespace wizard {
 
@@ -87,17 +86,7 @@ analysis::ProductRecords ReadProductRecords(PartWiz& wiz, const std::set<long>& 
     product.suffixLength = vb::CInt(Number(rs, "Switch") + Number(rs, "SwitchDigits") - 1);
 
     // Rules whose row and column cannot be read were reported when the code was composed.
-    ui::ScriptedServices quiet;
-    ui::Services* previous = nullptr;
-    try {
-        previous = &ui::Toolkit();
-    } catch (const std::logic_error&) {
-    }
-    ui::SetToolkit(&quiet);
-    struct Restore {
-        ui::Services* services;
-        ~Restore() { ui::SetToolkit(services); }
-    } restore{previous};
+    const ui::ScriptedScope quiet(ui::ScriptedScope::Boxes::Private);
 
     int page = -1;
     bool inPage = false;
@@ -146,17 +135,7 @@ analysis::Explanation ExplainCode(const QString& part, const QString& code) {
     const analysis::EnteredCode entered = analysis::SplitEnteredCode(part, code);
     // The replay's own message boxes (a refusal, the comparison) are not the explanation's: the
     // entries say the same position by position.
-    ui::ScriptedServices quiet;
-    ui::Services* previous = nullptr;
-    try {
-        previous = &ui::Toolkit();
-    } catch (const std::logic_error&) {
-    }
-    ui::SetToolkit(&quiet);
-    struct Restore {
-        ui::Services* services;
-        ~Restore() { ui::SetToolkit(services); }
-    } restore{previous};
+    const ui::ScriptedScope quiet(ui::ScriptedScope::Boxes::Private);
     analysis::ProductRecords records;
     RunDecode(part, entered.suffix, {}, &records, /*cutToLength=*/true);
     return analysis::Explain(records, entered.suffix, entered.separator);
