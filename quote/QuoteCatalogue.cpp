@@ -27,7 +27,8 @@ struct PartRecord {
 
 PartRecord ReadPart(const QString& part) {
     if (!modsqg::CatalogueDatabase)
-        throw catalogue::EngineError(91, QStringLiteral("The catalogue is not open."));
+        throw catalogue::EngineError(catalogue::err::ObjectNotSet,
+                                     QStringLiteral("The catalogue is not open."));
     const QString sql = QStringLiteral(
         "SELECT ObParts.Item, ObParts.Description, ObParts.P_Sell, ObPartsExtention.SWCode, "
         "ObPartsCat.ProdType AS PT "
@@ -132,8 +133,7 @@ std::optional<QuoteLine> PartLine(const QString& part, QString& error) {
 }
 
 std::optional<QuoteLine> LineFromWizard(const wizard::PartWiz& wiz) {
-    const QString step = wiz.CmdBackNext[1].Caption;
-    if (step != QLatin1String("Copy") && step != QLatin1String("Close"))
+    if (!wiz.Composed())
         return std::nullopt;
     QStringList notes;
     for (const QString& note : wiz.Notes)

@@ -17,8 +17,6 @@ Form::Subscription Form::OnChange(std::function<void()> listener) {
 }
 
 void Form::Changed() const {
-    if (OnChanged)
-        OnChanged();
     // A listener may subscribe or unsubscribe others (a view that closes ends its own
     // subscription): the listeners of this change are those in the list when it began, each
     // run unless it left the list meanwhile.

@@ -47,10 +47,6 @@ public:
     [[nodiscard]] Subscription OnChange(std::function<void()> listener);
     void Changed() const;
 
-    // The refresh hook of the views that do not subscribe yet (the finder window and the
-    // explanation window); it runs before the listeners. New views subscribe with OnChange.
-    std::function<void()> OnChanged;
-
 private:
     struct Listeners {
         int next = 1;

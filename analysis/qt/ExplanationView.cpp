@@ -51,13 +51,13 @@ ExplanationView::ExplanationView(ExplanationForm& form, QWidget* parent)
     layout->addWidget(buttons);
     connect(close_, &QPushButton::clicked, this, [this] { form_.CmdClose_Click(); });
 
-    form_.OnChanged = [this] { Refresh(); };
+    changes_ = form_.OnChange([this] { Refresh(); });
     Refresh();
     resize(900, 420);
 }
 
 ExplanationView::~ExplanationView() {
-    form_.OnChanged = nullptr;
+    changes_.Reset();
 }
 
 void ExplanationView::Refresh() {

@@ -28,6 +28,7 @@ public slots:
 
 private:
     ExplanationForm& form_;
+    ui::Form::Subscription changes_;
     QLabel* summary_;
     QTableWidget* table_;
     QPushButton* close_;

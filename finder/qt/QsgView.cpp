@@ -168,7 +168,7 @@ QsgView::QsgView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("qsg"));
     BuildWidgets();
     Connect();
-    logic_.OnChanged = [this] { Refresh(); };
+    changes_ = logic_.OnChange([this] { Refresh(); });
     logic_.Form_Load();
     RestoreSettings();
     Refresh();
@@ -176,7 +176,7 @@ QsgView::QsgView(QWidget* parent) : QWidget(parent) {
 
 QsgView::~QsgView() {
     SaveSettings();
-    logic_.OnChanged = nullptr;
+    changes_.Reset();
     // The lists' models read the logic's rows, and the logic goes before the base class hides
     // and deletes the child widgets: the widgets go first, while the rows are still there.
     qDeleteAll(findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));

@@ -90,6 +90,8 @@ private:
 
     qsg logic_;
 
+    ui::Form::Subscription changes_;  // the window refreshes on each change of the logic
+
     std::array<QRadioButton*, 2> optSearchType_{};
     std::array<QRadioButton*, 2> optClick_{};
     std::array<QLabel*, 2> labCont_{};

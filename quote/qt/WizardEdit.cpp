@@ -72,7 +72,7 @@ std::optional<QuoteLine> EditThroughWizard(const QuoteLine& line) {
         ui::Toolkit().ShowModal(wiz);
     }
     std::optional<QuoteLine> edited;
-    if (wiz.CmdCancel.Caption != QLatin1String("Canceled"))
+    if (!wiz.Cancelled())
         edited = LineFromWizard(wiz);
     wiz.Form_Unload();
     return edited;

@@ -444,11 +444,11 @@ private slots:
         form->optSearchType_Click(1);
         QString status;
         int completed = 0;
-        form->OnChanged = [&] {
+        const ui::Form::Subscription watch = form->OnChange([&] {
             if (status == "Searching fields....." && form->ReportStatus.Caption.isEmpty())
                 ++completed;
             status = form->ReportStatus.Caption;
-        };
+        });
         QString keys = "pha co";
         services->onDoEvents = [&] {
             if (keys.isEmpty())
@@ -587,7 +587,8 @@ private slots:
     void hoverHelp() {
         qsg form;
         std::vector<uint32_t> colours;
-        form.OnChanged = [&] { colours.push_back(form.Helper.BackColor); };
+        const ui::Form::Subscription watch =
+            form.OnChange([&] { colours.push_back(form.Helper.BackColor); });
         form.MouseMove(form.cmdOrder.Tag);
         QVERIFY(form.Helper.Caption.startsWith("The ordering wizard will build the full ZELT"));
         QCOMPARE(colours, (std::vector<uint32_t>{0x80FFFF, 0xFFFFFF}));

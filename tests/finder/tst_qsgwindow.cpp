@@ -332,13 +332,11 @@ private slots:
 
         int completed = 0;
         QString status;
-        const auto refresh = logic.OnChanged;
-        logic.OnChanged = [&] {
+        const ui::Form::Subscription watch = logic.OnChange([&] {
             if (status == "Searching fields....." && logic.ReportStatus.Caption.isEmpty())
                 ++completed;
             status = logic.ReportStatus.Caption;
-            refresh();
-        };
+        });
         // Keystrokes arrive while each search pumps events.
         QString keys = "pha co";
         services->onDoEvents = [&] {
@@ -402,13 +400,12 @@ private slots:
 
         // A key without help empties the label without a flash.
         QList<QColor> shown;
-        const auto refresh = view.Logic().OnChanged;
-        view.Logic().OnChanged = [&] {
-            refresh();
-            shown << helper->palette().color(QPalette::Window);
-        };
-        view.Logic().MouseMove("no such key");
-        view.Logic().OnChanged = refresh;
+        {
+            // The window refreshes first (it subscribed first), then this looks at the label.
+            const ui::Form::Subscription watch =
+                view.Logic().OnChange([&] { shown << helper->palette().color(QPalette::Window); });
+            view.Logic().MouseMove("no such key");
+        }
         QCOMPARE(helper->text(), QString());
         QVERIFY(!shown.isEmpty());
         for (const QColor& colour : shown)

@@ -151,7 +151,6 @@ private slots:
         services.ShowModal(form);
         QVERIFY(!form.Visible());
         QCOMPARE(form.titleBarCloses, 0);
-        QVERIFY(!form.OnChanged);
 
         // Closed by the window system: the form's title-bar close decides.
         QTimer::singleShot(0, [&] { shown->close(); });
