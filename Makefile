@@ -4,7 +4,7 @@
 # Further targets: make test-sanitize (AddressSanitizer + UndefinedBehaviorSanitizer build),
 # make fuzz (libFuzzer targets built with clang, each run FUZZ_SECONDS over its corpus),
 # make bench (Release build, benchmarks on a generated large catalogue, then make bench-server:
-# zelt-server under load), make format.
+# zelt-server under load), make package (Release build, Debian packages in dist/), make format.
 
 BUILD ?= build
 BUILD_TYPE ?= Debug
@@ -12,13 +12,21 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 20
 FUZZ_TARGETS = text criteria wizard
-PACKAGES = cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libsqlite3-dev libssl-dev \
-           mdbtools-dev libglib2.0-dev clang-14 libclang-rt-14-dev fonts-dejavu-core \
-           libcpp-httplib-dev python3 python3-selenium chromium chromium-driver poppler-utils
+# What building and running need (python3: the server's tests are registered when the build is
+# configured); Qt's window and offscreen platforms come with qt6-base-dev's libqt6gui6.
+PACKAGES = cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libssl-dev mdbtools-dev \
+           libglib2.0-dev libcpp-httplib-dev fonts-dejavu-core python3
+# What the tests use besides: the web page in headless Chromium, PDF text read back, and the
+# validators of the installed files.
+TEST_PACKAGES = python3-selenium chromium chromium-driver poppler-utils desktop-file-utils \
+                appstream systemd bash-completion lintian
+FUZZ_PACKAGES = clang-14 libclang-rt-14-dev
+# cpack's Debian generator: dpkg-shlibdeps finds the dependencies, file tells it the programs.
+PACKAGE_PACKAGES = dpkg-dev file
 BENCH_PACKAGES = wrk nginx-light curl
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build run test test-sanitize fuzz bench bench-server format clean
+.PHONY: deps build run test test-sanitize fuzz bench bench-server package format clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -37,6 +45,7 @@ run: build
 	$(BUILD)/bin/zelt-pricelist TestData
 
 test: build
+	$(MAKE) deps PACKAGES="$(TEST_PACKAGES)"
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize:
@@ -46,6 +55,7 @@ test-sanitize:
 # build-fuzz/corpus/NAME; a crash stops the run and leaves its input in build-fuzz/artifacts
 # (copy it to fuzz/regressions/NAME with the fix, so tst_fuzzregressions replays it).
 fuzz: deps
+	$(MAKE) deps PACKAGES="$(FUZZ_PACKAGES)"
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
 	  -DZELT_FUZZ=ON $(CMAKE_FLAGS)
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
@@ -71,8 +81,18 @@ bench-server: deps
 	cmake --build build-release -j $(JOBS) --target zelt-server bench-data
 	server/bench/server_bench.sh build-release/bin/zelt-server build-release/BenchData
 
+# Debian packages (zelt-tools, zelt-pricelist, zelt-server) from the Release build, in dist/.
+package: deps
+	$(MAKE) deps PACKAGES="$(PACKAGE_PACKAGES)"
+	cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+	cmake --build build-release -j $(JOBS)
+	rm -rf build-release/packages dist
+	cpack -G DEB --config build-release/CPackConfig.cmake -B $(CURDIR)/build-release/packages
+	mkdir -p dist
+	cp build-release/packages/*.deb dist/
+
 format:
 	cmake --build $(BUILD) --target format
 
 clean:
-	rm -rf build build-sanitize build-release build-fuzz
+	rm -rf build build-sanitize build-release build-fuzz dist

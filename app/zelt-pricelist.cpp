@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QStringList>
 #include <QWidget>
 
@@ -76,6 +77,10 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(ui::kAppTitle));
+    // The desktop entry this program belongs to, so the desktop shows its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZELT_APP_ID));
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        QStringLiteral(ZELT_APP_ID), QIcon(QStringLiteral(":/icons/" ZELT_APP_ID ".png"))));
     ui::QtServices services;
     ui::SetToolkit(&services);
     dialogs::RegisterDialogViews();
