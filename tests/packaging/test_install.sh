@@ -95,8 +95,12 @@ out=$("$prefix/bin/zelt-order" --data "$sample" search ZI 2>&1)
 status=$?
 [ $status -eq 0 ] && [ -n "$out" ] ||
     fail "installed zelt-order search ZI on the installed sample: exit $status: $out"
-out=$("$prefix/bin/zelt-catalogue" check "$sample" 2>&1) ||
-    fail "installed zelt-catalogue check of the installed sample: exit $?: $out"
+# The sample keeps two faults on purpose for the check to find (exit 1); 3 would be a catalogue
+# that could not be opened.
+out=$("$prefix/bin/zelt-catalogue" check "$sample" 2>&1)
+status=$?
+[ $status -le 1 ] && echo "$out" | grep -q "WIS-CHK" ||
+    fail "installed zelt-catalogue check of the installed sample: exit $status: $out"
 out=$("$prefix/bin/zelt-server" --data "$tmp/no-such-folder" 2>&1)
 [ $? -eq 3 ] || fail "installed zelt-server on a missing folder does not exit 3: $out"
 out=$("$prefix/bin/zelt-pricelist" "$tmp/no-such-folder" 2>&1)
@@ -167,9 +171,9 @@ if [ -f /usr/share/bash-completion/bash_completion ]; then
             printf "%s\n" "${COMPREPLY[@]}"' complete "$@"
     }
     completions=$prefix/share/bash-completion/completions
-    out=$(complete_words "$completions/zelt-catalogue" zelt-catalogue in)
+    out=$(complete_words "$completions/zelt-catalogue" zelt-catalogue i)
     echo "$out" | grep -qx install && echo "$out" | grep -qx import ||
-        fail "zelt-catalogue in<Tab> offers: $out"
+        fail "zelt-catalogue i<Tab> offers: $out"
     out=$(complete_words "$completions/zelt-order" zelt-order --test-data de)
     echo "$out" | grep -qx decode && echo "$out" | grep -qx detail ||
         fail "zelt-order --test-data de<Tab> offers: $out"
