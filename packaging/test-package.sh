@@ -4,7 +4,7 @@
 # settings file's owner and mode, lints the packages, and purges them again. Exits non-zero on any
 # failure; the packages are purged whatever happened.
 set -u
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 2
 export DEBIAN_FRONTEND=noninteractive
 
 if [ "$(id -u)" != 0 ]; then
