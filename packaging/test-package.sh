@@ -49,8 +49,11 @@ out=$(run /usr/bin/zelt-order --test-data search ZI 2>&1)
 [ $? -eq 0 ] && [ -n "$out" ] || fail "zelt-order --test-data search ZI: $out"
 out=$(run /usr/bin/zelt-order --data /usr/share/zelt/sample search ZI 2>&1)
 [ $? -eq 0 ] && [ -n "$out" ] || fail "zelt-order --data /usr/share/zelt/sample search ZI: $out"
-out=$(run /usr/bin/zelt-catalogue check /usr/share/zelt/sample 2>&1) ||
-    fail "zelt-catalogue check of the installed sample: $out"
+# The sample keeps two faults on purpose for the check to find (exit 1).
+out=$(run /usr/bin/zelt-catalogue check /usr/share/zelt/sample 2>&1)
+status=$?
+[ $status -le 1 ] && echo "$out" | grep -q WIS-CHK ||
+    fail "zelt-catalogue check of the installed sample: exit $status: $out"
 for program in zelt-pricelist zelt-catalogue zelt-server zelt-bench; do
     out=$(run "/usr/bin/$program" --version 2>&1) || fail "$program --version: exit $?: $out"
 done
@@ -79,7 +82,7 @@ fi
 
 if command -v lintian >/dev/null 2>&1; then
     # Warnings are listed; an error fails.
-    lintian --fail-on error --no-tag-display-limit "$@" || fail "lintian found errors"
+    lintian --fail-on error --tag-display-limit 0 "$@" || fail "lintian found errors"
 else
     fail "lintian is missing"
 fi
