@@ -49,12 +49,18 @@ if [ "$mode" = --lookup ]; then
         out=$("$prefix/bin/$program" --version 2>&1) || fail "$program --version: exit $?"
         echo "$out" | grep -q "$version" || fail "$program --version does not say $version: $out"
     done
-    # An installed program, outside the build tree, opens <prefix>/share/zelt/sample.
-    out=$("$prefix/bin/zelt-order" --test-data search ZI 2>&1) ||
-        fail "installed zelt-order --test-data search ZI: exit $?: $out"
-    [ -n "$out" ] || fail "installed zelt-order --test-data search ZI found nothing"
-    out=$("$prefix/bin/zelt-order" --test-data detail NO-SUCH-PART-X 2>&1)
-    [ $? -eq 4 ] || fail "installed zelt-order --test-data detail of an unknown part: $out"
+    # An installed program, outside the build tree, opens <prefix>/share/zelt/sample ...
+    out=$("$prefix/bin/zelt-order" --test-data search ZI 2>&1)
+    status=$?
+    [ $status -eq 0 ] && [ -n "$out" ] ||
+        fail "installed zelt-order --test-data search ZI: exit $status: $out"
+    # ... and not the build tree's sample: without the installed one it has none.
+    mv "$sample" "$sample.aside"
+    out=$("$prefix/bin/zelt-order" --test-data search ZI 2>&1)
+    status=$?
+    [ $status -eq 3 ] && echo "$out" | grep -q "share/zelt/sample" ||
+        fail "installed zelt-order --test-data without the installed sample: exit $status: $out"
+    mv "$sample.aside" "$sample"
     [ "$failures" -eq 0 ] || exit 1
     echo "PASS"
     exit 0
