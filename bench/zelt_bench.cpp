@@ -9,6 +9,7 @@
 #include "dialogs/qt/DialogViews.h"
 #include "finder/qt/QsgView.h"
 #include "finder/qt/QsgWindow.h"
+#include "settings/Settings.h"
 #include "startup/CommandLine.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
@@ -866,12 +867,18 @@ int main(int argc, char** argv) {
         }
     }
     // The windows the benchmark opens remember their size and choices: they do so in a folder of
-    // their own (the children inherit it), never in the user's settings.
-    std::unique_ptr<QTemporaryDir> settings;
+    // their own (the children inherit it), never in the user's settings. The user's zelt.ini
+    // (the workgroup account, say) goes along.
+    std::unique_ptr<QTemporaryDir> windowSettings;
     if (value("--child", QString()).isEmpty()) {
-        settings = std::make_unique<QTemporaryDir>();
-        if (settings->isValid())
-            qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings->path()));
+        const QString userFile = settings::DefaultPlaces().user;
+        windowSettings = std::make_unique<QTemporaryDir>();
+        if (windowSettings->isValid()) {
+            if (QFileInfo(userFile).isFile() &&
+                QDir(windowSettings->path()).mkpath(QStringLiteral("ZELT")))
+                QFile::copy(userFile, windowSettings->filePath(QStringLiteral("ZELT/zelt.ini")));
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(windowSettings->path()));
+        }
     }
     try {
         const QString child = value("--child", QString());
