@@ -2,11 +2,13 @@
 
 #include "catalogue/EngineError.h"
 #include "dialogs/qt/DialogViews.h"
+#include "startup/CommandLine.h"
 #include "startup/modsqg.h"
 #include "ui/Controls.h"
 #include "ui/qt/QtServices.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
@@ -14,6 +16,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 
@@ -29,12 +32,91 @@ bool HaveDisplay() {
            qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
 }
 
-// The data folder: a folder given as the first argument; else "TestData" for the sample, the
-// setting, or the usual place (see ChooseDataFolder).
-QString DataFolderFor(const QStringList& arguments, const QString& commandLine) {
-    if (!arguments.isEmpty() && arguments.first() != QLatin1String("TestData"))
-        return arguments.first();
-    return modsqg::ChooseDataFolder(commandLine);
+const char* const kUsage =
+    "Usage: zelt-pricelist [--data DIR | --test-data | FOLDER | TestData]\n"
+    "       zelt-pricelist [--data DIR | --test-data | FOLDER | TestData] --version\n"
+    "       zelt-pricelist -h | --help\n"
+    "\n"
+    "Opens the price list on the catalogue of a data folder: DIR (also --data=DIR) or FOLDER,\n"
+    "the sample catalogue with --test-data or TestData, else ZELT_DATA_FOLDER, else the setting\n"
+    "[data] folder=, else /opt/zelt/qsg. The workgroup account comes from ZELT_WORKGROUP_USER\n"
+    "and ZELT_WORKGROUP_PASSWORD, else from [workgroup] user= and password= in the first\n"
+    "settings file that sets them: ~/.config/ZELT/zelt.ini, /etc/zelt/zelt.ini, zelt.ini beside\n"
+    "the program. --version prints the program's version, and with a data folder given the\n"
+    "issue of that catalogue; it opens no window. Qt's own options (-platform NAME, ...) are\n"
+    "taken as well.\n"
+    "\n"
+    "Exit status: 0 closed, 1 start-up failed (the reason on standard error) or no display,\n"
+    "2 usage.\n";
+
+// The data folder the command line chooses: --data DIR or --test-data; else a folder given as
+// the first word; else "TestData" for the sample, the setting, or the usual place (see
+// ChooseDataFolder), where the words are taken as one text.
+struct Choice {
+    QString folder;
+    bool given = false;  // on the command line, not by the settings
+    QString error;       // a usage error
+};
+Choice ChooseFolder(const QStringList& arguments) {
+    Choice choice;
+    QStringList words;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument == QLatin1String("--version")) {
+            continue;
+        } else if (argument == QLatin1String("--test-data")) {
+            choice.folder = modsqg::ChooseDataFolder(QStringLiteral("TestData"));
+            choice.given = true;
+        } else if (argument == QLatin1String("--data") ||
+                   argument.startsWith(QLatin1String("--data="))) {
+            QString folder = argument.mid(7);
+            if (argument == QLatin1String("--data") && i + 1 < arguments.size())
+                folder = arguments.at(++i);
+            if (folder.isEmpty()) {
+                choice.error = QStringLiteral("--data needs a folder (--data DIR)");
+                return choice;
+            }
+            choice.folder = folder;
+            choice.given = true;
+        } else if (argument.startsWith(u'-') && argument.size() > 1) {
+            choice.error = QStringLiteral("unknown option %1").arg(argument);
+            return choice;
+        } else {
+            words << argument;
+        }
+    }
+    if (choice.given)
+        return choice;
+    choice.given = !words.isEmpty();
+    if (!words.isEmpty() && words.first() != QLatin1String("TestData"))
+        choice.folder = words.first();
+    else
+        choice.folder = modsqg::ChooseDataFolder(words.join(u' '));
+    return choice;
+}
+
+// --version: the program's version, and the issue of a catalogue chosen on the command line.
+int PrintVersion(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    const Choice choice = ChooseFolder(arguments);
+    if (!choice.error.isEmpty()) {
+        std::fprintf(stderr, "zelt-pricelist: %s\n%s", qPrintable(choice.error), kUsage);
+        return 2;
+    }
+    if (choice.given) {
+        try {
+            modsqg::OpenCatalogue(choice.folder);
+        } catch (const catalogue::EngineError& error) {
+            std::fprintf(stderr, "zelt-pricelist: error %d: %s\n", error.Number(),
+                         error.Description().toLocal8Bit().constData());
+            return 1;
+        }
+    }
+    std::fputs(startup::VersionText(QStringLiteral("zelt-pricelist")).toLocal8Bit().constData(),
+               stdout);
+    return 0;
 }
 
 // Start-up: choose the folder, log on, open the catalogue, show the finder. Any failure is the
@@ -69,6 +151,17 @@ int StartupFailed(int number, const QString& description, const QString& folder)
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Help and the version need no display and open no window.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0)
+            return PrintVersion(argc, argv);
+    }
     if (!HaveDisplay()) {
         std::fprintf(stderr,
                      "zelt-pricelist: no display (DISPLAY is not set); start it under a desktop "
@@ -86,13 +179,16 @@ int main(int argc, char** argv) {
     dialogs::RegisterDialogViews();
     wizard::RegisterWizardView();
 
-    // The command line as one text: the arguments after the program, joined by single blanks.
+    // The arguments after the program, without the options Qt took for itself.
     QStringList arguments = QCoreApplication::arguments();
     if (!arguments.isEmpty())
         arguments.removeFirst();
-    const QString commandLine = arguments.join(u' ');
-
-    const QString folder = DataFolderFor(arguments, commandLine);
+    const Choice choice = ChooseFolder(arguments);
+    if (!choice.error.isEmpty()) {
+        std::fprintf(stderr, "zelt-pricelist: %s\n%s", qPrintable(choice.error), kUsage);
+        return 2;
+    }
+    const QString& folder = choice.folder;
     std::unique_ptr<QWidget> finder;
     try {
         finder = Main(folder);

@@ -9,6 +9,8 @@
 #include "dialogs/qt/DialogViews.h"
 #include "finder/qt/QsgView.h"
 #include "finder/qt/QsgWindow.h"
+#include "settings/Settings.h"
+#include "startup/CommandLine.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
 #include "ui/qt/ListBoxView.h"
@@ -806,25 +808,77 @@ int RunAll(const QString& folder, int repeat) {
     return 0;
 }
 
+const char* const kUsage =
+    "Usage: zelt-bench --data DIR [--repeat N]\n"
+    "       zelt-bench --child MODE [DIR [PART]]\n"
+    "       zelt-bench -h | --help | --version\n"
+    "\n"
+    "Measures the price list on the catalogue in DIR: each scenario N times (default 7) beside\n"
+    "its baseline, printed as one table on standard output. --child runs one measured process\n"
+    "(start, bare-window, bare-memory, keystrokes, session); a whole run starts them itself.\n"
+    "An option's value may follow it (--data DIR) or be joined to it (--data=DIR). With --data\n"
+    "DIR, --version also names the issue of that catalogue.\n"
+    "\n"
+    "Exit status: 0 done, 1 failed (the reason on standard error), 2 usage.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<QString> args;
+    QStringList words;
     for (int i = 1; i < argc; ++i)
-        args.push_back(QString::fromLocal8Bit(argv[i]));
+        words << QString::fromLocal8Bit(argv[i]);
+    words = startup::SplitOptionValues(
+        words, {QStringLiteral("--data"), QStringLiteral("--repeat"), QStringLiteral("--child")});
+    const std::vector<QString> args(words.begin(), words.end());
     auto value = [&](const char* option, const QString& fallback) {
         for (size_t i = 0; i + 1 < args.size(); ++i)
             if (args[i] == QLatin1String(option))
                 return args[i + 1];
         return fallback;
     };
-    // The windows the benchmark opens remember their size and choices: they do so in a folder of
-    // their own (the children inherit it), never in the user's settings.
-    std::unique_ptr<QTemporaryDir> settings;
+    // A whole run takes only its own options; a child's words are its mode's.
     if (value("--child", QString()).isEmpty()) {
-        settings = std::make_unique<QTemporaryDir>();
-        if (settings->isValid())
-            qputenv("XDG_CONFIG_HOME", QFile::encodeName(settings->path()));
+        for (size_t i = 0; i < args.size(); ++i) {
+            if (args[i] == QLatin1String("-h") || args[i] == QLatin1String("--help")) {
+                std::fputs(kUsage, stdout);
+                return 0;
+            }
+            if (args[i] == QLatin1String("--data") || args[i] == QLatin1String("--repeat")) {
+                ++i;
+            } else if (args[i] != QLatin1String("--version")) {
+                std::fprintf(stderr, "zelt-bench: unknown argument %s\n%s", qPrintable(args[i]),
+                             kUsage);
+                return 2;
+            }
+        }
+        if (words.contains(QLatin1String("--version"))) {
+            const QString folder = value("--data", QString());
+            if (!folder.isEmpty()) {
+                QCoreApplication app(argc, argv);
+                try {
+                    modsqg::OpenCatalogue(folder);
+                } catch (const catalogue::EngineError& e) {
+                    std::fprintf(stderr, "zelt-bench: %s\n", qPrintable(e.Description()));
+                    return 1;
+                }
+            }
+            std::fputs(qPrintable(startup::VersionText(QStringLiteral("zelt-bench"))), stdout);
+            return 0;
+        }
+    }
+    // The windows the benchmark opens remember their size and choices: they do so in a folder of
+    // their own (the children inherit it), never in the user's settings. The user's zelt.ini
+    // (the workgroup account, say) goes along.
+    std::unique_ptr<QTemporaryDir> windowSettings;
+    if (value("--child", QString()).isEmpty()) {
+        const QString userFile = settings::DefaultPlaces().user;
+        windowSettings = std::make_unique<QTemporaryDir>();
+        if (windowSettings->isValid()) {
+            if (QFileInfo(userFile).isFile() &&
+                QDir(windowSettings->path()).mkpath(QStringLiteral("ZELT")))
+                QFile::copy(userFile, windowSettings->filePath(QStringLiteral("ZELT/zelt.ini")));
+            qputenv("XDG_CONFIG_HOME", QFile::encodeName(windowSettings->path()));
+        }
     }
     try {
         const QString child = value("--child", QString());

@@ -3,20 +3,16 @@
 #include "catalogue/DatabaseFile.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/SqliteHandles.h"
+#include "settings/Settings.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <sqlite3.h>
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QSettings>
 
 #include <memory>
-#include <optional>
 #include <stdexcept>
 
 namespace catalogue {
@@ -54,32 +50,15 @@ QByteArray DeriveKey(const QString& password, const QByteArray& salt, int iterat
     throw EngineError(err::InvalidAccount, QStringLiteral("Not a valid account name or password."));
 }
 
-// The text of a value written in double quotes, in which \" stands for a quote and \\ for a
-// backslash; nothing when the value is not one whole quoted text (it is then taken as written).
-std::optional<QString> Unquoted(const QString& value) {
-    if (!value.startsWith(u'"'))
-        return std::nullopt;
-    QString text;
-    for (qsizetype i = 1; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c == u'"')
-            return i == value.size() - 1 ? std::optional<QString>(text) : std::nullopt;
-        if (c == u'\\' && i + 1 < value.size() &&
-            (value.at(i + 1) == u'"' || value.at(i + 1) == u'\\'))
-            ++i;
-        text += value.at(i);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 void WriteWorkgroupFile(const QString& path, const QString& userName, const QString& password) {
     if (password.isEmpty()) {
         throw std::runtime_error(
             "the workgroup password is empty, and a workgroup file with an empty password lets "
-            "anyone in: set it in zelt.ini beside the program ([workgroup] password=) or in "
-            "ZELT_WORKGROUP_PASSWORD");
+            "anyone in: set it in ZELT_WORKGROUP_PASSWORD or as [workgroup] password= in a "
+            "settings file (~/.config/ZELT/zelt.ini, /etc/zelt/zelt.ini or zelt.ini beside the "
+            "program)");
     }
     QFile::remove(path);
     sqlite3* raw = nullptr;
@@ -217,57 +196,60 @@ void VerifyWorkgroupAccount(const QString& path, const QString& userName, const 
         Refused();
 }
 
-Account ReadSettingsFile(const QString& iniPath) {
-    Account account;
-    QFile file(iniPath);
-    // Only a regular file: a pipe in its place would keep the program waiting.
-    if (!QFileInfo(iniPath).isFile() || !file.open(QIODevice::ReadOnly))
-        return account;
-    bool inSection = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).trimmed();
-        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
-            continue;
-        if (line.startsWith(u'[')) {
-            inSection = line.compare(QLatin1String("[workgroup]"), Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const qsizetype eq = line.indexOf(u'=');
-        if (!inSection || eq < 0)
-            continue;
-        const QString key = line.left(eq).trimmed();
-        QString value = line.mid(eq + 1).trimmed();
-        if (const std::optional<QString> quoted = Unquoted(value))
-            value = *quoted;
-        if (key.compare(QLatin1String("user"), Qt::CaseInsensitive) == 0)
-            account.userName = value;
-        else if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0)
-            account.password = value;
-    }
-    return account;
-}
-
 Account SettingsAccount() {
+    const settings::Settings found;
     Account account;
-    if (QCoreApplication::instance() != nullptr) {
-        account = ReadSettingsFile(
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zelt.ini")));
+    if (const auto user = found.Find(QStringLiteral("workgroup"), QStringLiteral("user"))) {
+        account.userName = user->text;
+        account.userSource = user->Where();
     }
-    if (qEnvironmentVariableIsSet("ZELT_WORKGROUP_USER"))
-        account.userName = qEnvironmentVariable("ZELT_WORKGROUP_USER");
-    if (qEnvironmentVariableIsSet("ZELT_WORKGROUP_PASSWORD"))
-        account.password = qEnvironmentVariable("ZELT_WORKGROUP_PASSWORD");
+    if (const auto password = found.Find(QStringLiteral("workgroup"), QStringLiteral("password"))) {
+        account.password = password->text;
+        account.passwordSource = password->Where();
+    }
+    account.settingsFiles = found.Files();
+    account.problems = found.Problems();
     return account;
 }
 
 Account RequiredAccount() {
     Account account = SettingsAccount();
     if (account.userName.isEmpty()) {
-        throw std::runtime_error(
-            "no workgroup account is set (zelt.ini beside the program, or ZELT_WORKGROUP_USER and "
-            "ZELT_WORKGROUP_PASSWORD)");
+        QString text = QStringLiteral(
+                           "no workgroup account is set ([workgroup] user= and password= in %1, or "
+                           "ZELT_WORKGROUP_USER and ZELT_WORKGROUP_PASSWORD)")
+                           .arg(settings::OrList(account.settingsFiles));
+        for (const QString& problem : account.problems)
+            text += QStringLiteral("; ") + problem;
+        throw std::runtime_error(text.toStdString());
     }
     return account;
+}
+
+QString RefusedAccountText(const Account& account, const QString& workgroupPath) {
+    const QString files = settings::OrList(account.settingsFiles);
+    QString text;
+    if (account.userSource.isEmpty()) {
+        text = QStringLiteral(
+                   "No account name is set (ZELT_WORKGROUP_USER, or [workgroup] user= in "
+                   "%1); the workgroup file is %2.")
+                   .arg(files, workgroupPath);
+    } else if (account.passwordSource.isEmpty()) {
+        text = QStringLiteral(
+                   "The workgroup file %1 refused the account '%2' (from %3) with no "
+                   "password: none is set (ZELT_WORKGROUP_PASSWORD, or [workgroup] "
+                   "password= in %4).")
+                   .arg(workgroupPath, account.userName, account.userSource, files);
+    } else {
+        text =
+            QStringLiteral(
+                "The workgroup file %1 refused the account '%2' (from %3) with the "
+                "password from %4.")
+                .arg(workgroupPath, account.userName, account.userSource, account.passwordSource);
+    }
+    for (const QString& problem : account.problems)
+        text += QStringLiteral(" Not read: %1.").arg(problem);
+    return text;
 }
 
 }  // namespace catalogue

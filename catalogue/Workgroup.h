@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace catalogue {
 
@@ -12,19 +13,22 @@ void WriteWorkgroupFile(const QString& path, const QString& userName, const QStr
 // Throws EngineError 3028 (missing, unreadable, no accounts) or 3029 (account refused).
 void VerifyWorkgroupAccount(const QString& path, const QString& userName, const QString& password);
 
-// The account the program logs on with: ZELT_WORKGROUP_USER / ZELT_WORKGROUP_PASSWORD, else the
-// settings file zelt.ini beside the program ([workgroup] user=, password=).
+// The account the program logs on with, from the settings ([workgroup] user and password; see
+// settings/Settings.h for the places and their order), with where each part came from.
 struct Account {
     QString userName;
     QString password;
+    QString userSource;         // where the name was set (Value::Where), empty when nowhere
+    QString passwordSource;     // likewise for the password
+    QStringList settingsFiles;  // the settings files looked in
+    QStringList problems;       // settings files that could not be read
 };
 Account SettingsAccount();
 // The account a new data folder's workgroup file is written with: SettingsAccount, or a
 // std::runtime_error saying where to set one when none is set.
 Account RequiredAccount();
-// The [workgroup] account of a settings file. A value is the text after "=" as written, commas,
-// semicolons and backslashes included, without the blanks at either end; written in double
-// quotes it keeps its blanks, and inside the quotes \" stands for a quote and \\ for a backslash.
-Account ReadSettingsFile(const QString& iniPath);
+// What a refused log-on adds to the engine's message: the workgroup file, the account name and
+// where it and the password came from (never the password itself).
+QString RefusedAccountText(const Account& account, const QString& workgroupPath);
 
 }  // namespace catalogue

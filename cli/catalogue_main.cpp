@@ -1,6 +1,8 @@
 // zelt-catalogue: tools for the people who prepare and maintain catalogue folders.
 #include "cli/CatalogueCli.h"
 
+#include "startup/CommandLine.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -9,6 +11,12 @@ namespace {
 
 const char* const kUsage =
     "Usage: zelt-catalogue COMMAND ...\n"
+    "       zelt-catalogue -h | --help | --version\n"
+    "\n"
+    "An option's value may follow it (--parts N) or be joined to it (--parts=N). Building or\n"
+    "importing writes the workgroup account of the settings: ZELT_WORKGROUP_USER and\n"
+    "ZELT_WORKGROUP_PASSWORD, else [workgroup] user= and password= in the first settings file\n"
+    "that sets them: ~/.config/ZELT/zelt.ini, /etc/zelt/zelt.ini, zelt.ini beside the program.\n"
     "\n"
     "Commands:\n"
     "  build OUT_DIR FILE.sql... [--force]\n"
@@ -39,15 +47,28 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString command = args.takeFirst();
-    if (command == QLatin1String("--help") || command == QLatin1String("help") ||
-        args.contains(QLatin1String("--help"))) {
+    if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
+        command == QLatin1String("help") || args.contains(QLatin1String("--help")) ||
+        args.contains(QLatin1String("-h"))) {
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (command == QLatin1String("build")) return cli::RunCatalogueBuild(args);
-    if (command == QLatin1String("check")) return cli::RunCatalogueCheck(args);
-    if (command == QLatin1String("import")) return cli::RunCatalogueImport(args);
-    if (command == QLatin1String("generate")) return cli::RunCatalogueGenerate(args);
+    if (command == QLatin1String("--version")) {
+        std::fputs(startup::VersionText(QStringLiteral("zelt-catalogue")).toUtf8().constData(),
+                   stdout);
+        return 0;
+    }
+    // The commands' options that take a value may also be joined to it with "=".
+    args = startup::SplitOptionValues(args, {QStringLiteral("--time-limit"),
+                                             QStringLiteral("--parts"), QStringLiteral("--seed")});
+    if (command == QLatin1String("build"))
+        return cli::RunCatalogueBuild(args);
+    if (command == QLatin1String("check"))
+        return cli::RunCatalogueCheck(args);
+    if (command == QLatin1String("import"))
+        return cli::RunCatalogueImport(args);
+    if (command == QLatin1String("generate"))
+        return cli::RunCatalogueGenerate(args);
     std::fprintf(stderr, "zelt-catalogue: unknown command %s\n\n%s", qPrintable(command), kUsage);
     return 2;
 }

@@ -2,6 +2,7 @@
 #include "cli/OrderCli.h"
 
 #include "catalogue/EngineError.h"
+#include "startup/CommandLine.h"
 #include "startup/modsqg.h"
 
 #include <QCoreApplication>
@@ -13,10 +14,16 @@ namespace {
 
 const char* const kUsage =
     "Usage: zelt-order [--data DIR | --test-data] COMMAND ...\n"
+    "       zelt-order [--data DIR | --test-data] --version\n"
+    "       zelt-order -h | --help\n"
     "\n"
     "The catalogue folder is DIR, the sample catalogue with --test-data, else ZELT_DATA_FOLDER,\n"
-    "else /opt/zelt/qsg. The workgroup account comes from ZELT_WORKGROUP_USER and\n"
-    "ZELT_WORKGROUP_PASSWORD, else from zelt.ini beside the program.\n"
+    "else the setting [data] folder=, else /opt/zelt/qsg. The workgroup account comes from\n"
+    "ZELT_WORKGROUP_USER and ZELT_WORKGROUP_PASSWORD, else from [workgroup] user= and password=\n"
+    "in the first settings file that sets them: ~/.config/ZELT/zelt.ini, /etc/zelt/zelt.ini,\n"
+    "zelt.ini beside the program. --version prints the program's version, and with --data or\n"
+    "--test-data the issue of that catalogue. An option's value may follow it (--data DIR) or\n"
+    "be joined to it (--data=DIR).\n"
     "\n"
     "Commands:\n"
     "  search TEXT\n"
@@ -46,6 +53,15 @@ const char* const kUsage =
     "\n"
     "Exit status: 0 done, 1 refused / not composed / codes differ, 2 usage,\n"
     "3 catalogue or log-on error, 4 unknown part or no wizard records.\n";
+
+// The commands' options that take a value, which may also be joined to it with "=".
+const QStringList& ValuedOptions() {
+    static const QStringList options{QStringLiteral("--types"),     QStringLiteral("--choose"),
+                                     QStringLiteral("--type-in"),   QStringLiteral("--detail"),
+                                     QStringLiteral("--batch"),     QStringLiteral("--pdf"),
+                                     QStringLiteral("--from-codes")};
+    return options;
+}
 
 }  // namespace
 
@@ -84,25 +100,37 @@ int main(int argc, char** argv) {
     const std::unique_ptr<QCoreApplication> app = cli::MakeApplication(argc, argv);
     QStringList args = app->arguments();
     args.removeFirst();
+    const auto printVersion = [] {
+        std::fputs(startup::VersionText(QStringLiteral("zelt-order")).toUtf8().constData(), stdout);
+        return cli::kExitDone;
+    };
 
     QString dataFolder;
     bool dataChosen = false;
-    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+    bool version = false;
+    while (!args.isEmpty() &&
+           (args.first().startsWith(QLatin1String("--")) || args.first() == QLatin1String("-h"))) {
         const QString option = args.takeFirst();
-        if (option == QLatin1String("--help")) {
+        if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
             std::fputs(kUsage, stdout);
             return cli::kExitDone;
+        } else if (option == QLatin1String("--version")) {
+            version = true;
         } else if (option == QLatin1String("--test-data")) {
             dataFolder = modsqg::ChooseDataFolder(QStringLiteral("TestData"));
             dataChosen = true;
-        } else if (option == QLatin1String("--data")) {
-            if (args.isEmpty() || args.first().isEmpty()) {
+        } else if (option == QLatin1String("--data") ||
+                   option.startsWith(QLatin1String("--data="))) {
+            QString folder = option.mid(7);
+            if (option == QLatin1String("--data") && !args.isEmpty())
+                folder = args.takeFirst();
+            if (folder.isEmpty()) {
                 cli::PrintError(QStringLiteral("zelt-order: --data needs a folder: the data "
                                                "folder is missing (--data DIR)\n") +
                                 QString::fromLatin1(kUsage));
                 return cli::kExitUsage;
             }
-            dataFolder = args.takeFirst();
+            dataFolder = folder;
             dataChosen = true;
         } else {
             cli::PrintError(QStringLiteral("zelt-order: unknown option %1\n").arg(option) +
@@ -110,11 +138,15 @@ int main(int argc, char** argv) {
             return cli::kExitUsage;
         }
     }
-    if (args.isEmpty()) {
+    // The version needs no catalogue; one chosen on the command line is opened and named.
+    if (version && !dataChosen)
+        return printVersion();
+    if (args.isEmpty() && !version) {
         std::fputs(kUsage, stderr);
         return cli::kExitUsage;
     }
-    const QString command = args.takeFirst();
+    const QString command = version ? QString() : args.takeFirst();
+    args = startup::SplitOptionValues(args, ValuedOptions());
     if (args.contains(QLatin1String("--help"))) {
         std::fputs(kUsage, stdout);
         return cli::kExitDone;
@@ -128,7 +160,7 @@ int main(int argc, char** argv) {
     else if (command == QLatin1String("decode")) run = cli::RunDecode;
     else if (command == QLatin1String("explain")) run = cli::RunExplain;
     else if (command == QLatin1String("quote")) run = cli::RunQuote;
-    if (!run) {
+    if (!run && !version) {
         cli::PrintError(QStringLiteral("zelt-order: unknown command %1\n").arg(command) +
                         QString::fromLatin1(kUsage));
         return cli::kExitUsage;
@@ -150,6 +182,8 @@ int main(int argc, char** argv) {
         cli::PrintError(QStringLiteral("zelt-order: error %1: %2").arg(e.Number()).arg(e.Description()));
         return cli::kExitCatalogue;
     }
+    if (version)
+        return printVersion();
     try {
         const int status = run(args);
         cli::ThrowIfCatalogueFailed();

@@ -148,7 +148,7 @@ std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv) {
     bool pdf = false;
     for (int i = 1; i < argc; ++i) {
         quote = quote || std::strcmp(argv[i], "quote") == 0;
-        pdf = pdf || std::strcmp(argv[i], "--pdf") == 0;
+        pdf = pdf || std::strcmp(argv[i], "--pdf") == 0 || std::strncmp(argv[i], "--pdf=", 6) == 0;
     }
     if (quote && pdf) {
         qputenv("QT_QPA_PLATFORM", "offscreen");

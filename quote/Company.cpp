@@ -1,9 +1,6 @@
 #include "quote/Company.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QSettings>
+#include "settings/Settings.h"
 
 namespace quote {
 
@@ -18,31 +15,15 @@ QStringList AddressLines(const QString& text) {
     return lines;
 }
 
-// An ini value as written: the settings file reads a value with commas as a list.
-QString IniText(const QSettings& settings, const QString& key) {
-    const QVariant value = settings.value(key);
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList().join(QStringLiteral(", "));
-    return value.toString();
-}
-
 }  // namespace
 
 Company CompanySettings() {
+    const settings::Settings found;
     Company company;
-    if (QCoreApplication::instance() != nullptr) {
-        const QString ini =
-            QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("zelt.ini"));
-        if (QFileInfo::exists(ini)) {
-            QSettings settings(ini, QSettings::IniFormat);
-            company.name = IniText(settings, QStringLiteral("company/name"));
-            company.address = AddressLines(IniText(settings, QStringLiteral("company/address")));
-        }
-    }
-    if (qEnvironmentVariableIsSet("ZELT_COMPANY_NAME"))
-        company.name = qEnvironmentVariable("ZELT_COMPANY_NAME");
-    if (qEnvironmentVariableIsSet("ZELT_COMPANY_ADDRESS"))
-        company.address = AddressLines(qEnvironmentVariable("ZELT_COMPANY_ADDRESS"));
+    if (const auto name = found.Find(QStringLiteral("company"), QStringLiteral("name")))
+        company.name = name->text;
+    if (const auto address = found.Find(QStringLiteral("company"), QStringLiteral("address")))
+        company.address = AddressLines(address->text);
     return company;
 }
 

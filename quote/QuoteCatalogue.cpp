@@ -6,8 +6,6 @@
 #include "wizard/PartWiz.h"
 #include "wizard/WizardDriver.h"
 
-#include <QDateTime>
-#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <exception>
@@ -93,14 +91,6 @@ wizard::WizardOutcome Rebuild(const QuoteLine& line, QStringList& notes) {
 }
 
 }  // namespace
-
-QString CatalogueIssue() {
-    const QFileInfo file(modsqg::DatabasePath);
-    if (modsqg::DatabasePath.isEmpty())
-        return QString();
-    return file.fileName() + QStringLiteral(" of ") +
-           file.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-}
 
 std::optional<QuoteLine> PartLine(const QString& part, QString& error) {
     try {

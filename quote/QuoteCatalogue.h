@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quote/Quote.h"
+#include "startup/modsqg.h"
 
 #include <QString>
 
@@ -17,7 +18,7 @@ struct WizardOutcome;
 namespace quote {
 
 // The catalogue issue a quote is priced on: the catalogue file's name and date.
-QString CatalogueIssue();
+using modsqg::CatalogueIssue;
 
 // A part as the order button prices it: a part without wizard records, not discontinued. On
 // failure `error` says why (unknown part, discontinued, a wizard product, unreadable).

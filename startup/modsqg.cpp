@@ -3,16 +3,25 @@
 #include "catalogue/EngineError.h"
 #include "catalogue/OldFormat.h"
 #include "catalogue/Workgroup.h"
+#include "settings/Settings.h"
 #include "startup/VbText.h"
 #include "ui/Services.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 #ifndef ZELT_TESTDATA_DIR
 #define ZELT_TESTDATA_DIR "TestData"
+#endif
+#ifndef ZELT_BUILD_BIN_DIR
+#define ZELT_BUILD_BIN_DIR ""
 #endif
 
 namespace modsqg {
@@ -47,11 +56,47 @@ QString WithoutTrailingSlash(QString folder) {
 
 QString ChooseDataFolder(const QString& commandLine) {
     if (commandLine == QLatin1String("TestData"))
-        return QStringLiteral(ZELT_TESTDATA_DIR);
-    const QString configured = qEnvironmentVariable("ZELT_DATA_FOLDER");
-    if (!configured.isEmpty())
-        return WithoutTrailingSlash(configured);
-    return QString::fromLatin1(kDefaultDataFolder);
+        return TestDataFolder();
+    // An empty folder names no folder: the next place is asked.
+    const std::optional<settings::Value> setting = settings::Settings().Find(
+        QStringLiteral("data"), QStringLiteral("folder"), settings::Settings::Empty::Skipped);
+    if (!setting)
+        return QString::fromLatin1(kDefaultDataFolder);
+    // A folder written in a settings file as a relative path lies beside that file.
+    if (!setting->file.isEmpty())
+        return WithoutTrailingSlash(QFileInfo(setting->file).dir().filePath(setting->text));
+    return WithoutTrailingSlash(setting->text);
+}
+
+QString TestDataFolder() {
+    const QString build = QStringLiteral(ZELT_TESTDATA_DIR);
+    if (QCoreApplication::instance() == nullptr)
+        return build;
+    const QString programDir = QCoreApplication::applicationDirPath();
+    const QString buildBin = QFileInfo(QStringLiteral(ZELT_BUILD_BIN_DIR)).canonicalFilePath();
+    if (!buildBin.isEmpty() && QFileInfo(programDir).canonicalFilePath() == buildBin)
+        return build;
+    return QDir::cleanPath(programDir + QStringLiteral("/../share/zelt/sample"));
+}
+
+QString DataFolderHint() {
+    const settings::Settings found;
+    const QString name = settings::VariableName(QStringLiteral("data"), QStringLiteral("folder"));
+    const QString variable = qEnvironmentVariable(name.toLatin1().constData());
+    QString setting;
+    const std::optional<settings::Value> inFile = found.FindInFiles(
+        QStringLiteral("data"), QStringLiteral("folder"), settings::Settings::Empty::Skipped);
+    if (inFile) {
+        setting = QStringLiteral("set to %1 in %2").arg(inFile->text, inFile->file);
+    } else {
+        setting = QStringLiteral("set in none of %1").arg(settings::OrList(found.Files()));
+    }
+    return QStringLiteral(
+               "Choose the data folder with --data DIR, else %1 (%2), else the setting [data] "
+               "folder= (%3), else it is %4.")
+        .arg(name,
+             variable.isEmpty() ? QStringLiteral("not set") : QStringLiteral("set to ") + variable,
+             setting, QLatin1String(kDefaultDataFolder));
 }
 
 void OpenCatalogue(const QString& dataFolder) {
@@ -67,19 +112,45 @@ void OpenCatalogue(const QString& dataFolder) {
                                          ? catalogue::err::UnrecognisedFormat
                                          : catalogue::err::WorkgroupMissing,
                                      oldFormat);
+    // A missing folder or file says how to choose the data folder; a refused account says
+    // which account was tried and where its password came from.
+    const catalogue::Account account = catalogue::SettingsAccount();
+    const auto withHint = [&](const catalogue::EngineError& error, const QString& hint) {
+        return catalogue::EngineError(error.Number(), error.Description() + u'\n' + hint);
+    };
+    const auto missingHint = [&] {
+        QString hint;
+        if (!QFileInfo(DataFolder).isDir())
+            hint = QStringLiteral("The data folder %1 does not exist. ").arg(DataFolder);
+        return hint + DataFolderHint();
+    };
     // The engine reads the workgroup file when the first workspace is created.
     engine.SystemDB = workgroupPath;
-    const catalogue::Account account = catalogue::SettingsAccount();
-    auto workspace = engine.CreateWorkspace(QString::fromLatin1(kWorkspaceName), account.userName,
-                                            account.password);
+    std::shared_ptr<catalogue::Workspace> workspace;
+    try {
+        workspace = engine.CreateWorkspace(QString::fromLatin1(kWorkspaceName), account.userName,
+                                           account.password);
+    } catch (const catalogue::EngineError& error) {
+        if (error.Number() == catalogue::err::InvalidAccount)
+            throw withHint(error, catalogue::RefusedAccountText(account, workgroupPath));
+        if (error.Number() == catalogue::err::WorkgroupMissing && !QFileInfo::exists(workgroupPath))
+            throw withHint(error, missingHint());
+        throw;
+    }
     CatalogueWorkspace = workspace;
     // The workspace joins the engine's collection, where start-up looks it up again by name.
     if (std::find(engine.Workspaces.begin(), engine.Workspaces.end(), workspace) ==
         engine.Workspaces.end())
         engine.Workspaces.push_back(workspace);
     DatabasePath = cataloguePath;
-    CatalogueDatabase =
-        engine.WorkspaceNamed(QString::fromLatin1(kWorkspaceName))->OpenDatabase(DatabasePath);
+    try {
+        CatalogueDatabase =
+            engine.WorkspaceNamed(QString::fromLatin1(kWorkspaceName))->OpenDatabase(DatabasePath);
+    } catch (const catalogue::EngineError& error) {
+        if (error.Number() == catalogue::err::FileNotFound && !QFileInfo::exists(cataloguePath))
+            throw withHint(error, missingHint());
+        throw;
+    }
 }
 
 void OpenCatalogueOnThisThread() {
@@ -87,6 +158,14 @@ void OpenCatalogueOnThisThread() {
         throw catalogue::EngineError(catalogue::err::ObjectNotSet,
                                      QStringLiteral("The catalogue is not open."));
     CatalogueDatabase = CatalogueWorkspace->OpenDatabase(DatabasePath);
+}
+
+QString CatalogueIssue() {
+    if (DatabasePath.isEmpty())
+        return QString();
+    const QFileInfo file(DatabasePath);
+    return file.fileName() + QStringLiteral(" of ") +
+           file.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 QString ProductTypeName(const catalogue::Variant& value) {

@@ -22,14 +22,27 @@ extern std::shared_ptr<catalogue::Workspace> CatalogueWorkspace;
 // (OpenCatalogueOnThisThread).
 extern thread_local std::shared_ptr<catalogue::Database> CatalogueDatabase;
 
-// The folder the command line selects: "TestData" (exactly) selects the sample catalogue built
-// into the build tree; otherwise ZELT_DATA_FOLDER when set, else /opt/zelt/qsg.
+// The folder the command line selects: "TestData" (exactly) selects the sample catalogue
+// (TestDataFolder); otherwise the setting [data] folder (ZELT_DATA_FOLDER first; see
+// settings/Settings.h), else /opt/zelt/qsg.
 QString ChooseDataFolder(const QString& commandLine);
+// The sample catalogue: the build tree's when the program runs from the build tree, else the
+// installed one beside the program (PROGRAM_DIR/../share/zelt/sample).
+QString TestDataFolder();
+// How to choose another data folder, for a message about a missing one: --data, the variable
+// and the setting with the file that holds it (or the files it may be set in).
+QString DataFolderHint();
 
-// Steps of start-up up to the open catalogue: workgroup file, log-on, open. Throws EngineError.
+// Steps of start-up up to the open catalogue: workgroup file, log-on, open. Throws EngineError;
+// a missing folder or file adds DataFolderHint to the engine's text, a refused log-on the
+// account and where it and its password came from.
 void OpenCatalogue(const QString& dataFolder);
 // Opens the catalogue that OpenCatalogue opened again, for the calling thread. Throws EngineError.
 void OpenCatalogueOnThisThread();
+
+// The catalogue issue that is open: the catalogue file's name and date ("ZELT2019-1.mdb of
+// 2026-03-01 09:30"); empty when none is open.
+QString CatalogueIssue();
 
 // Product type names.
 QString ProductTypeName(const catalogue::Variant& value);

@@ -3,12 +3,14 @@
 // catalogue.
 #include "QuoteFixture.h"
 #include "TestCatalogue.h"
+#include "quote/Company.h"
 #include "quote/QuoteCatalogue.h"
 #include "quote/QuoteCsv.h"
 #include "quote/QuoteEditor.h"
 #include "quote/QuoteFile.h"
 #include "wizard/WizardDriver.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -67,6 +69,43 @@ class tst_quote : public QObject {
 
 private slots:
     void initTestCase() { OpenTestCatalogue(QStringLiteral(ZELT_TESTDATA_DIR)); }
+
+    // The company at a quote's head is read as written in the settings, commas, semicolons and
+    // all; the user's file comes before the one beside the program, the variables before both.
+    void companyFromSettings_data() {
+        QTest::addColumn<QByteArray>("userFile");
+        QTest::addColumn<QString>("nameVariable");  // null: not set
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("address");
+        QTest::newRow("commas and a semicolon")
+            << QByteArray("[company]\nname=Smith, Jones; Sons\naddress=1 High St, Unit 2|Leeds\n")
+            << QString() << "Smith, Jones; Sons" << QStringList{"1 High St, Unit 2", "Leeds"};
+        QTest::newRow("quoted name keeps its blanks") << QByteArray("[company]\nname=\" Smith \"\n")
+                                                      << QString() << " Smith " << QStringList{};
+        QTest::newRow("variable first")
+            << QByteArray("[company]\nname=Smith, Jones; Sons\n") << "Acme, Inc."
+            << "Acme, Inc." << QStringList{};
+        QTest::newRow("beside the program")
+            << QByteArray() << QString() << "ZELT Instrumentation" << QStringList{};
+    }
+    void companyFromSettings() {
+        QFETCH(QByteArray, userFile);
+        QFETCH(QString, nameVariable);
+        QFETCH(QString, name);
+        QFETCH(QStringList, address);
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("ZELT")));
+        WriteAll(home.filePath(QStringLiteral("ZELT/zelt.ini")), userFile);
+        const QByteArray savedHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+        if (!nameVariable.isNull())
+            qputenv("ZELT_COMPANY_NAME", nameVariable.toUtf8());
+        const Company company = CompanySettings();
+        qunsetenv("ZELT_COMPANY_NAME");
+        qputenv("XDG_CONFIG_HOME", savedHome);
+        QCOMPARE(company.name, name);
+        QCOMPARE(company.address, address);
+    }
 
     void money_data() {
         QTest::addColumn<QString>("decimal");

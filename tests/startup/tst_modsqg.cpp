@@ -1,6 +1,9 @@
 #include "catalogue/Variant.h"
 #include "startup/modsqg.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using catalogue::Variant;
@@ -150,43 +153,69 @@ private slots:
 
     void chooseDataFolder_data() {
         QTest::addColumn<QString>("commandLine");
-        QTest::addColumn<QString>("setting");
+        QTest::addColumn<QString>("setting");     // ZELT_DATA_FOLDER
+        QTest::addColumn<QString>("fileFolder");  // [data] folder= in the user's settings file
         QTest::addColumn<QString>("folder");
         const QString testData = QStringLiteral(ZELT_TESTDATA_DIR);
+        const QString none;
         QTest::newRow("TestData") << "TestData"
-                                  << "" << testData;
+                                  << "" << none << testData;
         QTest::newRow("TestData beats the setting") << "TestData"
-                                                    << "/srv/cat" << testData;
+                                                    << "/srv/cat"
+                                                    << "/srv/file" << testData;
         QTest::newRow("letter case differs") << "testdata"
-                                             << ""
-                                             << "/opt/zelt/qsg";
+                                             << "" << none << "/opt/zelt/qsg";
         QTest::newRow("leading blank") << " TestData"
-                                       << ""
-                                       << "/opt/zelt/qsg";
+                                       << "" << none << "/opt/zelt/qsg";
         QTest::newRow("further word") << "TestData x"
-                                      << ""
-                                      << "/opt/zelt/qsg";
+                                      << "" << none << "/opt/zelt/qsg";
         QTest::newRow("no arguments") << ""
-                                      << ""
-                                      << "/opt/zelt/qsg";
+                                      << "" << none << "/opt/zelt/qsg";
         QTest::newRow("setting") << ""
-                                 << "/srv/cat"
-                                 << "/srv/cat";
+                                 << "/srv/cat" << none << "/srv/cat";
         QTest::newRow("setting trailing slash") << "other"
-                                                << "/srv/cat/"
-                                                << "/srv/cat";
+                                                << "/srv/cat/" << none << "/srv/cat";
+        QTest::newRow("variable before the file") << ""
+                                                  << "/srv/cat"
+                                                  << "/srv/file"
+                                                  << "/srv/cat";
+        QTest::newRow("file") << ""
+                              << ""
+                              << "/srv/file/"
+                              << "/srv/file";
+        // A relative folder in a settings file lies beside that file.
+        QTest::newRow("file, relative folder") << ""
+                                               << ""
+                                               << "catalogue"
+                                               << "HOME/ZELT/catalogue";
+        QTest::newRow("empty in the file: the usual place") << ""
+                                                            << ""
+                                                            << ""
+                                                            << "/opt/zelt/qsg";
     }
     void chooseDataFolder() {
         QFETCH(QString, commandLine);
         QFETCH(QString, setting);
+        QFETCH(QString, fileFolder);
         QFETCH(QString, folder);
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("ZELT")));
+        QFile file(home.filePath(QStringLiteral("ZELT/zelt.ini")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (!fileFolder.isNull())
+            file.write("[data]\nfolder=" + fileFolder.toUtf8() + "\n");
+        file.close();
+        const QByteArray savedHome = qgetenv("XDG_CONFIG_HOME");
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
         if (setting.isEmpty()) {
             qunsetenv("ZELT_DATA_FOLDER");
         } else {
             qputenv("ZELT_DATA_FOLDER", setting.toLocal8Bit());
         }
-        QCOMPARE(modsqg::ChooseDataFolder(commandLine), folder);
+        const QString chosen = modsqg::ChooseDataFolder(commandLine);
         qunsetenv("ZELT_DATA_FOLDER");
+        qputenv("XDG_CONFIG_HOME", savedHome);
+        QCOMPARE(chosen, QString(folder).replace(QLatin1String("HOME"), home.path()));
     }
 
     void setListTabStop() {
