@@ -57,7 +57,7 @@ int RunCatalogueCheck(const QStringList& args) {
 
     std::vector<checker::Fault> faults;
     try {
-        modsqg::OpenCatalogue(folder);
+        modsqg::OpenCatalogue(folder, modsqg::FolderHint::None);
         // Damage to the file itself comes first; the wizard data of a damaged file is checked
         // as far as it can still be read.
         faults = checker::CheckIntegrity(modsqg::CatalogueDatabase->Name());

@@ -99,7 +99,7 @@ QString DataFolderHint() {
              setting, QLatin1String(kDefaultDataFolder));
 }
 
-void OpenCatalogue(const QString& dataFolder) {
+void OpenCatalogue(const QString& dataFolder, FolderHint folderHint) {
     DataFolder = WithoutTrailingSlash(dataFolder);
     auto& engine = catalogue::DBEngine::Instance();
     const QString workgroupPath = DataFolder + QStringLiteral("/System.mdw");
@@ -116,9 +116,13 @@ void OpenCatalogue(const QString& dataFolder) {
     // which account was tried and where its password came from.
     const catalogue::Account account = catalogue::SettingsAccount();
     const auto withHint = [&](const catalogue::EngineError& error, const QString& hint) {
-        return catalogue::EngineError(error.Number(), error.Description() + u'\n' + hint);
+        return hint.isEmpty()
+                   ? error
+                   : catalogue::EngineError(error.Number(), error.Description() + u'\n' + hint);
     };
     const auto missingHint = [&] {
+        if (folderHint == FolderHint::None)
+            return QString();
         QString hint;
         if (!QFileInfo(DataFolder).isDir())
             hint = QStringLiteral("The data folder %1 does not exist. ").arg(DataFolder);

@@ -34,9 +34,11 @@ QString TestDataFolder();
 QString DataFolderHint();
 
 // Steps of start-up up to the open catalogue: workgroup file, log-on, open. Throws EngineError;
-// a missing folder or file adds DataFolderHint to the engine's text, a refused log-on the
-// account and where it and its password came from.
-void OpenCatalogue(const QString& dataFolder);
+// a refused log-on adds the account and where it and its password came from to the engine's
+// text, and a missing folder or file DataFolderHint, unless the program takes its folder no
+// other way than as given (FolderHint::None).
+enum class FolderHint { Add, None };
+void OpenCatalogue(const QString& dataFolder, FolderHint folderHint = FolderHint::Add);
 // Opens the catalogue that OpenCatalogue opened again, for the calling thread. Throws EngineError.
 void OpenCatalogueOnThisThread();
 

@@ -293,6 +293,16 @@ private slots:
         QVERIFY2(run.err.contains(setting), qPrintable(run.err));
     }
 
+    // zelt-catalogue check takes its folder only as given: no other way to choose one is named.
+    void catalogueCheckNamesOnlyItsFolder() {
+        QTemporaryDir empty;
+        QVERIFY(empty.isValid());
+        const Run run = Tool(QStringLiteral("zelt-catalogue"), {"check", empty.path()});
+        QCOMPARE(run.exitCode, 3);
+        QVERIFY2(run.err.contains(empty.path() + "/System.mdw' is missing."), qPrintable(run.err));
+        QVERIFY2(!run.err.contains(QLatin1String("--data")), qPrintable(run.err));
+    }
+
     // A refused log-on names the account and where it and its password came from, never the
     // password.
     void refusedLogOnNamesTheSource_data() {
