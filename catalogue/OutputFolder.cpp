@@ -1,6 +1,7 @@
 #include "catalogue/OutputFolder.h"
 
 #include "catalogue/CatalogueBuilder.h"
+#include "files/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -252,10 +253,22 @@ void OutputFolder::Commit() {
     for (const auto& [temp, destination] :
          {std::pair{workgroupTemp_, WorkgroupPath()}, std::pair{catalogueTemp_, CataloguePath()}}) {
         const QByteArray from = QFile::encodeName(temp);
-        chmod(from.constData(), 0666 & ~mask);  // temporary files are private to their owner
-        if (std::rename(from.constData(), QFile::encodeName(destination).constData()) != 0)
-            Refuse(QStringLiteral("%1: cannot be replaced").arg(destination));
+        if (chmod(from.constData(), 0666 & ~mask) != 0)  // temporary files are private
+            Refuse(QStringLiteral("%1: cannot be written: %2")
+                       .arg(destination, qt_error_string(errno)));
+        // The files were written without syncs (for speed): they reach the disk before their
+        // names replace the old ones, so a power cut leaves the old files or the whole new ones.
+        if (const QString error = files::SyncFile(temp); !error.isEmpty())
+            Refuse(QStringLiteral("%1: cannot be written: %2").arg(destination, error));
     }
+    for (const auto& [temp, destination] :
+         {std::pair{workgroupTemp_, WorkgroupPath()}, std::pair{catalogueTemp_, CataloguePath()}}) {
+        if (std::rename(QFile::encodeName(temp).constData(),
+                        QFile::encodeName(destination).constData()) != 0)
+            Refuse(QStringLiteral("%1: cannot be replaced: %2")
+                       .arg(destination, qt_error_string(errno)));
+    }
+    files::SyncFolder(path_);
     committed_ = true;
     CleanUp();
 }

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -45,7 +46,8 @@ const char* const kUsage =
     "      code deciphered as decode does; printed, or written as JSON, CSV or PDF.\n"
     "\n"
     "Exit status: 0 done, 1 refused / not composed / codes differ, 2 usage,\n"
-    "3 catalogue or log-on error, 4 unknown part or no wizard records.\n";
+    "3 catalogue or log-on error, 4 unknown part or no wizard records.\n"
+    "5 the output cannot be written (standard output, -o, --pdf); a file there stays as it was.\n";
 
 }  // namespace
 
@@ -65,12 +67,45 @@ void ThrowIfCatalogueFailed(int failuresBefore) {
         throw *modsqg::CatalogueDatabase->LastFailure();
 }
 
+namespace {
+
+int g_outputError = 0;  // errno of the first failed write on standard output
+
+void Write(const QByteArray& bytes) {
+    if (g_outputError != 0)
+        return;  // what follows a lost piece would be no whole output either
+    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout) !=
+        static_cast<size_t>(bytes.size()))
+        g_outputError = errno != 0 ? errno : EIO;
+}
+
+}  // namespace
+
 void PrintLine(const QString& line) {
     QString text = line;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    Write(text.toUtf8() + '\n');
+}
+
+void PrintBytes(const QByteArray& bytes) {
+    Write(bytes);
+}
+
+bool FlushOutput() {
+    if (g_outputError == 0 && std::fflush(stdout) != 0)
+        g_outputError = errno != 0 ? errno : EIO;
+    if (g_outputError == 0 && std::ferror(stdout) != 0)
+        g_outputError = EIO;
+    return g_outputError == 0;
+}
+
+int FinishOutput(int status) {
+    if (FlushOutput())
+        return status;
+    PrintError(QStringLiteral("zelt-order: cannot write the output: ") +
+               qt_error_string(g_outputError));
+    return kExitOutput;
 }
 
 void PrintError(const QString& text) {
@@ -150,15 +185,16 @@ int main(int argc, char** argv) {
         cli::PrintError(QStringLiteral("zelt-order: error %1: %2").arg(e.Number()).arg(e.Description()));
         return cli::kExitCatalogue;
     }
+    int status = cli::kExitDone;
     try {
-        const int status = run(args);
+        status = run(args);
         cli::ThrowIfCatalogueFailed();
-        return status;
     } catch (const cli::UsageError& e) {
         cli::PrintError(QStringLiteral("zelt-order %1: %2").arg(command, e.message));
-        return cli::kExitUsage;
+        status = cli::kExitUsage;
     } catch (const catalogue::EngineError& e) {
         cli::PrintError(QStringLiteral("zelt-order: error %1: %2").arg(e.Number()).arg(e.Description()));
-        return cli::kExitCatalogue;
+        status = cli::kExitCatalogue;
     }
+    return cli::FinishOutput(status);
 }

@@ -18,6 +18,11 @@ Quote NewQuote() {
     return quote;
 }
 
+QString TooManyLines() {
+    return QStringLiteral(
+        "The quote holds 10,000 lines, the most a quote holds; no line is added.");
+}
+
 QuantityInput ParseQuantity(const QString& text) {
     static const QRegularExpression whole(QStringLiteral("^[+]?[0-9]+$"));
     const QString typed = text.trimmed();

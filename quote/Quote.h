@@ -53,6 +53,11 @@ struct Quote {
 constexpr int kValidDays = 30;
 Quote NewQuote();
 
+// A quote holds at most kMaxLines lines: the file reader, the list of codes and the window's
+// adding refuse more (a quote is read, re-checked and shown whole).
+constexpr int kMaxLines = 10000;
+QString TooManyLines();
+
 // Quantities are whole numbers from 1 to kMaxQuantity.
 constexpr int kMaxQuantity = 1000000;
 
