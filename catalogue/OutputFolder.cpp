@@ -39,6 +39,7 @@ struct SignalCleanup {
     int folderCount;
     volatile pid_t helper;
     volatile sig_atomic_t armed;
+    volatile sig_atomic_t signal;  // the signal that removed the files
 };
 SignalCleanup g_cleanup;
 const OutputFolder* g_owner = nullptr;
@@ -49,6 +50,7 @@ void OnSignal(int signal) {
     const int savedErrno = errno;
     if (g_cleanup.armed != 0) {
         g_cleanup.armed = 0;
+        g_cleanup.signal = signal;
         if (g_cleanup.helper > 0)
             kill(g_cleanup.helper, SIGKILL);
         unlink(g_cleanup.workgroupJournal);
@@ -62,7 +64,9 @@ void OnSignal(int signal) {
             sigaction(signal, &g_previous[i], nullptr);
     }
     errno = savedErrno;
-    raise(signal);  // as the run would have ended without us
+    // As the run would have ended without us; where the signal was ignored the run goes on, and
+    // stops at its next step (Interrupted).
+    raise(signal);
 }
 
 bool CopyPath(char* into, const QString& path) {
@@ -211,6 +215,7 @@ void OutputFolder::MakeTemporaries() {
     if (!fits)
         return;
     g_cleanup.helper = 0;
+    g_cleanup.signal = 0;
     g_cleanup.armed = 1;
     g_owner = this;
     for (size_t i = 0; i < std::size(kSignals); ++i) {
@@ -246,7 +251,23 @@ void OutputFolder::ForgetInChild() {
         sigaction(kSignals[i], &g_previous[i], nullptr);
 }
 
+Interrupted::Interrupted(int signal)
+    : std::runtime_error(QStringLiteral("interrupted (%1); nothing was written")
+                             .arg(QString::fromLocal8Bit(strsignal(signal)))
+                             .toStdString()),
+      signal(signal) {}
+
+int OutputFolder::InterruptedBy() const {
+    return g_owner == this ? static_cast<int>(g_cleanup.signal) : 0;
+}
+
+void OutputFolder::ThrowIfInterrupted() const {
+    if (const int signal = InterruptedBy(); signal != 0)
+        throw Interrupted(signal);
+}
+
 void OutputFolder::Commit() {
+    ThrowIfInterrupted();
     const mode_t mask = umask(0);
     umask(mask);
     // The workgroup file first: a temporary workgroup file never outlives its catalogue file.
