@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace files {
@@ -182,6 +183,9 @@ Input ReadInput(const QString& path, qint64 limit) {
                 ::close(fd);
         }
     } closer{fd};
+    // A regular file's stated size saves growing the buffer step by step; what is read counts.
+    if (struct stat status{}; ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        input.bytes.reserve(static_cast<qsizetype>(std::min<qint64>(status.st_size, limit)));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

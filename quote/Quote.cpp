@@ -50,8 +50,17 @@ QuantityInput ParseQuantity(const QString& text) {
 }
 
 QString TotalProblem(const Quote& quote) {
+    Money total;
+    for (const QuoteLine& line : quote.lines) {
+        if (QString problem = AddToTotal(total, line); !problem.isEmpty())
+            return problem;
+    }
+    return QString();
+}
+
+QString AddToTotal(Money& total, const QuoteLine& line) {
     try {
-        quote.Total();
+        total = total.Plus(line.LineTotal());
         return QString();
     } catch (const MoneyOverflow&) {
         return QStringLiteral(

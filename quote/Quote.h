@@ -71,5 +71,8 @@ QuantityInput ParseQuantity(const QString& text);
 // The message for a quote whose total would leave the currency range, or empty when it is
 // within; `quote` as it would be after a change.
 QString TotalProblem(const Quote& quote);
+// The same, one line at a time (a quote made line by line): adds the line's total to `total`,
+// or gives the message and leaves `total` as it was.
+QString AddToTotal(Money& total, const QuoteLine& line);
 
 }  // namespace quote

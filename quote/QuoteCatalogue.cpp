@@ -156,6 +156,7 @@ FromCodesResult FromCodes(const QString& text) {
     // Lines end in LF, CR LF or a lone CR alike (lists from any system).
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
     const QStringList rows = text.split(lineEnd);
+    Money total;  // of the lines taken so far
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const long lineNumber = static_cast<long>(i) + 1;
         const QString& row = rows[i];
@@ -258,9 +259,7 @@ FromCodesResult FromCodes(const QString& text) {
             }
             result.rewritten = result.rewritten || rewritten;
             line.quantity = quantity;
-            Quote trial = result.quote;
-            trial.lines.push_back(line);
-            if (const QString overflow = TotalProblem(trial); !overflow.isEmpty()) {
+            if (const QString overflow = AddToTotal(total, line); !overflow.isEmpty()) {
                 problem(overflow);
                 continue;
             }

@@ -161,6 +161,11 @@ QuoteLine LineFrom(const QJsonValue& value, int number) {
     return line;
 }
 
+QString TooManyLinesIn(qsizetype lines) {
+    return QStringLiteral("The quote holds %1 lines; a quote holds at most 10,000.")
+        .arg(QLocale(QLocale::English).toString(lines));
+}
+
 }  // namespace
 
 QByteArray ToJson(const QuoteDocument& document, bool indented) {
@@ -213,6 +218,10 @@ QByteArray ToJson(const QuoteDocument& document, bool indented) {
 }
 
 QuoteDocument FromJson(const QByteArray& bytes) {
+    // Counted before the document is parsed, which takes far more memory and time than the
+    // bytes: a key "kind": is never inside a text (its quotes would be escaped there).
+    if (const qsizetype kinds = bytes.count("\"kind\":"); kinds > kMaxLines)
+        throw QuoteFileError{TooManyLinesIn(kinds)};
     QJsonParseError error;
     const QJsonDocument json = QJsonDocument::fromJson(bytes, &error);
     if (json.isNull()) {
@@ -254,11 +263,8 @@ QuoteDocument FromJson(const QByteArray& bytes) {
     if (!lines.isArray())
         throw Damaged(QStringLiteral("it has no list of lines"));
     const QJsonArray list = lines.toArray();
-    if (list.size() > kMaxLines) {
-        throw QuoteFileError{QStringLiteral("The quote holds %1 lines; a quote holds at most "
-                                            "10,000.")
-                                 .arg(QLocale(QLocale::English).toString(list.size()))};
-    }
+    if (list.size() > kMaxLines)
+        throw QuoteFileError{TooManyLinesIn(list.size())};
     int number = 0;
     for (const QJsonValue& value : list)
         quote.lines.push_back(LineFrom(value, ++number));
