@@ -40,7 +40,7 @@ const char* const kUsage =
     "      What each position of the code means or may be: ok, superseded, invalid, excluded,\n"
     "      missing, filled or typed (or one JSON object). Exit 1 when a position is wrong.\n"
     "  quote FILE.zeltquote [--json | --csv | --pdf OUT.pdf]\n"
-    "  quote --from-codes FILE|- [--json | --csv | --pdf OUT.pdf] [-o OUT.zeltquote]\n"
+    "  quote --from-codes FILE|- [--json | --csv | --pdf OUT.pdf] [-o OUT.zeltquote [--force]]\n"
     "      A saved quote re-checked against the catalogue (findings on standard error, exit 1\n"
     "      when a line changed), or a quote made from lines of PART [SUFFIX] [QUANTITY], each\n"
     "      code deciphered as decode does; printed, or written as JSON, CSV or PDF.\n"
