@@ -138,7 +138,7 @@ void CheckOutput(const QString& path, const QString& option, const QStringList& 
         throw UsageError{QStringLiteral("%1 %2 is not a regular file").arg(option, path)};
     if (!quoteFile || force || info.size() == 0)
         return;
-    const files::Input existing = files::ReadInput(path);
+    const files::Input existing = files::ReadInput(info.absoluteFilePath());
     if (existing.status != files::Input::Status::Read || !quote::LooksLikeQuote(existing.bytes)) {
         throw UsageError{
             QStringLiteral("-o %1 exists and is not a quote; give --force to replace it")

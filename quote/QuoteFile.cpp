@@ -292,7 +292,9 @@ void SaveFile(const QString& path, const QuoteDocument& document) {
 
 QuoteDocument LoadFile(const QString& path) {
     // A quote is a few kilobytes; anything far larger is not one.
-    const files::Input input = files::ReadInput(path);
+    // A file named "-" is that file here, never standard input.
+    const files::Input input =
+        files::ReadInput(path == QLatin1String("-") ? QStringLiteral("./-") : path);
     switch (input.status) {
         case files::Input::Status::Read:
             break;
