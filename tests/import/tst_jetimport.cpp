@@ -5,6 +5,7 @@
 #include "catalogue/OutputFolder.h"
 #include "catalogue/jet/JetImport.h"
 
+#include "common/FileSizeLimit.h"
 #include "common/TestCatalogue.h"
 
 #include <QCryptographicHash>
@@ -687,6 +688,41 @@ private slots:
         QStringList entries = FolderEntries(out.path());
         entries.sort();
         QCOMPARE(entries, expected);
+    }
+
+    // A full disk (a file size limit stands in for it) while a build or an import replaces a
+    // data folder's files: the old files stay byte for byte, no temporary file is left.
+    void fullDiskKeepsTheOldFiles_data() {
+        QTest::addColumn<bool>("import");
+        QTest::newRow("build") << false;
+        QTest::newRow("import") << true;
+    }
+    void fullDiskKeepsTheOldFiles() {
+        QFETCH(bool, import);
+        QTemporaryDir out;
+        catalogue::BuildDataFolder(out.path(), {Fixture("catalogue-small.sql")}, false);
+        const QStringList names{"System.mdw", "ZELT2019-1.mdb"};
+        std::vector<QByteArray> before;
+        for (const QString& name : names)
+            before.push_back(Sha256(out.filePath(name)));
+        {
+            const FileSizeLimit full(0);
+            if (import) {
+                ImportOptions options;
+                options.source = Fixture("catalogue-small.mdb");
+                options.outDir = out.path();
+                options.force = true;
+                options.progress = false;
+                QVERIFY(TryImport(options).first != 0);
+            } else {
+                QVERIFY_THROWS_EXCEPTION(
+                    std::runtime_error,
+                    catalogue::BuildDataFolder(out.path(), {Fixture("catalogue-small.sql")}, true));
+            }
+        }
+        QCOMPARE(FolderEntries(out.path()), names);
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(Sha256(out.filePath(names[i])), before[static_cast<size_t>(i)]);
     }
 
     // A build or an import that fails leaves no folder it created, and nothing in one that was
