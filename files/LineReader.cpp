@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace files {
 
@@ -35,48 +36,61 @@ bool LineReader::Fill() {
     }
 }
 
+namespace {
+
+// The first CR or LF in [from, to), or null.
+const char* FindLineEnd(const char* from, const char* to) {
+    const auto size = static_cast<size_t>(to - from);
+    const auto* lineFeed = static_cast<const char*>(std::memchr(from, '\n', size));
+    const size_t before = lineFeed != nullptr ? static_cast<size_t>(lineFeed - from) : size;
+    const auto* carriageReturn = static_cast<const char*>(std::memchr(from, '\r', before));
+    return carriageReturn != nullptr ? carriageReturn : lineFeed;
+}
+
+}  // namespace
+
 LineReader::Result LineReader::Next(QByteArray& line) {
     line.clear();
     bool skipping = false;  // inside a line too long to keep
+    qsizetype scanned = 0;  // unread bytes already known to hold no line end
     for (;;) {
         if (skipLineFeed_ && start_ < buffer_.size()) {
-            if (buffer_[start_] == '\n')
+            if (buffer_.at(start_) == '\n')
                 ++start_;
             skipLineFeed_ = false;
         }
-        qsizetype end = -1;
-        for (qsizetype i = start_; i < buffer_.size(); ++i) {
-            if (buffer_[i] == '\n' || buffer_[i] == '\r') {
-                end = i;
-                break;
-            }
-        }
-        if (end >= 0) {
-            const bool tooLong = skipping || end - start_ > longest_;
+        const char* const begin = buffer_.constData() + start_;
+        const qsizetype available = buffer_.size() - start_;
+        if (const char* end = FindLineEnd(begin + scanned, begin + available); end != nullptr) {
+            const qsizetype length = end - begin;
+            const bool tooLong = skipping || length > longest_;
             if (!tooLong)
-                line = buffer_.mid(start_, end - start_);
-            skipLineFeed_ = buffer_[end] == '\r';
-            start_ = end + 1;
+                line = QByteArray(begin, length);
+            skipLineFeed_ = *end == '\r';
+            start_ += length + 1;
             return tooLong ? Result::TooLong : Result::Line;
         }
-        if (buffer_.size() - start_ > longest_) {
+        scanned = available;
+        if (available > longest_) {
             // Too long already: what is held is dropped, and so is the rest up to its end.
             skipping = true;
             buffer_.clear();
             start_ = 0;
+            scanned = 0;
         }
         if (!Fill()) {
             if (!error_.isEmpty())
                 return Result::Error;
-            if (skipping) {
-                buffer_.clear();
-                start_ = 0;
+            const qsizetype rest = buffer_.size() - start_;
+            const QByteArray last = buffer_.mid(start_);
+            buffer_.clear();
+            start_ = 0;
+            if (skipping)
                 return Result::TooLong;
-            }
-            if (start_ < buffer_.size()) {
-                line = buffer_.mid(start_);
-                buffer_.clear();
-                start_ = 0;
+            if (rest > 0) {
+                if (rest > longest_)
+                    return Result::TooLong;
+                line = last;
                 return Result::Line;
             }
             return Result::End;
