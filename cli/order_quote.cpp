@@ -263,6 +263,8 @@ int RunQuote(const QStringList& args) {
             throw UsageError{QStringLiteral("one quote file only, not also \"") + arg + u'"'};
         }
     }
+    if (force && savePath.isEmpty())
+        throw UsageError{QStringLiteral("--force goes with -o")};
     if (!codesPath.isEmpty()) {
         if (!file.isNull())
             throw UsageError{
@@ -279,8 +281,6 @@ int RunQuote(const QStringList& args) {
     }
     if (!savePath.isEmpty())
         throw UsageError{QStringLiteral("-o goes with --from-codes")};
-    if (force)
-        throw UsageError{QStringLiteral("--force goes with -o")};
     if (!pdfPath.isEmpty())
         CheckOutput(pdfPath, QStringLiteral("--pdf"), {file}, force);
     return QuoteFromFile(file, output, pdfPath);

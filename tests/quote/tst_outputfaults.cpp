@@ -197,6 +197,8 @@ private slots:
         QTest::newRow("-o a file that is no quote")
             << QStringList{"--from-codes", "@list", "-o", "@notes"} << "" << 2
             << "-o @notes exists and is not a quote; give --force to replace it";
+        QTest::newRow("--force without -o")
+            << QStringList{"--from-codes", "@list", "--force"} << "" << 2 << "--force goes with -o";
         QTest::newRow("-o a file that is no quote, --force")
             << QStringList{"--from-codes", "@list", "-o", "@notes", "--force"} << "" << 0 << "";
         QTest::newRow("-o an empty file")
