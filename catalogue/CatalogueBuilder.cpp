@@ -183,10 +183,7 @@ void RunScript(sqlite3* db, const QByteArray& script, const QString& fileName,
     }
 }
 
-}  // namespace
-
-void BuildDataFolder(const QString& outDir, const QStringList& sqlFiles, bool force) {
-    OutputFolder folder(outDir, force);
+void BuildInto(OutputFolder& folder, const QStringList& sqlFiles) {
     const Account account = RequiredAccount();
 
     // Read every file first, so that a missing one fails before any work.
@@ -215,6 +212,18 @@ void BuildDataFolder(const QString& outDir, const QStringList& sqlFiles, bool fo
     }
     WriteWorkgroupFile(folder.WorkgroupTemp(), account.userName, account.password);
     folder.Commit();
+}
+
+}  // namespace
+
+void BuildDataFolder(const QString& outDir, const QStringList& sqlFiles, bool force) {
+    OutputFolder folder(outDir, force);
+    try {
+        BuildInto(folder, sqlFiles);
+    } catch (...) {
+        folder.ThrowIfInterrupted();  // what failed, failed because the files were removed
+        throw;
+    }
 }
 
 }  // namespace catalogue

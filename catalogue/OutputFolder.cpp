@@ -1,6 +1,7 @@
 #include "catalogue/OutputFolder.h"
 
 #include "catalogue/CatalogueBuilder.h"
+#include "files/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +39,7 @@ struct SignalCleanup {
     int folderCount;
     volatile pid_t helper;
     volatile sig_atomic_t armed;
+    volatile sig_atomic_t signal;  // the signal that removed the files
 };
 SignalCleanup g_cleanup;
 const OutputFolder* g_owner = nullptr;
@@ -48,6 +50,7 @@ void OnSignal(int signal) {
     const int savedErrno = errno;
     if (g_cleanup.armed != 0) {
         g_cleanup.armed = 0;
+        g_cleanup.signal = signal;
         if (g_cleanup.helper > 0)
             kill(g_cleanup.helper, SIGKILL);
         unlink(g_cleanup.workgroupJournal);
@@ -61,7 +64,9 @@ void OnSignal(int signal) {
             sigaction(signal, &g_previous[i], nullptr);
     }
     errno = savedErrno;
-    raise(signal);  // as the run would have ended without us
+    // As the run would have ended without us; where the signal was ignored the run goes on, and
+    // stops at its next step (Interrupted).
+    raise(signal);
 }
 
 bool CopyPath(char* into, const QString& path) {
@@ -210,6 +215,7 @@ void OutputFolder::MakeTemporaries() {
     if (!fits)
         return;
     g_cleanup.helper = 0;
+    g_cleanup.signal = 0;
     g_cleanup.armed = 1;
     g_owner = this;
     for (size_t i = 0; i < std::size(kSignals); ++i) {
@@ -245,17 +251,45 @@ void OutputFolder::ForgetInChild() {
         sigaction(kSignals[i], &g_previous[i], nullptr);
 }
 
+Interrupted::Interrupted(int signal)
+    : std::runtime_error(QStringLiteral("interrupted (%1); nothing was written")
+                             .arg(QString::fromLocal8Bit(strsignal(signal)))
+                             .toStdString()),
+      signal(signal) {}
+
+int OutputFolder::InterruptedBy() const {
+    return g_owner == this ? static_cast<int>(g_cleanup.signal) : 0;
+}
+
+void OutputFolder::ThrowIfInterrupted() const {
+    if (const int signal = InterruptedBy(); signal != 0)
+        throw Interrupted(signal);
+}
+
 void OutputFolder::Commit() {
+    ThrowIfInterrupted();
     const mode_t mask = umask(0);
     umask(mask);
     // The workgroup file first: a temporary workgroup file never outlives its catalogue file.
     for (const auto& [temp, destination] :
          {std::pair{workgroupTemp_, WorkgroupPath()}, std::pair{catalogueTemp_, CataloguePath()}}) {
         const QByteArray from = QFile::encodeName(temp);
-        chmod(from.constData(), 0666 & ~mask);  // temporary files are private to their owner
-        if (std::rename(from.constData(), QFile::encodeName(destination).constData()) != 0)
-            Refuse(QStringLiteral("%1: cannot be replaced").arg(destination));
+        if (chmod(from.constData(), 0666 & ~mask) != 0)  // temporary files are private
+            Refuse(QStringLiteral("%1: cannot be written: %2")
+                       .arg(destination, qt_error_string(errno)));
+        // The files were written without syncs (for speed): they reach the disk before their
+        // names replace the old ones, so a power cut leaves the old files or the whole new ones.
+        if (const QString error = files::SyncFile(temp); !error.isEmpty())
+            Refuse(QStringLiteral("%1: cannot be written: %2").arg(destination, error));
     }
+    for (const auto& [temp, destination] :
+         {std::pair{workgroupTemp_, WorkgroupPath()}, std::pair{catalogueTemp_, CataloguePath()}}) {
+        if (std::rename(QFile::encodeName(temp).constData(),
+                        QFile::encodeName(destination).constData()) != 0)
+            Refuse(QStringLiteral("%1: cannot be replaced: %2")
+                       .arg(destination, qt_error_string(errno)));
+    }
+    files::SyncFolder(path_);
     committed_ = true;
     CleanUp();
 }

@@ -7,7 +7,16 @@
 
 #include <sys/types.h>
 
+#include <stdexcept>
+
 namespace catalogue {
+
+// A run a signal interrupted but did not end (the signal was ignored where the run started, as
+// in a background job): its temporary files are gone, nothing was written. The message says so.
+struct Interrupted : std::runtime_error {
+    explicit Interrupted(int signal);
+    int signal;
+};
 
 // The folder a new data folder is written into, by the builder and by the import: one home for
 // the checks and the care both need.
@@ -43,8 +52,14 @@ public:
     static void ForgetInChild();
 
     // Gives both files the usual permissions and moves them into place. Throws
-    // std::runtime_error.
+    // std::runtime_error, or Interrupted.
     void Commit();
+
+    // The signal that interrupted the run (its files were removed then), or 0.
+    int InterruptedBy() const;
+    // Throws Interrupted when a signal interrupted the run: whatever failed after it failed
+    // because of it.
+    void ThrowIfInterrupted() const;
 
 private:
     void Create();

@@ -1,6 +1,7 @@
 #include "cli/CatalogueCli.h"
 
 #include "catalogue/CatalogueBuilder.h"
+#include "catalogue/OutputFolder.h"
 
 #include <cstdio>
 #include <exception>
@@ -28,6 +29,9 @@ int RunCatalogueBuild(const QStringList& args) {
     const QString outDir = words.takeFirst();
     try {
         catalogue::BuildDataFolder(outDir, words, force);
+    } catch (const catalogue::Interrupted& e) {
+        std::fprintf(stderr, "zelt-catalogue build: %s\n", e.what());
+        return 128 + e.signal;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zelt-catalogue build: %s\n", e.what());
         return 1;

@@ -1,5 +1,6 @@
 #include "cli/CatalogueCli.h"
 
+#include "catalogue/OutputFolder.h"
 #include "catalogue/jet/JetImport.h"
 
 #include <cstdio>
@@ -46,6 +47,9 @@ int RunCatalogueImport(const QStringList& args) {
     options.outDir = words.at(1);
     try {
         catalogue::jet::ImportCatalogue(options);
+    } catch (const catalogue::Interrupted& e) {
+        std::fprintf(stderr, "zelt-catalogue import: %s\n", e.what());
+        return 128 + e.signal;
     } catch (const catalogue::jet::ImportError& e) {
         std::fprintf(stderr, "zelt-catalogue import: %s\n", e.what());
         return e.Status();

@@ -6,7 +6,13 @@
 #include "wizard/DecodeReport.h"
 #include "wizard/WizardDriver.h"
 
+#include "files/LineReader.h"
+#include "files/SafeFile.h"
+
 #include <QFile>
+#include <QLocale>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <optional>
@@ -17,46 +23,59 @@ namespace cli {
 namespace {
 
 int DecodeBatch(const QString& path) {
-    QFile file;
-    bool opened = false;
-    if (path == QLatin1String("-")) {
-        // By descriptor: the buffered stream's line reading stops at a NUL byte.
-        opened = file.open(fileno(stdin), QIODevice::ReadOnly);
-    } else {
-        file.setFileName(path);
-        opened = file.open(QIODevice::ReadOnly);
-    }
-    if (!opened) {
-        throw UsageError{QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
-    }
+    const bool stream = path == QLatin1String("-");
+    const QString name = stream ? QStringLiteral("standard input") : path;
+    // By descriptor: the buffered stream's line reading stops at a NUL byte.
+    QString why;
+    const int fd = files::OpenInput(path, why);
+    if (fd < 0)
+        throw UsageError{QStringLiteral("cannot read %1: %2").arg(path, why)};
+    struct Closer {
+        int fd;
+        ~Closer() {
+            if (fd != STDIN_FILENO)
+                ::close(fd);
+        }
+    } closer{fd};
+    files::LineReader reader(fd);
     bool allIdentical = true;
     bool catalogueError = false;
     long lineNumber = 0;
+    QByteArray bytes;
     for (;;) {
-        // Every line read holds at least its newline; nothing read is the end (a pipe says so
-        // only when read).
-        const QByteArray bytes = file.readLine();
-        if (bytes.isEmpty())
+        const files::LineReader::Result read = reader.Next(bytes);
+        if (read == files::LineReader::Result::End || read == files::LineReader::Result::Error)
             break;
         ++lineNumber;
-        if (QString::fromUtf8(bytes).trimmed().isEmpty() && !bytes.contains('\0'))
-            continue;
-        const wizard::BatchResult result = wizard::DecodeBatchLine(lineNumber, bytes);
+        wizard::BatchResult result;
+        if (read == files::LineReader::Result::TooLong) {
+            // Kept to a line's limit, so that memory stays flat however long a line is.
+            result.text = wizard::BatchErrorJson(
+                lineNumber, {}, {},
+                QStringLiteral("the line is longer than %1 bytes; it is skipped")
+                    .arg(QLocale(QLocale::English).toString(files::LineReader::kLongestLine)));
+        } else {
+            if (QString::fromUtf8(bytes).trimmed().isEmpty() && !bytes.contains('\0'))
+                continue;
+            result = wizard::DecodeBatchLine(lineNumber, bytes);
+        }
         PrintLine(result.text);
-        std::fflush(stdout);
         allIdentical = allIdentical && result.identical;
         catalogueError = catalogueError || result.catalogueError;
         // Each line's message boxes were printed when shown: the run keeps no record of them,
         // so that memory stays flat however long the input.
         Services().messageBoxes.clear();
         Services().modalShown.clear();
+        // Nothing more is decoded once the answers can no longer be written.
+        if (!FlushOutput())
+            return kExitOutput;
     }
     // A failed read is no end of the input: the lines after it were never decoded.
-    if (file.error() != QFileDevice::NoError) {
+    if (!reader.ErrorString().isEmpty()) {
         PrintError(QStringLiteral("zelt-order decode: cannot read %1 after line %2: %3")
-                       .arg(path == QLatin1String("-") ? QStringLiteral("standard input") : path)
+                       .arg(name)
                        .arg(lineNumber)
-                       .arg(file.errorString()));
+                       .arg(reader.ErrorString()));
         return kExitCatalogue;
     }
     if (catalogueError)

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -46,13 +47,15 @@ const char* const kUsage =
     "      What each position of the code means or may be: ok, superseded, invalid, excluded,\n"
     "      missing, filled or typed (or one JSON object). Exit 1 when a position is wrong.\n"
     "  quote FILE.zeltquote [--json | --csv | --pdf OUT.pdf]\n"
-    "  quote --from-codes FILE|- [--json | --csv | --pdf OUT.pdf] [-o OUT.zeltquote]\n"
+    "  quote --from-codes FILE|- [--json | --csv | --pdf OUT.pdf] "
+    "[-o OUT.zeltquote [--force]]\n"
     "      A saved quote re-checked against the catalogue (findings on standard error, exit 1\n"
     "      when a line changed), or a quote made from lines of PART [SUFFIX] [QUANTITY], each\n"
     "      code deciphered as decode does; printed, or written as JSON, CSV or PDF.\n"
     "\n"
     "Exit status: 0 done, 1 refused / not composed / codes differ, 2 usage,\n"
-    "3 catalogue or log-on error, 4 unknown part or no wizard records.\n";
+    "3 catalogue or log-on error, 4 unknown part or no wizard records.\n"
+    "5 the output cannot be written (standard output, -o, --pdf); a file there stays as it was.\n";
 
 // The commands' options that take a value, which may also be joined to it with "=".
 const QStringList& ValuedOptions() {
@@ -81,12 +84,45 @@ void ThrowIfCatalogueFailed(int failuresBefore) {
         throw *modsqg::CatalogueDatabase->LastFailure();
 }
 
+namespace {
+
+int g_outputError = 0;  // errno of the first failed write on standard output
+
+void Write(const QByteArray& bytes) {
+    if (g_outputError != 0)
+        return;  // what follows a lost piece would be no whole output either
+    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout) !=
+        static_cast<size_t>(bytes.size()))
+        g_outputError = errno != 0 ? errno : EIO;
+}
+
+}  // namespace
+
 void PrintLine(const QString& line) {
     QString text = line;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+    Write(text.toUtf8() + '\n');
+}
+
+void PrintBytes(const QByteArray& bytes) {
+    Write(bytes);
+}
+
+bool FlushOutput() {
+    if (g_outputError == 0 && std::fflush(stdout) != 0)
+        g_outputError = errno != 0 ? errno : EIO;
+    if (g_outputError == 0 && std::ferror(stdout) != 0)
+        g_outputError = EIO;
+    return g_outputError == 0;
+}
+
+int FinishOutput(int status) {
+    if (FlushOutput())
+        return status;
+    PrintError(QStringLiteral("zelt-order: cannot write the output: ") +
+               qt_error_string(g_outputError));
+    return kExitOutput;
 }
 
 void PrintError(const QString& text) {
@@ -113,7 +149,7 @@ int main(int argc, char** argv) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
             std::fputs(kUsage, stdout);
-            return cli::kExitDone;
+            return cli::FinishOutput(cli::kExitDone);
         } else if (option == QLatin1String("--version")) {
             version = true;
         } else if (option == QLatin1String("--test-data")) {
@@ -140,7 +176,7 @@ int main(int argc, char** argv) {
     }
     // The version needs no catalogue; one chosen on the command line is opened and named.
     if (version && !dataChosen)
-        return printVersion();
+        return cli::FinishOutput(printVersion());
     if (args.isEmpty() && !version) {
         std::fputs(kUsage, stderr);
         return cli::kExitUsage;
@@ -149,7 +185,7 @@ int main(int argc, char** argv) {
     args = startup::SplitOptionValues(args, ValuedOptions());
     if (args.contains(QLatin1String("--help"))) {
         std::fputs(kUsage, stdout);
-        return cli::kExitDone;
+        return cli::FinishOutput(cli::kExitDone);
     }
     using Runner = int (*)(const QStringList&);
     Runner run = nullptr;
@@ -183,16 +219,17 @@ int main(int argc, char** argv) {
         return cli::kExitCatalogue;
     }
     if (version)
-        return printVersion();
+        return cli::FinishOutput(printVersion());
+    int status = cli::kExitDone;
     try {
-        const int status = run(args);
+        status = run(args);
         cli::ThrowIfCatalogueFailed();
-        return status;
     } catch (const cli::UsageError& e) {
         cli::PrintError(QStringLiteral("zelt-order %1: %2").arg(command, e.message));
-        return cli::kExitUsage;
+        status = cli::kExitUsage;
     } catch (const catalogue::EngineError& e) {
         cli::PrintError(QStringLiteral("zelt-order: error %1: %2").arg(e.Number()).arg(e.Description()));
-        return cli::kExitCatalogue;
+        status = cli::kExitCatalogue;
     }
+    return cli::FinishOutput(status);
 }

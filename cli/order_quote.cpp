@@ -7,11 +7,15 @@
 #include "quote/QuoteFile.h"
 #include "quote/pdf/QuotePages.h"
 
-#include <QFile>
+#include "files/SafeFile.h"
+
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace cli {
 
@@ -19,14 +23,21 @@ namespace {
 
 enum class Output { Text, Json, Csv, Pdf };
 
-void WriteOut(const QByteArray& bytes) {
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+// Prints a text that may hold line breaks (a note, a description) after its first line's
+// beginning: the lines after the first are indented, so that no text can pass for a line of its
+// own (a note "...\nTotal $0.00").
+void PrintIndented(const QString& first, const QString& text) {
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    const QStringList lines = text.split(lineBreak);
+    PrintLine(first + lines.first());
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        PrintLine(QStringLiteral("    ") + lines[i]);
 }
 
 void PrintText(const quote::Quote& quote) {
     auto header = [](const char* label, const QString& value) {
         if (!value.isEmpty())
-            PrintLine(QLatin1String(label) + QStringLiteral(": ") + value);
+            PrintIndented(QLatin1String(label) + QStringLiteral(": "), value);
     };
     header("Customer", quote.customer);
     header("Reference", quote.reference);
@@ -36,32 +47,32 @@ void PrintText(const quote::Quote& quote) {
     header("Catalogue", quote.catalogue);
     int number = 0;
     for (const quote::QuoteLine& line : quote.lines) {
-        PrintLine(QStringList{QString::number(++number), line.orderCode,
-                              QString::number(line.quantity), line.unitPrice.Text(),
-                              line.LineTotal().Text(), line.description}
-                      .join(u'\t'));
+        PrintIndented(QString(), QStringList{QString::number(++number), line.orderCode,
+                                             QString::number(line.quantity), line.unitPrice.Text(),
+                                             line.LineTotal().Text(), line.description}
+                                     .join(u'\t'));
         for (const QString& option : line.options)
-            PrintLine(QStringLiteral("    ") + option);
+            PrintIndented(QStringLiteral("    "), option);
         for (const QString& note : line.notes)
-            PrintLine(QStringLiteral("    NOTE: ") + note);
+            PrintIndented(QStringLiteral("    NOTE: "), note);
         if (!line.note.isEmpty())
-            PrintLine(QStringLiteral("    ") + line.note);
+            PrintIndented(QStringLiteral("    "), line.note);
     }
     PrintLine(QStringLiteral("Total\t") + quote.Total().Text());
 }
 
-// Prints or writes the quote as asked; false when the output could not be written.
-bool Emit(const quote::Quote& quote, Output output, const QString& pdfPath) {
+// Prints or writes the quote as asked; the exit status when it could not be done.
+std::optional<int> Emit(const quote::Quote& quote, Output output, const QString& pdfPath) {
     try {
         switch (output) {
             case Output::Text:
                 PrintText(quote);
                 break;
             case Output::Json:
-                WriteOut(quote::ToJson(quote::QuoteDocument{quote, QString(), false}, false));
+                PrintBytes(quote::ToJson(quote::QuoteDocument{quote, QString(), false}, false));
                 break;
             case Output::Csv:
-                WriteOut(quote::ToCsv(quote));
+                PrintBytes(quote::ToCsv(quote));
                 break;
             case Output::Pdf:
                 quote::WritePdf(pdfPath, quote, quote::CompanySettings());
@@ -69,33 +80,78 @@ bool Emit(const quote::Quote& quote, Output output, const QString& pdfPath) {
         }
     } catch (const quote::QuoteFileError& e) {
         PrintError(QStringLiteral("zelt-order quote: ") + e.message);
-        return false;
+        return kExitOutput;
     } catch (const quote::MoneyOverflow& e) {
         PrintError(QStringLiteral("zelt-order quote: ") + e.message);
-        return false;
+        return kExitRefused;
     }
-    std::fflush(stdout);
-    return true;
+    FlushOutput();
+    return std::nullopt;
 }
 
-QByteArray ReadInput(const QString& path) {
-    QFile file;
-    bool opened = false;
-    if (path == QLatin1String("-")) {
-        opened = file.open(fileno(stdin), QIODevice::ReadOnly);
-    } else {
-        file.setFileName(path);
-        opened = file.open(QIODevice::ReadOnly);
+// The list of codes, read whole; a list that cannot be opened is a usage error, one that fails
+// while it is read ends the command (exit 3): what was read is no whole list.
+std::optional<QByteArray> ReadCodes(const QString& path) {
+    const files::Input input = files::ReadInput(path);
+    const QString name = path == QLatin1String("-") ? QStringLiteral("standard input") : path;
+    switch (input.status) {
+        case files::Input::Status::Read:
+            return input.bytes;
+        case files::Input::Status::CannotOpen:
+        case files::Input::Status::TooLarge:
+            throw UsageError{QStringLiteral("cannot read %1: %2").arg(name, input.error)};
+        case files::Input::Status::ReadError:
+            break;
     }
-    if (!opened)
-        throw UsageError{QStringLiteral("cannot read %1: %2").arg(path, file.errorString())};
-    return file.readAll();
+    PrintError(QStringLiteral("zelt-order quote: cannot read %1: %2; nothing is made of it")
+                   .arg(name, input.error));
+    return std::nullopt;
+}
+
+// Refuses, before any work, an output file that would destroy something: a symbolic link (-o
+// only; its target is not what the user named), one of the command's inputs (under any name),
+// anything but a regular file, and (-o) an existing file that is not a quote unless --force.
+void CheckOutput(const QString& path, const QString& option, const QStringList& inputs,
+                 bool force) {
+    const QFileInfo info(path);
+    const bool quoteFile = option == QLatin1String("-o");
+    if (quoteFile && info.isSymLink()) {
+        throw UsageError{
+            QStringLiteral("-o %1 is a symbolic link; name the file itself").arg(path)};
+    }
+    for (const QString& input : inputs) {
+        if (input.isEmpty())
+            continue;
+        const bool same = input == QLatin1String("-")
+                              ? files::IsStandardInput(path)
+                              : files::SameFile(input, path) ||
+                                    QFileInfo(input).absoluteFilePath() == info.absoluteFilePath();
+        if (same) {
+            throw UsageError{QStringLiteral("%1 %2 is a file the command reads or writes; give "
+                                            "another")
+                                 .arg(option, path)};
+        }
+    }
+    if (!info.exists())
+        return;
+    if (!info.isFile())
+        throw UsageError{QStringLiteral("%1 %2 is not a regular file").arg(option, path)};
+    if (!quoteFile || force || info.size() == 0)
+        return;
+    const files::Input existing = files::ReadInput(info.absoluteFilePath());
+    if (existing.status != files::Input::Status::Read || !quote::LooksLikeQuote(existing.bytes)) {
+        throw UsageError{
+            QStringLiteral("-o %1 exists and is not a quote; give --force to replace it")
+                .arg(path)};
+    }
 }
 
 int QuoteFromCodes(const QString& path, Output output, const QString& pdfPath,
                    const QString& savePath) {
-    const QByteArray bytes = ReadInput(path);
-    const quote::FromCodesResult result = quote::FromCodes(QString::fromUtf8(bytes));
+    const std::optional<QByteArray> bytes = ReadCodes(path);
+    if (!bytes)
+        return kExitCatalogue;
+    const quote::FromCodesResult result = quote::FromCodes(QString::fromUtf8(*bytes));
     for (const quote::CodeProblem& problem : result.problems) {
         PrintError(QStringLiteral("zelt-order quote: line %1: %2: %3")
                        .arg(problem.lineNumber)
@@ -116,11 +172,11 @@ int QuoteFromCodes(const QString& path, Output output, const QString& pdfPath,
             quote::SaveFile(savePath, quote::QuoteDocument{result.quote, QString(), false});
         } catch (const quote::QuoteFileError& e) {
             PrintError(QStringLiteral("zelt-order quote: ") + e.message);
-            return kExitRefused;
+            return kExitOutput;
         }
     }
-    if (!Emit(result.quote, output, pdfPath))
-        return kExitRefused;
+    if (const auto failed = Emit(result.quote, output, pdfPath))
+        return *failed;
     return result.problems.empty() && !result.rewritten ? kExitDone : kExitRefused;
 }
 
@@ -135,8 +191,8 @@ int QuoteFromFile(const QString& path, Output output, const QString& pdfPath) {
     const quote::RecheckResult check = quote::Recheck(document.quote);
     for (const QString& text : check.Texts())
         PrintError(text);
-    if (!Emit(document.quote, output, pdfPath))
-        return kExitRefused;
+    if (const auto failed = Emit(document.quote, output, pdfPath))
+        return *failed;
     return check.Any() ? kExitRefused : kExitDone;
 }
 
@@ -171,6 +227,7 @@ int RunQuote(const QStringList& args) {
     QString codesPath;
     QString savePath;
     QString file;
+    bool force = false;
     auto setOutput = [&output](Output wanted, const QString& arg) {
         if (output != Output::Text && output != wanted)
             throw UsageError{QStringLiteral("one of --json, --csv and --pdf only, not also ") +
@@ -195,6 +252,8 @@ int RunQuote(const QStringList& args) {
             codesPath = value();
         } else if (arg == QLatin1String("-o")) {
             savePath = value();
+        } else if (arg == QLatin1String("--force")) {
+            force = true;
         } else if (arg.startsWith(QLatin1String("--")) ||
                    (arg.startsWith(u'-') && arg != QLatin1String("-"))) {
             throw UsageError{QStringLiteral("unknown option ") + arg};
@@ -204,10 +263,16 @@ int RunQuote(const QStringList& args) {
             throw UsageError{QStringLiteral("one quote file only, not also \"") + arg + u'"'};
         }
     }
+    if (force && savePath.isEmpty())
+        throw UsageError{QStringLiteral("--force goes with -o")};
     if (!codesPath.isEmpty()) {
         if (!file.isNull())
             throw UsageError{
                 QStringLiteral("--from-codes takes its own file; no quote file besides")};
+        if (!savePath.isEmpty())
+            CheckOutput(savePath, QStringLiteral("-o"), {codesPath}, force);
+        if (!pdfPath.isEmpty())
+            CheckOutput(pdfPath, QStringLiteral("--pdf"), {codesPath, savePath}, force);
         return QuoteFromCodes(codesPath, output, pdfPath, savePath);
     }
     if (file.isEmpty()) {
@@ -216,6 +281,8 @@ int RunQuote(const QStringList& args) {
     }
     if (!savePath.isEmpty())
         throw UsageError{QStringLiteral("-o goes with --from-codes")};
+    if (!pdfPath.isEmpty())
+        CheckOutput(pdfPath, QStringLiteral("--pdf"), {file}, force);
     return QuoteFromFile(file, output, pdfPath);
 }
 

@@ -18,6 +18,11 @@ Quote NewQuote() {
     return quote;
 }
 
+QString TooManyLines() {
+    return QStringLiteral(
+        "The quote holds 10,000 lines, the most a quote holds; no line is added.");
+}
+
 QuantityInput ParseQuantity(const QString& text) {
     static const QRegularExpression whole(QStringLiteral("^[+]?[0-9]+$"));
     const QString typed = text.trimmed();
@@ -45,8 +50,17 @@ QuantityInput ParseQuantity(const QString& text) {
 }
 
 QString TotalProblem(const Quote& quote) {
+    Money total;
+    for (const QuoteLine& line : quote.lines) {
+        if (QString problem = AddToTotal(total, line); !problem.isEmpty())
+            return problem;
+    }
+    return QString();
+}
+
+QString AddToTotal(Money& total, const QuoteLine& line) {
     try {
-        quote.Total();
+        total = total.Plus(line.LineTotal());
         return QString();
     } catch (const MoneyOverflow&) {
         return QStringLiteral(

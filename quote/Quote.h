@@ -53,6 +53,11 @@ struct Quote {
 constexpr int kValidDays = 30;
 Quote NewQuote();
 
+// A quote holds at most kMaxLines lines: the file reader, the list of codes and the window's
+// adding refuse more (a quote is read, re-checked and shown whole).
+constexpr int kMaxLines = 10000;
+QString TooManyLines();
+
 // Quantities are whole numbers from 1 to kMaxQuantity.
 constexpr int kMaxQuantity = 1000000;
 
@@ -66,5 +71,8 @@ QuantityInput ParseQuantity(const QString& text);
 // The message for a quote whose total would leave the currency range, or empty when it is
 // within; `quote` as it would be after a change.
 QString TotalProblem(const Quote& quote);
+// The same, one line at a time (a quote made line by line): adds the line's total to `total`,
+// or gives the message and leaves `total` as it was.
+QString AddToTotal(Money& total, const QuoteLine& line);
 
 }  // namespace quote

@@ -143,18 +143,23 @@ FromCodesResult FromCodes(const QString& text) {
     static const QRegularExpression wholeNumber(QStringLiteral("^[0-9]+$"));
     FromCodesResult result;
     result.quote = NewQuote();
-    const QStringList rows = text.split(u'\n');
+    // Lines end in LF, CR LF or a lone CR alike (lists from any system).
+    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
+    const QStringList rows = text.split(lineEnd);
+    Money total;  // of the lines taken so far
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const long lineNumber = static_cast<long>(i) + 1;
-        QString row = rows[i];
-        if (row.endsWith(u'\r'))
-            row.chop(1);
+        const QString& row = rows[i];
         const QString trimmed = row.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
             continue;
         auto problem = [&](const QString& message) {
             result.problems.push_back({lineNumber, trimmed, message});
         };
+        if (result.quote.lines.size() >= static_cast<size_t>(kMaxLines)) {
+            problem(TooManyLines() + QStringLiteral(" The lines from here on are left out."));
+            break;
+        }
         if (row.contains(QChar(0))) {
             problem(QStringLiteral("the line holds a NUL character"));
             continue;
@@ -244,9 +249,7 @@ FromCodesResult FromCodes(const QString& text) {
             }
             result.rewritten = result.rewritten || rewritten;
             line.quantity = quantity;
-            Quote trial = result.quote;
-            trial.lines.push_back(line);
-            if (const QString overflow = TotalProblem(trial); !overflow.isEmpty()) {
+            if (const QString overflow = AddToTotal(total, line); !overflow.isEmpty()) {
                 problem(overflow);
                 continue;
             }

@@ -51,6 +51,8 @@ QString QuoteEditor::Change(const QString& what, const Quote& next) {
 }
 
 QString QuoteEditor::AddLine(QuoteLine line) {
+    if (quote_.lines.size() >= static_cast<size_t>(kMaxLines))
+        return TooManyLines();
     Quote next = quote_;
     if (next.catalogue.isEmpty())
         next.catalogue = CatalogueIssue();

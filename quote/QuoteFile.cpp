@@ -1,5 +1,6 @@
 #include "quote/QuoteFile.h"
 
+#include "files/SafeFile.h"
 #include "wizard/WizardDriver.h"
 
 #include <QFile>
@@ -7,7 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QLocale>
 
 namespace quote {
 
@@ -160,6 +161,11 @@ QuoteLine LineFrom(const QJsonValue& value, int number) {
     return line;
 }
 
+QString TooManyLinesIn(qsizetype lines) {
+    return QStringLiteral("The quote holds %1 lines; a quote holds at most 10,000.")
+        .arg(QLocale(QLocale::English).toString(lines));
+}
+
 }  // namespace
 
 QByteArray ToJson(const QuoteDocument& document, bool indented) {
@@ -212,6 +218,10 @@ QByteArray ToJson(const QuoteDocument& document, bool indented) {
 }
 
 QuoteDocument FromJson(const QByteArray& bytes) {
+    // Counted before the document is parsed, which takes far more memory and time than the
+    // bytes: a key "kind": is never inside a text (its quotes would be escaped there).
+    if (const qsizetype kinds = bytes.count("\"kind\":"); kinds > kMaxLines)
+        throw QuoteFileError{TooManyLinesIn(kinds)};
     QJsonParseError error;
     const QJsonDocument json = QJsonDocument::fromJson(bytes, &error);
     if (json.isNull()) {
@@ -252,8 +262,11 @@ QuoteDocument FromJson(const QByteArray& bytes) {
     const QJsonValue lines = object.value(QLatin1String("lines"));
     if (!lines.isArray())
         throw Damaged(QStringLiteral("it has no list of lines"));
+    const QJsonArray list = lines.toArray();
+    if (list.size() > kMaxLines)
+        throw QuoteFileError{TooManyLinesIn(list.size())};
     int number = 0;
-    for (const QJsonValue& value : lines.toArray())
+    for (const QJsonValue& value : list)
         quote.lines.push_back(LineFrom(value, ++number));
     if (!TotalProblem(quote).isEmpty())
         throw Damaged(QStringLiteral("its total is past the range of money"));
@@ -270,34 +283,40 @@ void SaveFile(const QString& path, const QuoteDocument& document) {
     } catch (const MoneyOverflow& e) {
         throw QuoteFileError{e.message};
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw QuoteFileError{
-            QStringLiteral("The quote cannot be saved to %1: %2").arg(path, file.errorString())};
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (const QString error = files::WriteAtomically(path, bytes); !error.isEmpty()) {
         throw QuoteFileError{QStringLiteral("The quote cannot be saved to %1: %2; the file there "
                                             "is as it was.")
-                                 .arg(path, file.errorString())};
+                                 .arg(path, error)};
     }
 }
 
 QuoteDocument LoadFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw QuoteFileError{
-            QStringLiteral("The quote %1 cannot be opened: %2").arg(path, file.errorString())};
-    }
     // A quote is a few kilobytes; anything far larger is not one.
-    constexpr qint64 kLargest = 64 * 1024 * 1024;
-    if (file.size() > kLargest)
-        throw QuoteFileError{QStringLiteral("%1 is too large to be a quote file.").arg(path)};
-    const QByteArray bytes = file.readAll();
+    // A file named "-" is that file here, never standard input.
+    const files::Input input =
+        files::ReadInput(path == QLatin1String("-") ? QStringLiteral("./-") : path);
+    switch (input.status) {
+        case files::Input::Status::Read:
+            break;
+        case files::Input::Status::TooLarge:
+            throw QuoteFileError{QStringLiteral("%1 is too large to be a quote file.").arg(path)};
+        case files::Input::Status::CannotOpen:
+            throw QuoteFileError{
+                QStringLiteral("The quote %1 cannot be opened: %2").arg(path, input.error)};
+        case files::Input::Status::ReadError:
+            throw QuoteFileError{
+                QStringLiteral("The quote %1 cannot be read: %2").arg(path, input.error)};
+    }
     try {
-        return FromJson(bytes);
+        return FromJson(input.bytes);
     } catch (const QuoteFileError& e) {
         throw QuoteFileError{QFileInfo(path).fileName() + QStringLiteral(": ") + e.message};
     }
+}
+
+bool LooksLikeQuote(const QByteArray& bytes) {
+    return bytes.trimmed().startsWith('{') && bytes.contains("\"format\"") &&
+           bytes.contains("\"zeltquote\"");
 }
 
 }  // namespace quote

@@ -34,7 +34,11 @@ QuoteDocument FromJson(const QByteArray& bytes);
 // Writes the file atomically: the previous file is replaced only once the new one is complete
 // on disk, so a crash or a full disk mid-save leaves it as it was. Throws QuoteFileError.
 void SaveFile(const QString& path, const QuoteDocument& document);
-// Throws QuoteFileError (the path in the message).
+// Throws QuoteFileError (the path in the message). Reads only a regular file, of at most
+// 64 MB and 10,000 lines.
 QuoteDocument LoadFile(const QString& path);
+// True for the bytes of a quote file, also a damaged one or one of a newer format (a JSON object
+// naming the quote format): what a save may replace without being told to.
+bool LooksLikeQuote(const QByteArray& bytes);
 
 }  // namespace quote

@@ -512,13 +512,21 @@ void ImportCatalogue(const ImportOptions& options) {
     int timeLimit = options.timeLimitSeconds;
     if (timeLimit <= 0)
         timeLimit = 30 + static_cast<int>(std::min<qint64>(source.size() >> 20, 1 << 20) * 2);
-    ReadInChild(options, *folder, timeLimit);
-
     try {
-        WriteWorkgroupFile(folder->WorkgroupTemp(), account.userName, account.password);
-        folder->Commit();
-    } catch (const std::exception& e) {
-        Refuse(QString::fromUtf8(e.what()));
+        ReadInChild(options, *folder, timeLimit);
+        try {
+            WriteWorkgroupFile(folder->WorkgroupTemp(), account.userName, account.password);
+            folder->Commit();
+        } catch (const Interrupted&) {
+            throw;
+        } catch (const std::exception& e) {
+            Refuse(QString::fromUtf8(e.what()));
+        }
+    } catch (...) {
+        // What failed after a signal removed the files (the reader killed, the workgroup file
+        // gone) failed because of it.
+        folder->ThrowIfInterrupted();
+        throw;
     }
 }
 

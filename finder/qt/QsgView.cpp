@@ -1,5 +1,6 @@
 #include "finder/qt/QsgView.h"
 
+#include "files/SafeFile.h"
 #include "finder/qt/QsgWindow.h"
 #include "startup/VbText.h"
 #include "startup/modsqg.h"
@@ -28,7 +29,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -661,13 +661,8 @@ void QsgView::ClearResults() {
 }
 
 bool QsgView::SaveResults(const QString& path, QString& error) const {
-    QSaveFile file(path);
-    const QByteArray bytes = ui::PlatformLineEnds(logic_.WizardResults.Text).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    error = files::WriteAtomically(path, ui::PlatformLineEnds(logic_.WizardResults.Text).toUtf8());
+    return error.isEmpty();
 }
 
 void QsgView::SaveResultsAs() {

@@ -1,12 +1,13 @@
 #include "quote/pdf/QuotePages.h"
 
+#include "files/SafeFile.h"
 #include "quote/QuoteFile.h"
 
+#include <QBuffer>
 #include <QFont>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <vector>
 
@@ -286,13 +287,13 @@ int PaintQuote(QPagedPaintDevice& device, const Quote& quote, const Company& com
 }
 
 void WritePdf(const QString& path, const Quote& quote, const Company& company) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw QuoteFileError{
-            QStringLiteral("The PDF cannot be written to %1: %2").arg(path, file.errorString())};
-    }
+    // Painted in memory first: the file is written in one go, so that a failure leaves the file
+    // there as it was.
+    QByteArray bytes;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
         writer.setResolution(300);
@@ -301,13 +302,12 @@ void WritePdf(const QString& path, const Quote& quote, const Company& company) {
         try {
             PaintQuote(writer, quote, company);
         } catch (const MoneyOverflow& e) {
-            file.cancelWriting();
             throw QuoteFileError{e.message};
         }
     }
-    if (!file.commit()) {
+    if (const QString error = files::WriteAtomically(path, bytes); !error.isEmpty()) {
         throw QuoteFileError{
-            QStringLiteral("The PDF cannot be written to %1: %2").arg(path, file.errorString())};
+            QStringLiteral("The PDF cannot be written to %1: %2").arg(path, error)};
     }
 }
 

@@ -1,5 +1,6 @@
 #include "quote/qt/QuoteWindow.h"
 
+#include "files/SafeFile.h"
 #include "quote/QuoteCsv.h"
 #include "quote/pdf/QuotePages.h"
 #include "quote/qt/WizardEdit.h"
@@ -26,7 +27,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolBar>
@@ -592,10 +592,7 @@ void QuoteWindow::WriteCsvFile() {
         return;
     QString error;
     try {
-        const QByteArray bytes = ToCsv(editor_.Current());
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            error = file.errorString();
+        error = files::WriteAtomically(path, ToCsv(editor_.Current()));
     } catch (const MoneyOverflow& e) {
         error = e.message;
     }

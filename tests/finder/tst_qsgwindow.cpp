@@ -3,6 +3,7 @@
 // hover help and the closing question.
 #include "FinderFixture.h"
 #include "TestCatalogue.h"
+#include "common/FileSizeLimit.h"
 #include "finder/qt/QsgView.h"
 #include "finder/qt/QsgWindow.h"
 #include "ui/ScriptedServices.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -499,6 +501,16 @@ private slots:
         QCOMPARE(QString::fromUtf8(saved.readAll()), expected);
         QVERIFY(!view.SaveResults(folder.filePath("no/such/folder/output.txt"), error));
         QVERIFY(!error.isEmpty());
+        {
+            // A full disk (a file size limit stands in for it) leaves the saved file as it was.
+            const FileSizeLimit full(0);
+            QVERIFY(!view.SaveResults(path, error));
+        }
+        QCOMPARE(error, QStringLiteral("File too large"));
+        QVERIFY(saved.seek(0));
+        QCOMPARE(QString::fromUtf8(saved.readAll()), expected);
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"output.txt"});
 
         QPushButton* clear = Child<QPushButton>(view, "cmdClear");
         QVERIFY(clear->isEnabled());

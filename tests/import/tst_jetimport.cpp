@@ -2,8 +2,10 @@
 // built from SQL, every kind of value comes through exactly, and bad input is refused cleanly.
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/DBEngine.h"
+#include "catalogue/OutputFolder.h"
 #include "catalogue/jet/JetImport.h"
 
+#include "common/FileSizeLimit.h"
 #include "common/TestCatalogue.h"
 
 #include <QCryptographicHash>
@@ -688,6 +690,41 @@ private slots:
         QCOMPARE(entries, expected);
     }
 
+    // A full disk (a file size limit stands in for it) while a build or an import replaces a
+    // data folder's files: the old files stay byte for byte, no temporary file is left.
+    void fullDiskKeepsTheOldFiles_data() {
+        QTest::addColumn<bool>("import");
+        QTest::newRow("build") << false;
+        QTest::newRow("import") << true;
+    }
+    void fullDiskKeepsTheOldFiles() {
+        QFETCH(bool, import);
+        QTemporaryDir out;
+        catalogue::BuildDataFolder(out.path(), {Fixture("catalogue-small.sql")}, false);
+        const QStringList names{"System.mdw", "ZELT2019-1.mdb"};
+        std::vector<QByteArray> before;
+        for (const QString& name : names)
+            before.push_back(Sha256(out.filePath(name)));
+        {
+            const FileSizeLimit full(0);
+            if (import) {
+                ImportOptions options;
+                options.source = Fixture("catalogue-small.mdb");
+                options.outDir = out.path();
+                options.force = true;
+                options.progress = false;
+                QVERIFY(TryImport(options).first != 0);
+            } else {
+                QVERIFY_THROWS_EXCEPTION(
+                    std::runtime_error,
+                    catalogue::BuildDataFolder(out.path(), {Fixture("catalogue-small.sql")}, true));
+            }
+        }
+        QCOMPARE(FolderEntries(out.path()), names);
+        for (int i = 0; i < names.size(); ++i)
+            QCOMPARE(Sha256(out.filePath(names[i])), before[static_cast<size_t>(i)]);
+    }
+
     // A build or an import that fails leaves no folder it created, and nothing in one that was
     // there.
     void failedRunLeavesNoFolder_data() {
@@ -727,13 +764,19 @@ private slots:
 
     // An import ended by SIGINT or SIGTERM removes its temporary files and the folders it made,
     // and stops its reader.
+    // Where the signal was ignored when the run started (a background job), the run goes on
+    // after the clean-up and says it was interrupted, not what failed for want of its files.
     void interruptedImportLeavesNothing_data() {
         QTest::addColumn<int>("signal");
-        QTest::newRow("SIGINT") << int(SIGINT);
-        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::addColumn<bool>("ignored");
+        QTest::newRow("SIGINT") << int(SIGINT) << false;
+        QTest::newRow("SIGTERM") << int(SIGTERM) << false;
+        QTest::newRow("SIGINT ignored where started") << int(SIGINT) << true;
     }
     void interruptedImportLeavesNothing() {
         QFETCH(int, signal);
+        QFETCH(bool, ignored);
+        constexpr int kSaidInterrupted = 42;
         QTemporaryDir out;
         const QString target = out.filePath(QStringLiteral("new/data"));
         const pid_t pid = fork();
@@ -742,6 +785,8 @@ private slots:
             // As on the command line: the signals end the process.
             std::signal(SIGINT, SIG_DFL);
             std::signal(SIGTERM, SIG_DFL);
+            if (ignored)
+                std::signal(signal, SIG_IGN);
             ImportOptions options;
             options.source = Fixture("catalogue-small.mdb");
             options.outDir = target;
@@ -751,7 +796,13 @@ private slots:
                 for (;;)
                     pause();
             };
-            TryImport(options);
+            try {
+                TryImport(options);
+            } catch (const catalogue::Interrupted& e) {
+                const bool said =
+                    e.signal == signal && QString::fromUtf8(e.what()).startsWith("interrupted (");
+                _exit(said ? kSaidInterrupted : 1);
+            }
             _exit(0);
         }
         QElapsedTimer timer;
@@ -763,8 +814,13 @@ private slots:
         QCOMPARE(kill(pid, signal), 0);
         int status = 0;
         QCOMPARE(waitpid(pid, &status, 0), pid);
-        QVERIFY(WIFSIGNALED(status));
-        QCOMPARE(WTERMSIG(status), signal);
+        if (ignored) {
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), kSaidInterrupted);
+        } else {
+            QVERIFY(WIFSIGNALED(status));
+            QCOMPARE(WTERMSIG(status), signal);
+        }
         QCOMPARE(FolderEntries(out.path()), QStringList());
     }
 

@@ -3,6 +3,7 @@
 // catalogue.
 #include "QuoteFixture.h"
 #include "TestCatalogue.h"
+#include "common/FileSizeLimit.h"
 #include "quote/Company.h"
 #include "quote/QuoteCatalogue.h"
 #include "quote/QuoteCsv.h"
@@ -250,6 +251,53 @@ private slots:
                                      QuoteDocument{SampleQuote(), QString(), false}));
         QCOMPARE(ReadAll(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"q.zeltquote"});
+    }
+
+    // A full disk (a file size limit stands in for it) while the editor saves or autosaves.
+    void aFullDiskLeavesTheSavedFilesAsTheyWere() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("q.zeltquote"));
+        const QString autosave = dir.filePath(QStringLiteral("autosave.zeltquote"));
+        QuoteEditor editor(autosave);
+        editor.AddLine(PartLine("ZI-420-24", "Isolator", 18900, 3));
+        editor.Save(path);
+        editor.AddLine(PartLine("ZA-1R", "Relay", 4500));
+        const QByteArray saved = ReadAll(path);
+        const QByteArray autosaved = ReadAll(autosave);
+        QVERIFY(!saved.isEmpty() && !autosaved.isEmpty());
+        {
+            const FileSizeLimit full(0);
+            editor.SetNote(0, QStringLiteral("call first"));
+            QVERIFY2(editor.AutosaveError().contains(QStringLiteral("File too large")),
+                     qPrintable(editor.AutosaveError()));
+            try {
+                editor.Save(path);
+                QFAIL("the save went through");
+            } catch (const QuoteFileError& e) {
+                QVERIFY2(e.message.contains(QStringLiteral("File too large; the file there is as "
+                                                           "it was.")),
+                         qPrintable(e.message));
+            }
+        }
+        QCOMPARE(ReadAll(path), saved);
+        QCOMPARE(ReadAll(autosave), autosaved);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"autosave.zeltquote", "q.zeltquote"}));
+    }
+
+    // 10,000 lines at most: the editor refuses the next one with a message.
+    void editorHoldsAtMostTenThousandLines() {
+        QTemporaryDir dir;
+        Quote large = SampleQuote();
+        large.lines.assign(static_cast<size_t>(kMaxLines), PartLine("ZA-1R", "Relay", 4500));
+        const QString path = dir.filePath(QStringLiteral("large.zeltquote"));
+        SaveFile(path, QuoteDocument{large, QString(), false});
+        QuoteEditor editor(dir.filePath(QStringLiteral("a.zeltquote")));
+        editor.Open(path);
+        QCOMPARE(editor.AddLine(PartLine("ZA-1R", "Relay", 4500)),
+                 QStringLiteral("The quote holds 10,000 lines, the most a quote holds; no line is "
+                                "added."));
+        QCOMPARE(editor.Current().lines.size(), static_cast<size_t>(kMaxLines));
     }
 
     void csvHoldsTheLinesAsText() {

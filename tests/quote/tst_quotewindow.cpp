@@ -4,6 +4,7 @@
 // quote priced on an older catalogue.
 #include "QuoteFixture.h"
 #include "TestCatalogue.h"
+#include "common/FileSizeLimit.h"
 #include "dialogs/dlgEd.h"
 #include "finder/qt/QsgView.h"
 #include "quote/QuoteFile.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -283,6 +285,42 @@ private slots:
         QCOMPARE(Column(window, 0), (QStringList{"ZI-420-24", "WIS-CHK/2101000000", "ZI-GONE"}));
         QVERIFY(window.Editor().Modified());
         window.close();
+    }
+
+    // CSV and PDF on a full disk (a file size limit stands in for it): the file there stays as it
+    // was, and the message says what failed in the system's words.
+    void outputOnAFullDiskKeepsTheFileThere_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("CSV") << "actionCsv"
+                             << "The CSV cannot be written to";
+        QTest::newRow("PDF") << "actionPdf"
+                             << "The PDF cannot be written to";
+    }
+    void outputOnAFullDiskKeepsTheFileThere() {
+        QFETCH(QString, action);
+        QFETCH(QString, message);
+        const QString path = dir->filePath(QStringLiteral("out"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("written before");
+        }
+        QuoteWindow window(Autosave());
+        window.chooseFile = [&path](QuoteWindow::FileAsk, const QString&) { return path; };
+        window.AddPart(QStringLiteral("ZI-420-24"));
+        {
+            const FileSizeLimit full(0);
+            Trigger(window, action.toLatin1().constData());
+        }
+        QVERIFY(!services->messageBoxes.empty());
+        const QString prompt = services->messageBoxes.back().prompt;
+        QVERIFY2(prompt.startsWith(message) && prompt.contains(QStringLiteral("File too large")),
+                 qPrintable(prompt));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("written before"));
+        QCOMPARE(QDir(dir->path()).entryList(QDir::Files | QDir::Hidden), QStringList{"out"});
     }
 
     void damagedFileIsRefusedAndLeftAlone() {
