@@ -25,6 +25,10 @@ const char* const kUsage =
     "  generate OUT_DIR --parts N [--seed S] [--force]\n"
     "      Writes a large, plausible catalogue folder for benchmarks (the same for a seed).\n"
     "      Existing files are kept unless --force is given.\n"
+    "  install SOURCE DATA_DIR [--time-limit SECONDS]\n"
+    "      Puts a new catalogue issue (a data folder, or an old .mdb file, imported first)\n"
+    "      into DATA_DIR safely while programs read it: written beside, checked, then renamed\n"
+    "      over the old files. A damaged issue is refused (status 3) and DATA_DIR is unchanged.\n"
     "\n"
     "Exit status: 0 done (clean), 1 faults found or refused, 2 usage, 3 catalogue error.\n";
 
@@ -48,6 +52,7 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("check")) return cli::RunCatalogueCheck(args);
     if (command == QLatin1String("import")) return cli::RunCatalogueImport(args);
     if (command == QLatin1String("generate")) return cli::RunCatalogueGenerate(args);
+    if (command == QLatin1String("install")) return cli::RunCatalogueInstall(args);
     std::fprintf(stderr, "zelt-catalogue: unknown command %s\n\n%s", qPrintable(command), kUsage);
     return 2;
 }

@@ -153,12 +153,18 @@ int main(int argc, char** argv) {
     try {
         const int status = run(args);
         cli::ThrowIfCatalogueFailed();
+        modsqg::ThrowIfCatalogueChanged();
         return status;
     } catch (const cli::UsageError& e) {
         cli::PrintError(QStringLiteral("zelt-order %1: %2").arg(command, e.message));
         return cli::kExitUsage;
     } catch (const catalogue::EngineError& e) {
-        cli::PrintError(QStringLiteral("zelt-order: error %1: %2").arg(e.Number()).arg(e.Description()));
+        // A file written over during the run fails in whatever way its torn pages do: name the
+        // cause.
+        const catalogue::EngineError error = modsqg::CatalogueChangedInPlace()
+                                                 ? catalogue::CatalogueReplacedError(modsqg::DatabasePath)
+                                                 : e;
+        cli::PrintError(QStringLiteral("zelt-order: error %1: %2").arg(error.Number()).arg(error.Description()));
         return cli::kExitCatalogue;
     }
 }

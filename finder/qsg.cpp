@@ -234,13 +234,15 @@ void qsg::WaitForTextSearchRows() {
 void qsg::PrepareTextSearch() {
     const auto& database = modsqg::CatalogueDatabase;
     // Rows read (or a read that failed) for this catalogue are not read again.
-    if (!database || !modsqg::CatalogueWorkspace || searchIndexDatabase_.lock() == database ||
-        TextSearchReading())
+    // The reader's connection comes from the log-on that opened this one, which holds it to
+    // the same file.
+    const auto workspace = database ? database->OwnerWorkspace() : nullptr;
+    if (!workspace || searchIndexDatabase_.lock() == database || TextSearchReading())
         return;
     searchIndex_.reset();
     searchReaderDatabase_ = database;
-    searchReader_ = std::make_unique<TextSearchReader>(modsqg::CatalogueWorkspace, database->Name(),
-                                                       TextSearchSql());
+    searchReader_ =
+        std::make_unique<TextSearchReader>(workspace, database->Name(), TextSearchSql());
 }
 
 void qsg::ReadTextSearchRows() {

@@ -1,5 +1,6 @@
 #include "startup/modsqg.h"
 
+#include "catalogue/DatabaseFile.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/OldFormat.h"
 #include "catalogue/Workgroup.h"
@@ -87,6 +88,31 @@ void OpenCatalogueOnThisThread() {
         throw catalogue::EngineError(catalogue::err::ObjectNotSet,
                                      QStringLiteral("The catalogue is not open."));
     CatalogueDatabase = CatalogueWorkspace->OpenDatabase(DatabasePath);
+}
+
+namespace {
+
+std::shared_ptr<const catalogue::PinnedFile> OpenCatalogueFile() {
+    if (!CatalogueWorkspace || DatabasePath.isEmpty())
+        return nullptr;
+    return CatalogueWorkspace->HeldFile(DatabasePath);
+}
+
+}  // namespace
+
+bool CatalogueChangedInPlace() {
+    const auto file = OpenCatalogueFile();
+    return file && file->ChangedInPlace();
+}
+
+bool CatalogueReplaced() {
+    const auto file = OpenCatalogueFile();
+    return file && file->Replaced();
+}
+
+void ThrowIfCatalogueChanged() {
+    if (CatalogueChangedInPlace())
+        throw catalogue::CatalogueReplacedError(DatabasePath);
 }
 
 QString ProductTypeName(const catalogue::Variant& value) {

@@ -28,8 +28,20 @@ QString ChooseDataFolder(const QString& commandLine);
 
 // Steps of start-up up to the open catalogue: workgroup file, log-on, open. Throws EngineError.
 void OpenCatalogue(const QString& dataFolder);
-// Opens the catalogue that OpenCatalogue opened again, for the calling thread. Throws EngineError.
+// Opens the catalogue that OpenCatalogue opened again, for the calling thread: the same file,
+// even when a new issue was put in place since (then it throws EngineError 3197, as for any
+// other failure to open it).
 void OpenCatalogueOnThisThread();
+
+// Whether the catalogue file OpenCatalogue opened was written over since (what a run read from
+// it may mix two issues), and whether a new issue is in place under its name (renamed over it,
+// or written over it). Both false when no catalogue is open.
+bool CatalogueChangedInPlace();
+bool CatalogueReplaced();
+// Throws EngineError 3197 when the catalogue was written over since it was opened: a command
+// calls it after its work, so that an answer read from a catalogue copied over during the run
+// is never given as a good one.
+void ThrowIfCatalogueChanged();
 
 // Product type names.
 QString ProductTypeName(const catalogue::Variant& value);
