@@ -46,8 +46,6 @@ FileIdentity IdentityOfStat(const struct stat& info) {
     identity.size = static_cast<std::int64_t>(info.st_size);
     identity.modifiedNs =
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-    identity.statusChangedNs =
-        static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
     return identity;
 }
 

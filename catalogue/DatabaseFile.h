@@ -46,15 +46,15 @@ int OpenImmutable(const QString& path, sqlite3** db);
 int SchemaObjectKind(sqlite3* db, const char* name, QString& kind);
 
 // Which file a path named and what it held. The device and inode tell one file from another (a
-// new issue renamed into place is another file); the size, the modification and status-change
-// times and SQLite's file change counter tell whether the same file was written over (a copy over
-// an open catalogue). The status-change time cannot be set back by a copy that keeps times.
+// new issue renamed into place is another file); the size, the modification time and SQLite's
+// file change counter tell whether the same file was written over (a copy over an open
+// catalogue). The status-change time is left out: removing the file's name (a new issue renamed
+// over it) changes it, and a file read to the end after that is still the same file.
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t modifiedNs = 0;
-    std::int64_t statusChangedNs = 0;
     std::uint32_t changeCounter = 0;  // bytes 24 to 27 of an SQLite file's header
 
     bool SameFile(const FileIdentity& other) const {
