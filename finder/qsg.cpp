@@ -183,6 +183,12 @@ void qsg::Form_Activate() {
     StartQSG();
 }
 
+void qsg::CatalogueReopened() {
+    List1.Clear();
+    FirstActivation = true;
+    Form_Activate();
+}
+
 bool qsg::Form_QueryUnload() {
     const int answer =
         ui::Toolkit().MsgBox(QStringLiteral("Do you wish to close the ZELT price list"),

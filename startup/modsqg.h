@@ -42,6 +42,11 @@ bool CatalogueReplaced();
 // calls it after its work, so that an answer read from a catalogue copied over during the run
 // is never given as a good one.
 void ThrowIfCatalogueChanged();
+// Between a window's operations: when a new issue is in place under the open catalogue, says so
+// and offers to open it (a yes/no box through the ui services). On yes it is opened as at
+// start-up (a failure is shown, and the issue open stays); on no the same new file is not
+// offered again. True when the new issue was opened.
+bool OfferNewIssue();
 
 // Product type names.
 QString ProductTypeName(const catalogue::Variant& value);

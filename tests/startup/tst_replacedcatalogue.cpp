@@ -113,6 +113,51 @@ private slots:
         QCOMPARE(Price(), how == QLatin1String("none") ? 100.0 : 250.0);
         QVERIFY(!modsqg::CatalogueReplaced());
     }
+
+    // The window's offer, headless: asked once per new file, opened on yes, a new issue that
+    // cannot be opened leaves the open one in place.
+    void offerNewIssue() {
+        const QString folder = MakeCatalogueFolder(Fixture(100));
+        OpenTestCatalogue(folder);
+        services.messageBoxes.clear();
+        QVERIFY(!modsqg::OfferNewIssue());  // nothing new
+        QVERIFY(services.messageBoxes.empty());
+
+        auto putInPlace = [&](int price) {
+            const QString issue =
+                MakeCatalogueFolder(Fixture(price)) + QStringLiteral("/ZELT2019-1.mdb");
+            QVERIFY(std::rename(QFile::encodeName(issue).constData(),
+                                QFile::encodeName(modsqg::DatabasePath).constData()) == 0);
+        };
+        putInPlace(250);
+        services.msgBoxAnswers = {ui::vbNo};
+        QVERIFY(!modsqg::OfferNewIssue());
+        QCOMPARE(services.messageBoxes.size(), size_t{1});
+        QVERIFY(services.messageBoxes[0].prompt.contains(QStringLiteral("new issue")));
+        QVERIFY(!modsqg::OfferNewIssue());  // declined: not asked again for that file
+        QCOMPARE(services.messageBoxes.size(), size_t{1});
+        QCOMPARE(Price(), 100.0);
+
+        putInPlace(300);  // another new file is offered again
+        services.msgBoxAnswers = {ui::vbYes};
+        QVERIFY(modsqg::OfferNewIssue());
+        QCOMPARE(Price(), 300.0);
+        QVERIFY(!modsqg::CatalogueReplaced());
+
+        // A damaged new issue: said so, and the issue open stays in use.
+        QFile damaged(modsqg::DatabasePath + QStringLiteral(".new"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("not a catalogue");
+        damaged.close();
+        QVERIFY(std::rename(QFile::encodeName(damaged.fileName()).constData(),
+                            QFile::encodeName(modsqg::DatabasePath).constData()) == 0);
+        services.messageBoxes.clear();
+        services.msgBoxAnswers = {ui::vbYes};
+        QVERIFY(!modsqg::OfferNewIssue());
+        QCOMPARE(services.messageBoxes.size(), size_t{2});
+        QVERIFY(services.messageBoxes[1].prompt.contains(QStringLiteral("cannot be opened")));
+        QCOMPARE(Price(), 300.0);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_ReplacedCatalogue)
