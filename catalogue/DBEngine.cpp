@@ -700,8 +700,8 @@ EngineError CatalogueReplacedError(const QString& path) {
 std::shared_ptr<const PinnedFile> Workspace::HeldFile(const QString& path) const {
     const QString key = QFileInfo(path).absoluteFilePath();
     const std::lock_guard<std::mutex> lock(filesMutex_);
-    for (const auto& file : files_) {
-        if (file->Path() == key)
+    for (const auto& held : files_) {
+        if (auto file = held.lock(); file && file->Path() == key)
             return file;
     }
     return nullptr;
@@ -712,10 +712,12 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path) {
     // The first open of a path decides which file the workspace reads: the lock keeps two
     // threads opening it at once from holding two different files.
     std::unique_lock<std::mutex> firstOpen(filesMutex_);
+    std::erase_if(files_,
+                  [](const std::weak_ptr<const PinnedFile>& file) { return file.expired(); });
     std::shared_ptr<const PinnedFile> held;
     for (const auto& file : files_) {
-        if (file->Path() == key)
-            held = file;
+        if (auto open = file.lock(); open && open->Path() == key)
+            held = std::move(open);
     }
     if (held) {
         firstOpen.unlock();

@@ -188,13 +188,14 @@ public:
     const QString& UserName() const { return userName_; }
     // Opens the catalogue read-only; 3024 missing, 3343 not a catalogue, 3045 locked.
     //
-    // Every connection a workspace opens on one path reads the same file: the first open holds
-    // the file it found, and a later one that finds another file under the name (a new issue
-    // renamed into place) or the held file written over fails with 3197 instead of answering
-    // from a second issue. A new issue is read through a new workspace. Safe to call from
-    // several threads at once.
+    // The connections a workspace has open on one path at the same time read the same file:
+    // the first open holds the file it found for as long as a connection on it is open, and a
+    // later one that finds another file under the name (a new issue renamed into place) or the
+    // held file written over fails with 3197 instead of answering from a second issue. A new
+    // issue is read through a new workspace, or once the old connections are closed. Safe to
+    // call from several threads at once.
     std::shared_ptr<Database> OpenDatabase(const QString& path);
-    // The file the workspace holds for the path, once a connection was opened on it.
+    // The file the workspace holds for the path, while a connection on it is open.
     std::shared_ptr<const PinnedFile> HeldFile(const QString& path) const;
 
 private:
@@ -204,7 +205,7 @@ private:
     QString name_;
     QString userName_;
     mutable std::mutex filesMutex_;
-    std::vector<std::shared_ptr<const PinnedFile>> files_;
+    std::vector<std::weak_ptr<const PinnedFile>> files_;
 };
 
 // The single engine object.
