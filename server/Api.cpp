@@ -47,12 +47,11 @@ struct BadRequest {
 };
 
 // What a worker thread keeps for the requests it answers: the services that answer the logic's
-// dialogs and message boxes on this thread, its number (which connection of an issue it uses),
-// and the issue of the work it runs.
+// dialogs and message boxes on this thread, and its number (which connection of an issue it
+// uses).
 struct WorkerState {
     ui::ScriptedServices services;
     size_t index = 0;
-    Issue* issue = nullptr;
 };
 thread_local std::unique_ptr<WorkerState> worker;
 
@@ -415,12 +414,8 @@ template <typename F>
 Reply Api::OnWorker(const std::shared_ptr<Issue>& issue, F&& work) {
     return workers_.Run([&] {
         modsqg::CatalogueDatabase = issue->connections.at(worker->index);
-        worker->issue = issue.get();
         struct Leave {
-            ~Leave() {
-                modsqg::CatalogueDatabase.reset();
-                worker->issue = nullptr;
-            }
+            ~Leave() { modsqg::CatalogueDatabase.reset(); }
         } leave;
         return Guarded(work);
     });
