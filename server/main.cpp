@@ -158,8 +158,7 @@ Options ReadOptions(const QStringList& arguments) {
     // The variables where no option was given (the service's environment file sets them).
     const QString listenVariable = qEnvironmentVariable("ZELT_LISTEN");
     if (!listenGiven && !listenVariable.isEmpty() && !ReadListen(listenVariable, options)) {
-        UsageExit(
-            QStringLiteral("ZELT_LISTEN takes ADDR:PORT, not \"%1\"").arg(listenVariable));
+        UsageExit(QStringLiteral("ZELT_LISTEN takes ADDR:PORT, not \"%1\"").arg(listenVariable));
     }
     const QString threadsVariable = qEnvironmentVariable("ZELT_THREADS");
     if (!threadsGiven && !threadsVariable.isEmpty() && !ReadThreads(threadsVariable, options))
