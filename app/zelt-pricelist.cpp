@@ -205,7 +205,8 @@ int main(int argc, char** argv) {
                                quotes->show();
                                quotes->raise();
                                quotes->activateWindow();
-                           }});
+                           },
+                           [&quotes] { quotes->Recheck(); }});
     wizard::SetAddToQuote([&quotes](const wizard::PartWiz& wiz) { quotes->AddFromWizard(wiz); });
     quotes->OfferRecovery();
 

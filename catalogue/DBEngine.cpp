@@ -10,6 +10,8 @@
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -510,7 +512,8 @@ struct Database::PreparedQuery {
     std::vector<ColumnKind> kinds;
 };
 
-Database::Database(sqlite3* db, QString path) : db_(db), path_(std::move(path)) {}
+Database::Database(sqlite3* db, QString path, std::shared_ptr<const PinnedFile> file)
+    : db_(db), path_(std::move(path)), file_(std::move(file)) {}
 
 Database::~Database() {
     prepared_.clear();  // statements go before their connection
@@ -687,7 +690,41 @@ bool RowView::Utf8(int column, const char*& data, int& size) const {
 // ---------------------------------------------------------------------------------------------
 // Workspace and engine
 
+EngineError CatalogueReplacedError(const QString& path) {
+    return EngineError(err::CatalogueReplaced,
+                       QStringLiteral("The catalogue '%1' was replaced while it was being read; "
+                                      "run again.")
+                           .arg(path));
+}
+
+std::shared_ptr<const PinnedFile> Workspace::HeldFile(const QString& path) const {
+    const QString key = QFileInfo(path).absoluteFilePath();
+    const std::lock_guard<std::mutex> lock(filesMutex_);
+    for (const auto& held : files_) {
+        if (auto file = held.lock(); file && file->Path() == key)
+            return file;
+    }
+    return nullptr;
+}
+
 std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path) {
+    const QString key = QFileInfo(path).absoluteFilePath();
+    // The first open of a path decides which file the workspace reads: the lock keeps two
+    // threads opening it at once from holding two different files.
+    std::unique_lock<std::mutex> firstOpen(filesMutex_);
+    std::erase_if(files_,
+                  [](const std::weak_ptr<const PinnedFile>& file) { return file.expired(); });
+    std::shared_ptr<const PinnedFile> held;
+    for (const auto& file : files_) {
+        if (auto open = file.lock(); open && open->Path() == key)
+            held = std::move(open);
+    }
+    if (held) {
+        firstOpen.unlock();
+        const std::optional<FileIdentity> now = IdentityOfPath(key);
+        if (!now || *now != held->Identity())
+            throw CatalogueReplacedError(path);
+    }
     QByteArray header;
     const DatabaseFileProblem problem = InspectDatabaseFile(path, 100, header);
     switch (problem.kind) {
@@ -720,18 +757,43 @@ std::shared_ptr<Database> Workspace::OpenDatabase(const QString& path) {
                           QStringLiteral("Unrecognized database format '%1'.").arg(path));
     }
 
-    // Read-only and immutable: SQLite takes no locks and writes nothing, not even a journal.
-    sqlite3* raw = nullptr;
-    const int rc = OpenImmutable(path, &raw);
-    Connection connection(raw);
-    if (rc != SQLITE_OK)
-        Fail(rc == SQLITE_CANTOPEN ? SQLITE_NOTADB : rc, nullptr, path);
-    // Pages are read into the engine's own small cache, not through a memory map: a map keeps
-    // every page a session has touched resident (about 100 MB of a 100,000-part catalogue) for
-    // no gain the benchmarks could measure.
-    CheckCatalogueTables(connection.get(), path);
-    RegisterJetFunctions(connection.get());
-    return std::shared_ptr<Database>(new Database(connection.release(), path));
+    for (int attempt = 1;; ++attempt) {
+        std::shared_ptr<const PinnedFile> file = held;
+        if (!file) {
+            auto pinned = std::make_shared<PinnedFile>(key);
+            if (!pinned->IsOpen()) {
+                throw EngineError(err::CannotOpen,
+                                  QStringLiteral("Could not open '%1'.").arg(path));
+            }
+            file = std::move(pinned);
+        }
+        // Read-only and immutable: SQLite takes no locks and writes nothing, not even a journal.
+        sqlite3* raw = nullptr;
+        const int rc = OpenImmutable(path, &raw);
+        Connection connection(raw);
+        if (rc != SQLITE_OK)
+            Fail(rc == SQLITE_CANTOPEN ? SQLITE_NOTADB : rc, nullptr, path);
+        // Pages are read into the engine's own small cache, not through a memory map: a map
+        // keeps every page a session has touched resident (about 100 MB of a 100,000-part
+        // catalogue) for no gain the benchmarks could measure.
+        CheckCatalogueTables(connection.get(), path);
+        RegisterJetFunctions(connection.get());
+        // SQLite opened the name, not the held descriptor: the name must still lead to the held
+        // file, unchanged, after SQLite opened it and read its schema; then both read one file.
+        const std::optional<FileIdentity> now = IdentityOfPath(key);
+        if (now && *now == file->Identity() && !file->ChangedInPlace()) {
+            if (!held)
+                files_.push_back(file);
+            auto database =
+                std::shared_ptr<Database>(new Database(connection.release(), path, file));
+            database->workspace_ = weak_from_this();
+            return database;
+        }
+        // A first open that met a new issue going into place opens that one (twice at most);
+        // a later open never reads another file than the first one did.
+        if (held || attempt == 3)
+            throw CatalogueReplacedError(path);
+    }
 }
 
 DBEngine& DBEngine::Instance() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -103,6 +104,12 @@ private:
 
 class RowView;
 class ResultCache;
+class PinnedFile;
+class Workspace;
+
+// The error of a catalogue replaced or written over while it was read: what was read may mix two
+// issues, so the work is given up and done again.
+EngineError CatalogueReplacedError(const QString& path);
 
 // The open catalogue file (read-only).
 class Database final {
@@ -123,6 +130,10 @@ public:
                   const std::function<void(const QStringList& columns)>& columns,
                   const std::function<void(const RowView& row)>& row);
     const QString& Name() const { return path_; }
+    // The file this connection reads, held open: asks whether it was written over or replaced.
+    const std::shared_ptr<const PinnedFile>& File() const { return file_; }
+    // The log-on that opened it: another connection on the same file is opened through it.
+    std::shared_ptr<Workspace> OwnerWorkspace() const { return workspace_.lock(); }
     // From now on OpenRecordset keeps its results in `cache` and answers from it the queries it
     // holds (with the same values), also those another connection ran.
     void ShareResults(std::shared_ptr<ResultCache> cache) { results_ = std::move(cache); }
@@ -138,11 +149,13 @@ private:
     friend class Workspace;
     friend class RowView;
     struct PreparedQuery;  // a prepared statement with its column names and value kinds
-    Database(sqlite3* db, QString path);
+    Database(sqlite3* db, QString path, std::shared_ptr<const PinnedFile> file);
     PreparedQuery& Prepare(const QString& sql);
     [[noreturn]] void Failed(int code);
     sqlite3* db_;
     QString path_;
+    std::shared_ptr<const PinnedFile> file_;
+    std::weak_ptr<Workspace> workspace_;
     std::unordered_map<QString, std::unique_ptr<PreparedQuery>> prepared_;
     int failureCount_ = 0;
     std::optional<EngineError> lastFailure_;
@@ -169,12 +182,21 @@ private:
 };
 
 // A logged-on session of the engine.
-class Workspace final {
+class Workspace final : public std::enable_shared_from_this<Workspace> {
 public:
     const QString& Name() const { return name_; }
     const QString& UserName() const { return userName_; }
     // Opens the catalogue read-only; 3024 missing, 3343 not a catalogue, 3045 locked.
+    //
+    // The connections a workspace has open on one path at the same time read the same file:
+    // the first open holds the file it found for as long as a connection on it is open, and a
+    // later one that finds another file under the name (a new issue renamed into place) or the
+    // held file written over fails with 3197 instead of answering from a second issue. A new
+    // issue is read through a new workspace, or once the old connections are closed. Safe to
+    // call from several threads at once.
     std::shared_ptr<Database> OpenDatabase(const QString& path);
+    // The file the workspace holds for the path, while a connection on it is open.
+    std::shared_ptr<const PinnedFile> HeldFile(const QString& path) const;
 
 private:
     friend class DBEngine;
@@ -182,6 +204,8 @@ private:
         : name_(std::move(name)), userName_(std::move(userName)) {}
     QString name_;
     QString userName_;
+    mutable std::mutex filesMutex_;
+    std::vector<std::weak_ptr<const PinnedFile>> files_;
 };
 
 // The single engine object.

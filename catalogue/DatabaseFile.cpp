@@ -8,6 +8,10 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace catalogue {
 
 namespace {
@@ -35,7 +39,81 @@ QString PendingChangesFile(const QString& path) {
     return QString();
 }
 
+FileIdentity IdentityOfStat(const struct stat& info) {
+    FileIdentity identity;
+    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.inode = static_cast<std::uint64_t>(info.st_ino);
+    identity.size = static_cast<std::int64_t>(info.st_size);
+    identity.modifiedNs =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return identity;
+}
+
+std::optional<FileIdentity> IdentityOfDescriptor(int fd) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        return std::nullopt;
+    FileIdentity identity = IdentityOfStat(info);
+    unsigned char counter[4] = {};
+    if (pread(fd, counter, sizeof counter, 24) == static_cast<ssize_t>(sizeof counter)) {
+        identity.changeCounter = (std::uint32_t{counter[0]} << 24) |
+                                 (std::uint32_t{counter[1]} << 16) |
+                                 (std::uint32_t{counter[2]} << 8) | std::uint32_t{counter[3]};
+    }
+    return identity;
+}
+
+int OpenForReading(const QString& path) {
+    // Non-blocking, so that a pipe put in the file's place cannot hold the caller.
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+}
+
 }  // namespace
+
+std::optional<FileIdentity> IdentityOfPath(const QString& path) {
+    const int fd = OpenForReading(path);
+    if (fd < 0)
+        return std::nullopt;
+    std::optional<FileIdentity> identity = IdentityOfDescriptor(fd);
+    ::close(fd);
+    return identity;
+}
+
+PinnedFile::PinnedFile(const QString& path) : path_(path), fd_(OpenForReading(path)) {
+    if (fd_ < 0)
+        return;
+    if (const auto identity = IdentityOfDescriptor(fd_)) {
+        identity_ = *identity;
+    } else {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+PinnedFile::~PinnedFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+std::optional<FileIdentity> PinnedFile::Now() const {
+    if (fd_ < 0)
+        return std::nullopt;
+    return IdentityOfDescriptor(fd_);
+}
+
+bool PinnedFile::ChangedInPlace() const {
+    const std::optional<FileIdentity> now = Now();
+    return !now || *now != identity_;
+}
+
+bool PinnedFile::Replaced() const {
+    if (ChangedInPlace())
+        return true;
+    struct stat info {};
+    if (stat(QFile::encodeName(path_).constData(), &info) != 0)
+        return true;  // gone: whatever comes next is another file
+    return !IdentityOfStat(info).SameFile(identity_);
+}
 
 DatabaseFileProblem InspectDatabaseFile(const QString& path, qint64 headerBytes,
                                         QByteArray& header) {

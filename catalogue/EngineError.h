@@ -28,6 +28,7 @@ constexpr int UnknownName = 3070;         // a name in find criteria that is no 
 constexpr int TooFewParameters = 3061;    // fewer bound values than `?` in the query
 constexpr int CannotOpen = 3051;          // no permission to read the file
 constexpr int ObjectInvalid = 3420;       // a closed recordset used again
+constexpr int CatalogueReplaced = 3197;   // the catalogue file changed while it was read
 }  // namespace err
 
 // Every failure of the catalogue engine: the old engine's number and a clear description.

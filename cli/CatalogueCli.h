@@ -10,5 +10,6 @@ int RunCatalogueBuild(const QStringList& args);
 int RunCatalogueCheck(const QStringList& args);
 int RunCatalogueImport(const QStringList& args);
 int RunCatalogueGenerate(const QStringList& args);
+int RunCatalogueInstall(const QStringList& args);
 
 }  // namespace cli

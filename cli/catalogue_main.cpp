@@ -33,6 +33,10 @@ const char* const kUsage =
     "  generate OUT_DIR --parts N [--seed S] [--force]\n"
     "      Writes a large, plausible catalogue folder for benchmarks (the same for a seed).\n"
     "      Existing files are kept unless --force is given.\n"
+    "  install SOURCE DATA_DIR [--time-limit SECONDS]\n"
+    "      Puts a new catalogue issue (a data folder, or an old .mdb file, imported first)\n"
+    "      into DATA_DIR safely while programs read it: written beside, checked, then renamed\n"
+    "      over the old files. A damaged issue is refused (status 3) and DATA_DIR is unchanged.\n"
     "\n"
     "Exit status: 0 done (clean), 1 faults found or refused, 2 usage, 3 catalogue error.\n";
 
@@ -69,6 +73,8 @@ int main(int argc, char** argv) {
         return cli::RunCatalogueImport(args);
     if (command == QLatin1String("generate"))
         return cli::RunCatalogueGenerate(args);
+    if (command == QLatin1String("install"))
+        return cli::RunCatalogueInstall(args);
     std::fprintf(stderr, "zelt-catalogue: unknown command %s\n\n%s", qPrintable(command), kUsage);
     return 2;
 }

@@ -224,11 +224,17 @@ int main(int argc, char** argv) {
     try {
         status = run(args);
         cli::ThrowIfCatalogueFailed();
+        modsqg::ThrowIfCatalogueChanged();
     } catch (const cli::UsageError& e) {
         cli::PrintError(QStringLiteral("zelt-order %1: %2").arg(command, e.message));
         status = cli::kExitUsage;
     } catch (const catalogue::EngineError& e) {
-        cli::PrintError(QStringLiteral("zelt-order: error %1: %2").arg(e.Number()).arg(e.Description()));
+        // A file written over during the run fails in whatever way its torn pages do: name the
+        // cause.
+        const catalogue::EngineError error = modsqg::CatalogueChangedInPlace()
+                                                 ? catalogue::CatalogueReplacedError(modsqg::DatabasePath)
+                                                 : e;
+        cli::PrintError(QStringLiteral("zelt-order: error %1: %2").arg(error.Number()).arg(error.Description()));
         status = cli::kExitCatalogue;
     }
     return cli::FinishOutput(status);

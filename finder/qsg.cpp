@@ -183,6 +183,12 @@ void qsg::Form_Activate() {
     StartQSG();
 }
 
+void qsg::CatalogueReopened() {
+    List1.Clear();
+    FirstActivation = true;
+    Form_Activate();
+}
+
 bool qsg::Form_QueryUnload() {
     const int answer =
         ui::Toolkit().MsgBox(QStringLiteral("Do you wish to close the ZELT price list"),
@@ -234,13 +240,15 @@ void qsg::WaitForTextSearchRows() {
 void qsg::PrepareTextSearch() {
     const auto& database = modsqg::CatalogueDatabase;
     // Rows read (or a read that failed) for this catalogue are not read again.
-    if (!database || !modsqg::CatalogueWorkspace || searchIndexDatabase_.lock() == database ||
-        TextSearchReading())
+    // The reader's connection comes from the log-on that opened this one, which holds it to
+    // the same file.
+    const auto workspace = database ? database->OwnerWorkspace() : nullptr;
+    if (!workspace || searchIndexDatabase_.lock() == database || TextSearchReading())
         return;
     searchIndex_.reset();
     searchReaderDatabase_ = database;
-    searchReader_ = std::make_unique<TextSearchReader>(modsqg::CatalogueWorkspace, database->Name(),
-                                                       TextSearchSql());
+    searchReader_ =
+        std::make_unique<TextSearchReader>(workspace, database->Name(), TextSearchSql());
 }
 
 void qsg::ReadTextSearchRows() {

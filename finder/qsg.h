@@ -111,6 +111,8 @@ public:
     // Window events.
     void Form_Load();
     void Form_Activate();
+    // The catalogue was opened anew (a new issue): the lists are filled from it again.
+    void CatalogueReopened();
     // True when the close is cancelled (the user answered No).
     bool Form_QueryUnload();
     void optSearchType_Click(int Index);

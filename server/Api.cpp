@@ -1,6 +1,7 @@
 #include "server/Api.h"
 
 #include "analysis/CodeExplanation.h"
+#include "catalogue/DatabaseFile.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/ResultCache.h"
 #include "finder/qsg.h"
@@ -10,6 +11,9 @@
 #include "wizard/DecodeReport.h"
 #include "wizard/WizardDriver.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,6 +24,8 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+
+#include <unistd.h>
 
 namespace server {
 
@@ -41,12 +47,11 @@ struct BadRequest {
 };
 
 // What a worker thread keeps for the requests it answers: the services that answer the logic's
-// dialogs and message boxes on this thread, and the text search's form.
+// dialogs and message boxes on this thread, and its number (which connection of an issue it
+// uses).
 struct WorkerState {
     ui::ScriptedServices services;
-    // Lives as long as the worker: its rows are read once (or shared) and narrowed in memory
-    // for every search after.
-    std::unique_ptr<finder::qsg> searchForm;
+    size_t index = 0;
 };
 thread_local std::unique_ptr<WorkerState> worker;
 
@@ -77,10 +82,18 @@ Reply Guarded(F&& work) {
     }
 }
 
-// Runs one request's logic on a worker thread.
-template <typename F>
-Reply OnWorker(Workers& workers, F&& work) {
-    return workers.Run([&] { return Guarded(work); });
+QString Sha256(int fd) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::vector<char> buffer(1 << 20);
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = pread(fd, buffer.data(), buffer.size(), offset);
+        if (got <= 0)
+            break;
+        hash.addData(QByteArrayView(buffer.data(), got));
+        offset += got;
+    }
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 // Text of a list row between tabs: field n (0 first), trailing blanks of the padded
@@ -314,19 +327,21 @@ Reply ErrorReply(int status, const QString& message) {
     return JsonReply(JsonObject().Text(QStringLiteral("error"), message).Json(), status);
 }
 
-Api::Api(int threads)
-    : results_(std::make_shared<catalogue::ResultCache>(kResultCacheBytes)),
+Issue::Issue() = default;
+Issue::~Issue() = default;
+
+Api::Api(const QString& dataFolder, int threads)
+    : dataFolder_(dataFolder),
+      threads_(threads),
+      current_(OpenIssue()),
       workers_(
           threads,
           [this] {
               worker = std::make_unique<WorkerState>();
+              worker->index = static_cast<size_t>(nextWorker_.fetch_add(1));
               ui::SetThreadToolkit(&worker->services);
-              modsqg::OpenCatalogueOnThisThread();
-              modsqg::CatalogueDatabase->ShareResults(results_);
           },
           [] {
-              if (worker)
-                  worker->searchForm.reset();
               modsqg::CatalogueDatabase.reset();
               ui::SetThreadToolkit(nullptr);
               worker.reset();
@@ -334,41 +349,149 @@ Api::Api(int threads)
 
 Api::~Api() = default;
 
-void Api::ShareSearchRows() {
-    finder::qsg& form = *worker->searchForm;
-    const std::lock_guard<std::mutex> lock(searchRowsMutex_);
-    if (searchRowsRead_) {
-        form.ShareTextSearchRows(searchRows_);
+std::shared_ptr<Issue> Api::OpenIssue() {
+    // Start-up's own steps (workgroup file, log-on, open), then a connection for every worker
+    // through the same log-on, which holds them all to the one file it opened.
+    modsqg::OpenCatalogue(dataFolder_);
+    auto issue = std::make_shared<Issue>();
+    issue->workspace = modsqg::CatalogueWorkspace;
+    issue->file = issue->workspace->HeldFile(modsqg::DatabasePath);
+    issue->connections.push_back(std::move(modsqg::CatalogueDatabase));
+    modsqg::CatalogueDatabase.reset();
+    while (issue->connections.size() < static_cast<size_t>(threads_))
+        issue->connections.push_back(issue->workspace->OpenDatabase(modsqg::DatabasePath));
+    issue->results = std::make_shared<catalogue::ResultCache>(kResultCacheBytes);
+    for (const auto& connection : issue->connections)
+        connection->ShareResults(issue->results);
+    issue->searchForms.resize(issue->connections.size());
+    issue->name = QFileInfo(modsqg::DatabasePath).fileName();
+    issue->modified =
+        QDateTime::fromMSecsSinceEpoch(issue->file->Identity().modifiedNs / 1000000, Qt::UTC)
+            .toString(Qt::ISODate);
+    issue->sha256 = Sha256(issue->file->Descriptor());
+    return issue;
+}
+
+std::shared_ptr<const Issue> Api::Current() const {
+    const std::lock_guard<std::mutex> lock(currentMutex_);
+    return current_;
+}
+
+void Api::ReloadLocked() {
+    std::shared_ptr<Issue> issue = OpenIssue();
+    const std::lock_guard<std::mutex> lock(currentMutex_);
+    current_ = std::move(issue);
+}
+
+void Api::Reload() {
+    const std::lock_guard<std::mutex> lock(reloadMutex_);
+    ReloadLocked();
+}
+
+std::optional<QString> Api::ReloadIfReplaced(bool& reloaded) {
+    reloaded = false;
+    const std::lock_guard<std::mutex> lock(reloadMutex_);
+    const std::shared_ptr<const Issue> issue = Current();
+    if (!issue->file->Replaced())
+        return std::nullopt;
+    const std::optional<catalogue::FileIdentity> now =
+        catalogue::IdentityOfPath(issue->file->Path());
+    if (refused_ && now && *now == *refused_)
+        return std::nullopt;  // said once already; tried again when it changes
+    try {
+        ReloadLocked();
+        refused_.reset();
+        reloaded = true;
+        return std::nullopt;
+    } catch (const catalogue::EngineError& e) {
+        if (now)
+            refused_ = std::make_unique<catalogue::FileIdentity>(*now);
+        return QStringLiteral("error %1: %2").arg(e.Number()).arg(e.Description());
+    }
+}
+
+template <typename F>
+Reply Api::OnWorker(const std::shared_ptr<Issue>& issue, F&& work) {
+    return workers_.Run([&] {
+        modsqg::CatalogueDatabase = issue->connections.at(worker->index);
+        struct Leave {
+            ~Leave() { modsqg::CatalogueDatabase.reset(); }
+        } leave;
+        return Guarded(work);
+    });
+}
+
+template <typename F>
+Reply Api::OnCurrentIssue(F&& work) {
+    for (int attempt = 1;; ++attempt) {
+        std::shared_ptr<Issue> issue;
+        {
+            const std::lock_guard<std::mutex> lock(currentMutex_);
+            issue = current_;
+        }
+        Reply reply = work(issue);
+        if (!issue->file->ChangedInPlace())
+            return reply;
+        // Copied over while in service: open the file as it is now for the next try.
+        {
+            const std::lock_guard<std::mutex> lock(reloadMutex_);
+            if (Current() == issue) {
+                try {
+                    ReloadLocked();
+                } catch (const catalogue::EngineError&) {
+                    // Still being written: refused below.
+                }
+            }
+        }
+        if (attempt == 2) {
+            return ErrorReply(503, QStringLiteral("the catalogue is being replaced; try again"));
+        }
+    }
+}
+
+namespace {
+
+// The rows the text search narrows in memory: read once, by the first worker that searches the
+// issue, and searched by every worker's form.
+void ShareSearchRows(Issue& issue, finder::qsg& form) {
+    const std::lock_guard<std::mutex> lock(issue.searchRowsMutex);
+    if (issue.searchRowsRead) {
+        form.ShareTextSearchRows(issue.searchRows);
         return;
     }
-    searchRows_ = form.TextSearchRows();
-    searchRowsRead_ = true;
+    issue.searchRows = form.TextSearchRows();
+    issue.searchRowsRead = true;
 }
+
+}  // namespace
 
 Reply Api::Search(const QString& text, int limit) {
     if (text.size() > kMaxQueryText)
         return ErrorReply(
             400, QStringLiteral("the search text is longer than %1 characters").arg(kMaxQueryText));
-    return OnWorker(workers_, [&] {
-        if (!worker->searchForm) {
-            worker->searchForm = std::make_unique<finder::qsg>();
-            worker->searchForm->Form_Load();
-            // Typed straight into the text panel, as the command line does; no guide first.
-            worker->searchForm->FirstActivation = false;
-            worker->searchForm->optSearchType_Click(1);
-            ShareSearchRows();
-        }
-        finder::qsg& form = *worker->searchForm;
-        // Each search starts from an empty list and status, as a fresh window would.
-        form.List1.Clear();
-        form.ReportStatus.Caption.clear();
-        form.Filter.Text = text;
-        form.Filter_Change();
-        return JsonReply(JsonObject()
-                             .Raw(QStringLiteral("rows"), ProductRows(form.List1, limit))
-                             .Number(QStringLiteral("total"), form.List1.ListCount())
-                             .Text(QStringLiteral("status"), EmptyStatus(form, form.List1, {}))
-                             .Json());
+    return OnCurrentIssue([&](const std::shared_ptr<Issue>& issue) {
+        return OnWorker(issue, [&] {
+            std::unique_ptr<finder::qsg>& searchForm = issue->searchForms.at(worker->index);
+            if (!searchForm) {
+                searchForm = std::make_unique<finder::qsg>();
+                searchForm->Form_Load();
+                // Typed straight into the text panel, as the command line does; no guide first.
+                searchForm->FirstActivation = false;
+                searchForm->optSearchType_Click(1);
+                ShareSearchRows(*issue, *searchForm);
+            }
+            finder::qsg& form = *searchForm;
+            // Each search starts from an empty list and status, as a fresh window would.
+            form.List1.Clear();
+            form.ReportStatus.Caption.clear();
+            form.Filter.Text = text;
+            form.Filter_Change();
+            return JsonReply(JsonObject()
+                                 .Raw(QStringLiteral("rows"), ProductRows(form.List1, limit))
+                                 .Number(QStringLiteral("total"), form.List1.ListCount())
+                                 .Text(QStringLiteral("status"), EmptyStatus(form, form.List1, {}))
+                                 .Json());
+        });
     });
 }
 
@@ -381,167 +504,180 @@ Reply Api::Guide(const QString& types, const QStringList& keys) {
     if (types.size() > kMaxQueryText)
         return ErrorReply(
             400, QStringLiteral("the types are longer than %1 characters").arg(kMaxQueryText));
-    return OnWorker(workers_, [&] {
-        finder::qsg form;
-        for (ui::CheckBox& box : form.chkProdTypes)
-            box.Value = 0;
-        if (!types.trimmed().isEmpty()) {
-            for (const QString& code : types.split(u',')) {
-                bool known = false;
-                for (ui::CheckBox& box : form.chkProdTypes) {
-                    if (box.Tag == code.trimmed()) {
-                        box.Value = 1;
-                        known = true;
+    return OnCurrentIssue([&](const std::shared_ptr<Issue>& issue) {
+        return OnWorker(issue, [&] {
+            finder::qsg form;
+            for (ui::CheckBox& box : form.chkProdTypes)
+                box.Value = 0;
+            if (!types.trimmed().isEmpty()) {
+                for (const QString& code : types.split(u',')) {
+                    bool known = false;
+                    for (ui::CheckBox& box : form.chkProdTypes) {
+                        if (box.Tag == code.trimmed()) {
+                            box.Value = 1;
+                            known = true;
+                        }
+                    }
+                    if (!known) {
+                        throw BadRequest{400,
+                                         QStringLiteral("no product type carries the code \"%1\" "
+                                                        "(codes: 1,2,3,4,5,20,21,22)")
+                                             .arg(code)};
                     }
                 }
-                if (!known) {
-                    throw BadRequest{400, QStringLiteral("no product type carries the code \"%1\" "
-                                                         "(codes: 1,2,3,4,5,20,21,22)")
-                                              .arg(code)};
+            }
+            const QString statusBefore = form.ReportStatus.Caption;
+            form.Form_Load();
+            form.Form_Activate();
+            for (int step = 0; step < keys.size(); ++step)
+                form.ClickGuideKey(step, keys[step]);
+            const auto shownIndex = static_cast<int>(keys.size());
+            const ui::ListBox& shown = form.lstQSG[shownIndex];
+            QString rows;
+            if (shownIndex == 3) {
+                rows = ProductRows(shown);
+            } else {
+                QStringList items;
+                for (const QString& row : shown.AllItems()) {
+                    items << JsonObject()
+                                 .Text(QStringLiteral("text"),
+                                       modsqg::GetDelimitedPart(row, kTab, true))
+                                 .Text(QStringLiteral("key"),
+                                       modsqg::GetDelimitedPart(row, kTab, false))
+                                 .Json();
                 }
+                rows = JsonArray(items);
             }
-        }
-        const QString statusBefore = form.ReportStatus.Caption;
-        form.Form_Load();
-        form.Form_Activate();
-        for (int step = 0; step < keys.size(); ++step)
-            form.ClickGuideKey(step, keys[step]);
-        const auto shownIndex = static_cast<int>(keys.size());
-        const ui::ListBox& shown = form.lstQSG[shownIndex];
-        QString rows;
-        if (shownIndex == 3) {
-            rows = ProductRows(shown);
-        } else {
-            QStringList items;
-            for (const QString& row : shown.AllItems()) {
-                items << JsonObject()
-                             .Text(QStringLiteral("text"),
-                                   modsqg::GetDelimitedPart(row, kTab, true))
-                             .Text(QStringLiteral("key"),
-                                   modsqg::GetDelimitedPart(row, kTab, false))
-                             .Json();
-            }
-            rows = JsonArray(items);
-        }
-        return JsonReply(JsonObject()
-                             .Number(QStringLiteral("step"), shownIndex)
-                             .Raw(QStringLiteral("rows"), rows)
-                             .Text(QStringLiteral("status"), EmptyStatus(form, shown, statusBefore))
-                             .Json());
+            return JsonReply(
+                JsonObject()
+                    .Number(QStringLiteral("step"), shownIndex)
+                    .Raw(QStringLiteral("rows"), rows)
+                    .Text(QStringLiteral("status"), EmptyStatus(form, shown, statusBefore))
+                    .Json());
+        });
     });
 }
 
 Reply Api::Part(const QString& part) {
     if (part.size() > kMaxQueryText)
         return ErrorReply(400, QStringLiteral("the part number is too long"));
-    return OnWorker(workers_, [&] {
-        finder::qsg form;
-        form.Form_Load();
-        form.SelectedItem = part;
-        form.cmdOrder_Click();
-        QString kind;
-        switch (form.LastOrder) {
-            case finder::OrderResult::NotFound:
-            case finder::OrderResult::None:
-                throw BadRequest{404, QStringLiteral("no part %1 in the catalogue").arg(part)};
-            case finder::OrderResult::BadPrice:
-                // The catalogue's price is no amount of money: a fault of the data, not the ask.
-                throw BadRequest{500, QStringLiteral("the price of %1 in the catalogue is no "
-                                                     "amount of money")
-                                          .arg(part)};
-            case finder::OrderResult::Discontinued:
-                kind = QStringLiteral("discontinued");
-                break;
-            case finder::OrderResult::Priced:
-                kind = QStringLiteral("priced");
-                break;
-            case finder::OrderResult::Wizard:
-            case finder::OrderResult::WizardCancelled:
-            case finder::OrderResult::WizardMissing:
-                kind = QStringLiteral("wizard");
-                break;
-        }
-        QString text = form.WizardResults.Text;
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        QStringList lines = text.split(u'\n');
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return JsonReply(JsonObject()
-                             .Text(QStringLiteral("part"), part)
-                             .Text(QStringLiteral("kind"), kind)
-                             .Bool(QStringLiteral("wizard"), kind == QLatin1String("wizard"))
-                             .Text(QStringLiteral("text"), text)
-                             .Texts(QStringLiteral("lines"), lines)
-                             .Json());
+    return OnCurrentIssue([&](const std::shared_ptr<Issue>& issue) {
+        return OnWorker(issue, [&] {
+            finder::qsg form;
+            form.Form_Load();
+            form.SelectedItem = part;
+            form.cmdOrder_Click();
+            QString kind;
+            switch (form.LastOrder) {
+                case finder::OrderResult::NotFound:
+                case finder::OrderResult::None:
+                    throw BadRequest{404, QStringLiteral("no part %1 in the catalogue").arg(part)};
+                case finder::OrderResult::BadPrice:
+                    // The catalogue's price is no amount of money: a fault of the data, not the
+                    // ask.
+                    throw BadRequest{500, QStringLiteral("the price of %1 in the catalogue is no "
+                                                         "amount of money")
+                                              .arg(part)};
+                case finder::OrderResult::Discontinued:
+                    kind = QStringLiteral("discontinued");
+                    break;
+                case finder::OrderResult::Priced:
+                    kind = QStringLiteral("priced");
+                    break;
+                case finder::OrderResult::Wizard:
+                case finder::OrderResult::WizardCancelled:
+                case finder::OrderResult::WizardMissing:
+                    kind = QStringLiteral("wizard");
+                    break;
+            }
+            QString text = form.WizardResults.Text;
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            QStringList lines = text.split(u'\n');
+            if (!lines.isEmpty() && lines.last().isEmpty())
+                lines.removeLast();
+            return JsonReply(JsonObject()
+                                 .Text(QStringLiteral("part"), part)
+                                 .Text(QStringLiteral("kind"), kind)
+                                 .Bool(QStringLiteral("wizard"), kind == QLatin1String("wizard"))
+                                 .Text(QStringLiteral("text"), text)
+                                 .Texts(QStringLiteral("lines"), lines)
+                                 .Json());
+        });
     });
 }
 
 Reply Api::Wizard(const QString& part, const QByteArray& body) {
-    return OnWorker(workers_, [&] {
-        if (const auto problem = wizard::PartProblem(part))
-            throw BadRequest{400, *problem};
-        const std::vector<wizard::PageAnswer> answers = Answers(BodyObject(body));
-        wizard::PagesOutcome outcome;
-        try {
-            outcome = wizard::RunPages(part, answers);
-        } catch (const wizard::BadAnswer& e) {
-            throw BadRequest{400, QStringLiteral("answer %1: ").arg(e.page + 1) + e.message};
-        }
-        QStringList messages;
-        for (const wizard::WizardMessage& message : outcome.messages) {
-            messages << JsonObject()
-                            .Text(QStringLiteral("title"), message.title)
-                            .Text(QStringLiteral("text"), message.text)
-                            .Json();
-        }
-        JsonObject reply;
-        reply.Text(QStringLiteral("part"), part)
-            .Text(QStringLiteral("state"), StateName(outcome.state))
-            .Bool(QStringLiteral("refused"), outcome.refused)
-            .Raw(QStringLiteral("messages"), JsonArray(messages));
-        switch (outcome.state) {
-            case wizard::PagesOutcome::State::Result:
-                reply.Raw(QStringLiteral("result"), wizard::ToJson(outcome.result));
-                break;
-            case wizard::PagesOutcome::State::Closed:
-                reply.Text(QStringLiteral("status"), outcome.result.status);
-                break;
-            case wizard::PagesOutcome::State::Question:
-                reply.Raw(QStringLiteral("question"), QuestionJson(*outcome.question));
-                [[fallthrough]];
-            case wizard::PagesOutcome::State::Page:
-                reply.Raw(QStringLiteral("page"), PageJson(outcome.page));
-                break;
-        }
-        return JsonReply(reply.Json());
+    return OnCurrentIssue([&](const std::shared_ptr<Issue>& issue) {
+        return OnWorker(issue, [&] {
+            if (const auto problem = wizard::PartProblem(part))
+                throw BadRequest{400, *problem};
+            const std::vector<wizard::PageAnswer> answers = Answers(BodyObject(body));
+            wizard::PagesOutcome outcome;
+            try {
+                outcome = wizard::RunPages(part, answers);
+            } catch (const wizard::BadAnswer& e) {
+                throw BadRequest{400, QStringLiteral("answer %1: ").arg(e.page + 1) + e.message};
+            }
+            QStringList messages;
+            for (const wizard::WizardMessage& message : outcome.messages) {
+                messages << JsonObject()
+                                .Text(QStringLiteral("title"), message.title)
+                                .Text(QStringLiteral("text"), message.text)
+                                .Json();
+            }
+            JsonObject reply;
+            reply.Text(QStringLiteral("part"), part)
+                .Text(QStringLiteral("state"), StateName(outcome.state))
+                .Bool(QStringLiteral("refused"), outcome.refused)
+                .Raw(QStringLiteral("messages"), JsonArray(messages));
+            switch (outcome.state) {
+                case wizard::PagesOutcome::State::Result:
+                    reply.Raw(QStringLiteral("result"), wizard::ToJson(outcome.result));
+                    break;
+                case wizard::PagesOutcome::State::Closed:
+                    reply.Text(QStringLiteral("status"), outcome.result.status);
+                    break;
+                case wizard::PagesOutcome::State::Question:
+                    reply.Raw(QStringLiteral("question"), QuestionJson(*outcome.question));
+                    [[fallthrough]];
+                case wizard::PagesOutcome::State::Page:
+                    reply.Raw(QStringLiteral("page"), PageJson(outcome.page));
+                    break;
+            }
+            return JsonReply(reply.Json());
+        });
     });
 }
 
 Reply Api::Decode(const QByteArray& body) {
-    return OnWorker(workers_, [&] {
-        const QJsonObject root = BodyObject(body);
-        const QString part = TextMember(root, QStringLiteral("part"));
-        const QString suffix = TextMember(root, QStringLiteral("suffix"));
-        const std::vector<long> choose =
-            Records(root.value(QStringLiteral("choose")), QStringLiteral("\"choose\""));
-        if (const auto problem = wizard::PartProblem(part))
-            throw BadRequest{400, *problem};
-        if (const auto problem = wizard::SuffixProblem(suffix))
-            throw BadRequest{400, *problem};
-        try {
-            // The same object as zelt-order decode --json, positions included.
-            analysis::ProductRecords records;
-            const wizard::DecodeOutcome outcome = wizard::RunDecode(part, suffix, choose, &records);
-            const analysis::Explanation explanation = analysis::Explain(records, outcome.entered);
-            return JsonReply(wizard::DecodeJson(outcome, std::nullopt, &explanation) + u'\n');
-        } catch (const wizard::UnknownPart& e) {
-            throw BadRequest{404, part + QStringLiteral(": ") + e.message};
-        } catch (const wizard::BadSuffix& e) {
-            throw BadRequest{400, e.message};
-        } catch (const wizard::UnknownChoice& e) {
-            throw BadRequest{400,
-                             QStringLiteral("no page showed record %1 (\"choose\")").arg(e.swRec)};
-        }
+    return OnCurrentIssue([&](const std::shared_ptr<Issue>& issue) {
+        return OnWorker(issue, [&] {
+            const QJsonObject root = BodyObject(body);
+            const QString part = TextMember(root, QStringLiteral("part"));
+            const QString suffix = TextMember(root, QStringLiteral("suffix"));
+            const std::vector<long> choose =
+                Records(root.value(QStringLiteral("choose")), QStringLiteral("\"choose\""));
+            if (const auto problem = wizard::PartProblem(part))
+                throw BadRequest{400, *problem};
+            if (const auto problem = wizard::SuffixProblem(suffix))
+                throw BadRequest{400, *problem};
+            try {
+                // The same object as zelt-order decode --json, positions included.
+                analysis::ProductRecords records;
+                const wizard::DecodeOutcome outcome =
+                    wizard::RunDecode(part, suffix, choose, &records);
+                const analysis::Explanation explanation =
+                    analysis::Explain(records, outcome.entered);
+                return JsonReply(wizard::DecodeJson(outcome, std::nullopt, &explanation) + u'\n');
+            } catch (const wizard::UnknownPart& e) {
+                throw BadRequest{404, part + QStringLiteral(": ") + e.message};
+            } catch (const wizard::BadSuffix& e) {
+                throw BadRequest{400, e.message};
+            } catch (const wizard::UnknownChoice& e) {
+                throw BadRequest{
+                    400, QStringLiteral("no page showed record %1 (\"choose\")").arg(e.swRec)};
+            }
+        });
     });
 }
 
@@ -550,44 +686,47 @@ Reply Api::DecodeBatch(const QByteArray& body) {
     if (lines.size() > kMaxBatchLines + 1)
         return ErrorReply(413,
                           QStringLiteral("a batch holds at most %1 lines").arg(kMaxBatchLines));
-    QByteArray out;
-    long lineNumber = 0;
-    for (const QByteArray& bytes : lines) {
-        ++lineNumber;
-        if (lineNumber == lines.size() && bytes.isEmpty())
-            break;  // after the last newline
-        if (QString::fromUtf8(bytes).trimmed().isEmpty() && !bytes.contains('\0'))
-            continue;
-        // One line at a time, so that other requests go on between the lines.
-        const Reply line = OnWorker(workers_, [&] {
-            QString json;
-            if (bytes.trimmed().startsWith('{') && !bytes.contains('\0')) {
-                QJsonParseError error{};
-                const QJsonDocument item = QJsonDocument::fromJson(bytes, &error);
-                const QJsonObject object = item.object();
-                if (error.error != QJsonParseError::NoError || !item.isObject() ||
-                    !object.value(QStringLiteral("part")).isString() ||
-                    !object.value(QStringLiteral("suffix")).isString()) {
-                    json = wizard::BatchErrorJson(
-                        lineNumber, {}, {},
-                        QStringLiteral("not a JSON object with \"part\" and \"suffix\" texts"));
+    // The whole batch is answered from one issue, however many lines it holds.
+    return OnCurrentIssue([&](const std::shared_ptr<Issue>& issue) {
+        QByteArray out;
+        long lineNumber = 0;
+        for (const QByteArray& bytes : lines) {
+            ++lineNumber;
+            if (lineNumber == lines.size() && bytes.isEmpty())
+                break;  // after the last newline
+            if (QString::fromUtf8(bytes).trimmed().isEmpty() && !bytes.contains('\0'))
+                continue;
+            // One line at a time, so that other requests go on between the lines.
+            const Reply line = OnWorker(issue, [&] {
+                QString json;
+                if (bytes.trimmed().startsWith('{') && !bytes.contains('\0')) {
+                    QJsonParseError error{};
+                    const QJsonDocument item = QJsonDocument::fromJson(bytes, &error);
+                    const QJsonObject object = item.object();
+                    if (error.error != QJsonParseError::NoError || !item.isObject() ||
+                        !object.value(QStringLiteral("part")).isString() ||
+                        !object.value(QStringLiteral("suffix")).isString()) {
+                        json = wizard::BatchErrorJson(
+                            lineNumber, {}, {},
+                            QStringLiteral("not a JSON object with \"part\" and \"suffix\" texts"));
+                    } else {
+                        json = wizard::DecodeBatchItem(
+                                   lineNumber, object.value(QStringLiteral("part")).toString(),
+                                   object.value(QStringLiteral("suffix")).toString())
+                                   .text;
+                    }
                 } else {
-                    json = wizard::DecodeBatchItem(
-                               lineNumber, object.value(QStringLiteral("part")).toString(),
-                               object.value(QStringLiteral("suffix")).toString())
-                               .text;
+                    json = wizard::DecodeBatchLine(lineNumber, bytes).text;
                 }
-            } else {
-                json = wizard::DecodeBatchLine(lineNumber, bytes).text;
-            }
-            return JsonReply(json);
-        });
-        out += QByteArray::fromStdString(line.body) + '\n';
-    }
-    Reply reply;
-    reply.body = out.toStdString();
-    reply.contentType = "application/x-ndjson; charset=utf-8";
-    return reply;
+                return JsonReply(json);
+            });
+            out += QByteArray::fromStdString(line.body) + '\n';
+        }
+        Reply reply;
+        reply.body = out.toStdString();
+        reply.contentType = "application/x-ndjson; charset=utf-8";
+        return reply;
+    });
 }
 
 }  // namespace server

@@ -6,16 +6,24 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace catalogue {
+class Database;
+class PinnedFile;
 class ResultCache;
-}
+class Workspace;
+struct FileIdentity;
+}  // namespace catalogue
 namespace finder {
 class TextSearchIndex;
-}
+class qsg;
+}  // namespace finder
 
 // The HTTP API's answers, apart from HTTP itself: each call takes what one request carries and
 // returns the status and body to send. The finder, wizard and decipherer run as zelt-order runs
@@ -42,14 +50,50 @@ constexpr int kMaxSearchRows = 100000;
 // Bytes of query results kept for use again (a product's wizard records, guide lists).
 constexpr size_t kResultCacheBytes = 64u * 1024 * 1024;
 
+// One issue of the catalogue in service: its own log-on and file (held open, so it is read to the
+// end even after a new issue is renamed over it), a connection for each worker, and the query
+// results and search rows its requests share. A request holds the issue it began on until it
+// ends; the last request of an issue replaced since closes it.
+struct Issue {
+    Issue();
+    ~Issue();
+    Issue(const Issue&) = delete;
+    Issue& operator=(const Issue&) = delete;
+
+    QString name;      // the catalogue file's name
+    QString modified;  // its modification time, UTC, ISO 8601
+    QString sha256;    // of its content, as hex
+    std::shared_ptr<catalogue::Workspace> workspace;
+    std::shared_ptr<const catalogue::PinnedFile> file;
+    std::vector<std::shared_ptr<catalogue::Database>> connections;  // worker n uses the nth
+    // The text search's form of each worker, made by the worker's first search; its rows are
+    // read once, by the first worker that searches, and shared by the others.
+    std::vector<std::unique_ptr<finder::qsg>> searchForms;
+    std::shared_ptr<catalogue::ResultCache> results;
+    std::mutex searchRowsMutex;
+    bool searchRowsRead = false;
+    std::shared_ptr<const finder::TextSearchIndex> searchRows;
+};
+
 class Api final {
 public:
-    // Starts `threads` workers on the catalogue modsqg::OpenCatalogue opened. Throws
-    // catalogue::EngineError when a worker cannot open it.
-    explicit Api(int threads);
+    // Opens the catalogue of the data folder as modsqg::OpenCatalogue does and starts `threads`
+    // workers on it. Throws catalogue::EngineError when it cannot be opened.
+    Api(const QString& dataFolder, int threads);
     ~Api();
     Api(const Api&) = delete;
     Api& operator=(const Api&) = delete;
+
+    // The issue requests are answered from now.
+    std::shared_ptr<const Issue> Current() const;
+    // Opens the data folder's catalogue again as a new issue: requests from now on are answered
+    // from it, those running finish on the one they began on. Throws catalogue::EngineError, and
+    // the issue in service stays.
+    void Reload();
+    // Reloads when the file in service was replaced or written over. A file that could not be
+    // opened is not tried again until it changes: returns the error of a failed reload once, and
+    // reloaded tells whether a new issue went into service.
+    std::optional<QString> ReloadIfReplaced(bool& reloaded);
 
     // At most `limit` rows; `total` tells how many the search found.
     Reply Search(const QString& text, int limit = kDefaultSearchRows);
@@ -61,14 +105,24 @@ public:
     Reply DecodeBatch(const QByteArray& body);
 
 private:
-    // The rows the text search narrows in memory: read once, by the first worker that searches,
-    // and searched by every worker's form.
-    void ShareSearchRows();
+    std::shared_ptr<Issue> OpenIssue();
+    void ReloadLocked();
+    // Runs work (given the issue) for one request on the issue in service. When the file was
+    // written over while the request read it, the answer may mix two issues: it is thrown away
+    // and the request runs again on the file as it is then, or is refused with 503.
+    template <typename F>
+    Reply OnCurrentIssue(F&& work);
+    // Runs one piece of a request's logic on a worker, on the issue's connection for it.
+    template <typename F>
+    Reply OnWorker(const std::shared_ptr<Issue>& issue, F&& work);
 
-    std::shared_ptr<catalogue::ResultCache> results_;
-    std::mutex searchRowsMutex_;
-    bool searchRowsRead_ = false;
-    std::shared_ptr<const finder::TextSearchIndex> searchRows_;
+    const QString dataFolder_;
+    const int threads_;
+    std::atomic<int> nextWorker_{0};
+    mutable std::mutex currentMutex_;
+    std::shared_ptr<Issue> current_;
+    std::mutex reloadMutex_;  // one reload at a time (start-up's state is the engine's own)
+    std::unique_ptr<catalogue::FileIdentity> refused_;  // the file a reload last failed on
     Workers workers_;  // last: the workers stop before what they use goes
 };
 

@@ -18,6 +18,9 @@ public:
     // Requests that ended before reaching an endpoint (bad path, body too large).
     void RecordUnrouted(int status);
     std::string Text() const;
+    // The program's version and the process's own figures (memory, CPU time, open files, start
+    // time) in the usual names, read from /proc when asked.
+    static std::string ProcessText();
 
 private:
     struct Histogram {
@@ -28,6 +31,23 @@ private:
     mutable std::mutex mutex_;
     std::map<std::pair<std::string, int>, unsigned long long> requests_;
     std::map<std::string, Histogram> latency_;
+};
+
+// One line per request on standard error: method, path without its query text, status, bytes of
+// the body sent and the time taken. A plain line, or a JSON object per line. Control characters
+// in the path are escaped, so a request cannot forge a line.
+class AccessLog final {
+public:
+    explicit AccessLog(bool json) : json_(json) {}
+    void Write(const std::string& method, const std::string& path, int status, size_t bytes,
+               double seconds);
+    // The line Write writes, without its newline.
+    std::string Line(const std::string& method, const std::string& path, int status, size_t bytes,
+                     double seconds) const;
+
+private:
+    bool json_;
+    std::mutex mutex_;
 };
 
 }  // namespace server

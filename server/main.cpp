@@ -3,6 +3,7 @@
 #include "server/Metrics.h"
 
 #include "catalogue/EngineError.h"
+#include "server/Json.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
 
@@ -12,24 +13,39 @@
 #include <QFile>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace {
 
 const char* const kUsage =
     "Usage: zelt-server [--data DIR | --test-data] [--listen ADDR:PORT] [--threads N]\n"
-    "                   [--allow-origin ORIGIN]\n"
+    "                   [--allow-origin ORIGIN] [--log-format text|json]\n"
+    "       zelt-server -h | --help | --version\n"
     "\n"
     "Serves the price list's web page at / and its API under /api on ADDR:PORT (default\n"
-    "127.0.0.1:8080; port 0 takes a free port, printed at start). The catalogue folder is DIR,\n"
-    "the sample catalogue with --test-data, else ZELT_DATA_FOLDER, else /opt/zelt/qsg; the\n"
-    "workgroup account comes from ZELT_WORKGROUP_USER and ZELT_WORKGROUP_PASSWORD, else from\n"
-    "zelt.ini beside the program. N worker threads run the catalogue logic (default: one per\n"
-    "processor); up to 64 connections are served at once.\n"
-    "--allow-origin lets pages of ORIGIN (e.g. https://shop.example.com) call the API.\n";
+    "ZELT_LISTEN, else 127.0.0.1:8080; port 0 takes a free port, printed at start). The\n"
+    "catalogue folder is DIR, the sample catalogue with --test-data, else ZELT_DATA_FOLDER, else\n"
+    "/opt/zelt/qsg; the workgroup account comes from ZELT_WORKGROUP_USER and\n"
+    "ZELT_WORKGROUP_PASSWORD, else from zelt.ini beside the program. N worker threads run the\n"
+    "catalogue logic (default ZELT_THREADS, else one per processor); up to 64 connections are\n"
+    "served at once. An option wins over its variable; --opt=value is read as --opt value.\n"
+    "--allow-origin lets pages of ORIGIN (e.g. https://shop.example.com) call the API.\n"
+    "\n"
+    "Each request is logged on standard error, one line each (JSON lines with --log-format\n"
+    "json). SIGHUP opens the catalogue again, as does a new catalogue put in place (looked for\n"
+    "every second); requests running finish on the catalogue they began on. SIGINT and SIGTERM\n"
+    "stop the server. /healthz and /metrics say which catalogue is served.\n"
+    "\n"
+    "Exit status: 0 stopped by SIGINT or SIGTERM, 2 usage, 3 the catalogue cannot be opened,\n"
+    "4 cannot listen on ADDR:PORT.\n";
 
 constexpr int kExitUsage = 2;
 constexpr int kExitCatalogue = 3;
@@ -55,6 +71,7 @@ struct Options {
     int port = 8080;
     int threads = DefaultThreads();
     std::string allowOrigin;
+    bool jsonLog = false;
 };
 
 [[noreturn]] void UsageExit(const QString& message) {
@@ -62,8 +79,43 @@ struct Options {
     std::exit(kExitUsage);
 }
 
-Options ReadOptions(QStringList args) {
+// ADDR:PORT (an IPv6 address in brackets) into the options; false when it is not one.
+bool ReadListen(const QString& listen, Options& options) {
+    const auto colon = listen.lastIndexOf(u':');
+    bool ok = false;
+    const int port = listen.mid(colon + 1).toInt(&ok);
+    QString host = listen.left(colon);
+    if (host.startsWith(u'[') && host.endsWith(u']'))
+        host = host.mid(1, host.size() - 2);
+    if (colon <= 0 || !ok || port < 0 || port > 65535 || host.isEmpty())
+        return false;
+    options.host = host.toStdString();
+    options.port = port;
+    return true;
+}
+
+bool ReadThreads(const QString& text, Options& options) {
+    bool ok = false;
+    const int threads = text.toInt(&ok);
+    if (!ok || threads < 1 || threads > 1024)
+        return false;
+    options.threads = threads;
+    return true;
+}
+
+Options ReadOptions(const QStringList& arguments) {
     Options options;
+    bool listenGiven = false;
+    bool threadsGiven = false;
+    QStringList args;
+    for (const QString& argument : arguments) {
+        const auto equals = argument.indexOf(u'=');
+        if (argument.startsWith(QLatin1String("--")) && equals > 2) {
+            args << argument.left(equals) << argument.mid(equals + 1);
+        } else {
+            args << argument;
+        }
+    }
     while (!args.isEmpty()) {
         const QString option = args.takeFirst();
         auto value = [&]() {
@@ -71,8 +123,11 @@ Options ReadOptions(QStringList args) {
                 UsageExit(option + QStringLiteral(" needs a value"));
             return args.takeFirst();
         };
-        if (option == QLatin1String("--help")) {
+        if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
             std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (option == QLatin1String("--version")) {
+            std::puts("zelt-server " ZELT_VERSION);
             std::exit(0);
         } else if (option == QLatin1String("--test-data")) {
             options.dataFolder = modsqg::ChooseDataFolder(QStringLiteral("TestData"));
@@ -82,27 +137,32 @@ Options ReadOptions(QStringList args) {
             options.dataChosen = true;
         } else if (option == QLatin1String("--listen")) {
             const QString listen = value();
-            const auto colon = listen.lastIndexOf(u':');
-            bool ok = false;
-            const int port = listen.mid(colon + 1).toInt(&ok);
-            QString host = listen.left(colon);
-            if (host.startsWith(u'[') && host.endsWith(u']'))
-                host = host.mid(1, host.size() - 2);
-            if (colon <= 0 || !ok || port < 0 || port > 65535 || host.isEmpty())
+            if (!ReadListen(listen, options))
                 UsageExit(QStringLiteral("--listen takes ADDR:PORT, not \"%1\"").arg(listen));
-            options.host = host.toStdString();
-            options.port = port;
+            listenGiven = true;
         } else if (option == QLatin1String("--threads")) {
-            bool ok = false;
-            options.threads = value().toInt(&ok);
-            if (!ok || options.threads < 1 || options.threads > 1024)
+            if (!ReadThreads(value(), options))
                 UsageExit(QStringLiteral("--threads takes a number from 1 to 1024"));
+            threadsGiven = true;
         } else if (option == QLatin1String("--allow-origin")) {
             options.allowOrigin = value().toStdString();
+        } else if (option == QLatin1String("--log-format")) {
+            const QString format = value();
+            if (format != QLatin1String("text") && format != QLatin1String("json"))
+                UsageExit(QStringLiteral("--log-format takes text or json"));
+            options.jsonLog = format == QLatin1String("json");
         } else {
             UsageExit(QStringLiteral("unknown option ") + option);
         }
     }
+    // The variables where no option was given (the service's environment file sets them).
+    const QString listenVariable = qEnvironmentVariable("ZELT_LISTEN");
+    if (!listenGiven && !listenVariable.isEmpty() && !ReadListen(listenVariable, options)) {
+        UsageExit(QStringLiteral("ZELT_LISTEN takes ADDR:PORT, not \"%1\"").arg(listenVariable));
+    }
+    const QString threadsVariable = qEnvironmentVariable("ZELT_THREADS");
+    if (!threadsGiven && !threadsVariable.isEmpty() && !ReadThreads(threadsVariable, options))
+        UsageExit(QStringLiteral("ZELT_THREADS takes a number from 1 to 1024"));
     if (!options.dataChosen)
         options.dataFolder = modsqg::ChooseDataFolder(QString());
     return options;
@@ -138,19 +198,122 @@ QString Param(const httplib::Request& request, const char* name) {
     return QString::fromStdString(request.get_param_value(name));
 }
 
-sigset_t StopSignals() {
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    return stop;
+sigset_t HandledSignals() {
+    sigset_t handled;
+    sigemptyset(&handled);
+    sigaddset(&handled, SIGINT);
+    sigaddset(&handled, SIGTERM);
+    sigaddset(&handled, SIGHUP);
+    return handled;
 }
+
+// Puts a new catalogue issue into service on SIGHUP, and when the file in service is replaced
+// (looked at once a second: a stat and a 4-byte read), until stopped.
+class Reloader final {
+public:
+    explicit Reloader(server::Api& api) : api_(api), thread_([this] { Main(); }) {}
+    ~Reloader() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    Reloader(const Reloader&) = delete;
+    Reloader& operator=(const Reloader&) = delete;
+
+    void Hangup() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            hangup_ = true;
+        }
+        wake_.notify_all();
+    }
+
+private:
+    void Main() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!stopping_) {
+            wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_ || hangup_; });
+            if (stopping_)
+                break;
+            const bool hangup = hangup_;
+            hangup_ = false;
+            lock.unlock();
+            if (hangup) {
+                try {
+                    api_.Reload();
+                    Served(QStringLiteral("SIGHUP"));
+                } catch (const catalogue::EngineError& e) {
+                    Kept(QStringLiteral("error %1: %2").arg(e.Number()).arg(e.Description()));
+                }
+            } else {
+                bool reloaded = false;
+                if (const std::optional<QString> failure = api_.ReloadIfReplaced(reloaded))
+                    Kept(*failure);
+                if (reloaded)
+                    Served(QStringLiteral("a new catalogue file"));
+            }
+            lock.lock();
+        }
+    }
+
+    void Served(const QString& cause) {
+        const auto issue = api_.Current();
+        std::fprintf(stderr, "zelt-server: %s: serving %s of %s (sha256 %s)\n",
+                     cause.toUtf8().constData(), issue->name.toUtf8().constData(),
+                     issue->modified.toUtf8().constData(), issue->sha256.toUtf8().constData());
+    }
+
+    void Kept(const QString& failure) {
+        const auto issue = api_.Current();
+        std::fprintf(stderr,
+                     "zelt-server: the new catalogue cannot be opened (%s); still serving %s of "
+                     "%s\n",
+                     failure.toUtf8().constData(), issue->name.toUtf8().constData(),
+                     issue->modified.toUtf8().constData());
+    }
+
+    server::Api& api_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    bool hangup_ = false;
+    std::thread thread_;  // last: starts when the rest is ready
+};
+
+std::string Quoted(const QString& text) {
+    std::string out;
+    for (const char c : text.toStdString()) {
+        if (c == '\\' || c == '"')
+            out += '\\';
+        if (c == '\n') {
+            out += "\\n";
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+std::string CatalogueInfo(const server::Issue& issue) {
+    return "# HELP zelt_catalogue_info The catalogue issue served: its file, modification time "
+           "and content digest.\n"
+           "# TYPE zelt_catalogue_info gauge\n"
+           "zelt_catalogue_info{issue=\"" +
+           Quoted(issue.name) + "\",modified=\"" + Quoted(issue.modified) + "\",sha256=\"" +
+           Quoted(issue.sha256) + "\"} 1\n";
+}
+
+// The request's start, from its routing on (each request is handled on one thread).
+thread_local std::optional<std::chrono::steady_clock::time_point> requestStart;
 
 // Serves until SIGINT or SIGTERM; the exit status.
 int Serve(const Options& options) {
     std::unique_ptr<server::Api> owned;
     try {
-        owned = std::make_unique<server::Api>(options.threads);
+        owned = std::make_unique<server::Api>(options.dataFolder, options.threads);
     } catch (const catalogue::EngineError& e) {
         std::fprintf(stderr, "zelt-server: error %d: %s\n", static_cast<int>(e.Number()),
                      e.Description().toUtf8().constData());
@@ -158,6 +321,7 @@ int Serve(const Options& options) {
     }
     server::Api& api = *owned;
     server::Metrics metrics;
+    server::AccessLog accessLog(options.jsonLog);
     httplib::Server http;
     http.new_task_queue = [] { return new httplib::ThreadPool(kConnectionThreads); };
     http.set_payload_max_length(kMaxBody);
@@ -174,6 +338,19 @@ int Serve(const Options& options) {
                               {"X-Frame-Options", "DENY"},
                               {"Referrer-Policy", "no-referrer"},
                               {"Cache-Control", "no-store"}});
+    // Every answer, the library's own errors included, is logged once it is written.
+    http.set_logger(
+        [&accessLog](const httplib::Request& request, const httplib::Response& response) {
+            double seconds = 0;
+            if (requestStart) {
+                seconds =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - *requestStart)
+                        .count();
+            }
+            requestStart.reset();
+            accessLog.Write(request.method, request.path, response.status, response.body.size(),
+                            seconds);
+        });
 
     const std::string allowOrigin = options.allowOrigin;
     auto allowCors = [allowOrigin](const httplib::Request& request, httplib::Response& response) {
@@ -184,37 +361,71 @@ int Serve(const Options& options) {
         return true;
     };
 
-    using Handler = std::function<server::Reply(const httplib::Request&)>;
-    auto route = [&metrics, allowCors](std::string endpoint, Handler handler) {
-        return [&metrics, allowCors, endpoint = std::move(endpoint), handler = std::move(handler)](
+    using Handler = std::function<server::Reply(const httplib::Request&, const std::string& body)>;
+    auto answer = [&metrics, allowCors](const std::string& endpoint, const Handler& handler,
+                                        const httplib::Request& request, const std::string& body,
+                                        httplib::Response& response) {
+        const auto start = std::chrono::steady_clock::now();
+        server::Reply reply;
+        try {
+            reply = handler(request, body);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "zelt-server: %s %s: %s\n", request.method.c_str(),
+                         request.path.c_str(), e.what());
+            reply = server::ErrorReply(500, QStringLiteral("internal error"));
+        }
+        response.status = reply.status;
+        response.set_content(reply.body, reply.contentType.c_str());
+        allowCors(request, response);
+        metrics.Record(
+            endpoint, reply.status,
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    };
+    auto route = [answer](std::string endpoint, Handler handler) {
+        return [answer, endpoint = std::move(endpoint), handler = std::move(handler)](
                    const httplib::Request& request, httplib::Response& response) {
-            const auto start = std::chrono::steady_clock::now();
-            server::Reply reply;
-            try {
-                reply = handler(request);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "zelt-server: %s %s: %s\n", request.method.c_str(),
-                             request.path.c_str(), e.what());
-                reply = server::ErrorReply(500, QStringLiteral("internal error"));
+            answer(endpoint, handler, request, std::string(), response);
+        };
+    };
+    // A body is read here, whatever its Content-Type says: the library would otherwise read a
+    // form-encoded body as parameters, with a limit of its own far below the server's.
+    auto routeBody = [answer, &metrics](std::string endpoint, Handler handler) {
+        return [answer, &metrics, endpoint = std::move(endpoint), handler = std::move(handler)](
+                   const httplib::Request& request, httplib::Response& response,
+                   const httplib::ContentReader& reader) {
+            std::string body;
+            bool tooLarge = false;
+            const bool read = reader([&](const char* data, size_t length) {
+                if (body.size() + length > kMaxBody) {
+                    tooLarge = true;
+                    return false;
+                }
+                body.append(data, length);
+                return true;
+            });
+            if (!read || tooLarge) {
+                const int status = tooLarge || response.status == 413 ? 413 : 400;
+                const server::Reply reply = server::ErrorReply(status, ErrorText(status));
+                response.status = reply.status;
+                response.set_content(reply.body, reply.contentType.c_str());
+                metrics.RecordUnrouted(reply.status);
+                return;
             }
-            response.status = reply.status;
-            response.set_content(reply.body, reply.contentType.c_str());
-            allowCors(request, response);
-            metrics.Record(
-                endpoint, reply.status,
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            answer(endpoint, handler, request, body, response);
         };
     };
     auto page = [&route](const char* file, const char* type) {
         server::Reply reply;
         reply.body = Resource(QString::fromLatin1(file));
         reply.contentType = type;
-        return route("page", [reply](const httplib::Request&) { return reply; });
+        return route("page",
+                     [reply](const httplib::Request&, const std::string&) { return reply; });
     };
 
     // Query texts over the limit are refused before any endpoint reads them.
     http.set_pre_routing_handler(
         [&metrics](const httplib::Request& request, httplib::Response& response) {
+            requestStart = std::chrono::steady_clock::now();
             for (const auto& [name, value] : request.params) {
                 if (QString::fromStdString(value).size() > server::kMaxQueryText) {
                     const server::Reply reply = server::ErrorReply(
@@ -245,18 +456,31 @@ int Serve(const Options& options) {
     http.Get("/", page("index.html", "text/html; charset=utf-8"));
     http.Get("/app.js", page("app.js", "text/javascript; charset=utf-8"));
     http.Get("/style.css", page("style.css", "text/css; charset=utf-8"));
-    http.Get("/healthz", route("healthz", [](const httplib::Request&) {
+    http.Get("/healthz", route("healthz", [&api](const httplib::Request&, const std::string&) {
+                 const auto issue = api.Current();
                  server::Reply reply;
-                 reply.body = "{\"status\":\"ok\"}";
+                 reply.body = server::JsonObject()
+                                  .Text(QStringLiteral("status"), QStringLiteral("ok"))
+                                  .Raw(QStringLiteral("catalogue"),
+                                       server::JsonObject()
+                                           .Text(QStringLiteral("issue"), issue->name)
+                                           .Text(QStringLiteral("modified"), issue->modified)
+                                           .Text(QStringLiteral("sha256"), issue->sha256)
+                                           .Json())
+                                  .Json()
+                                  .toStdString();
                  return reply;
              }));
-    http.Get("/metrics", route("metrics", [&metrics](const httplib::Request&) {
-                 server::Reply reply;
-                 reply.body = metrics.Text();
-                 reply.contentType = "text/plain; version=0.0.4; charset=utf-8";
-                 return reply;
-             }));
-    http.Get("/api/search", route("search", [&api](const httplib::Request& request) {
+    http.Get(
+        "/metrics", route("metrics", [&metrics, &api](const httplib::Request&, const std::string&) {
+            server::Reply reply;
+            reply.body =
+                metrics.Text() + CatalogueInfo(*api.Current()) + server::Metrics::ProcessText();
+            reply.contentType = "text/plain; version=0.0.4; charset=utf-8";
+            return reply;
+        }));
+    http.Get("/api/search",
+             route("search", [&api](const httplib::Request& request, const std::string&) {
                  if (!request.has_param("q"))
                      return server::ErrorReply(400, QStringLiteral("the search text q is needed"));
                  int limit = server::kDefaultSearchRows;
@@ -271,36 +495,40 @@ int Serve(const Options& options) {
                  }
                  return api.Search(Param(request, "q"), limit);
              }));
-    http.Get("/api/guide", route("guide", [&api](const httplib::Request& request) {
-                 QStringList keys;
-                 for (const char* name : {"input", "function", "output"}) {
-                     if (!request.has_param(name))
-                         break;
-                     keys << Param(request, name);
-                 }
-                 for (const char* name : {"function", "output"}) {
-                     if (request.has_param(name) && keys.size() < (name[0] == 'f' ? 2 : 3)) {
-                         return server::ErrorReply(400,
-                                                   QStringLiteral("%1 needs the steps before it")
+    http.Get(
+        "/api/guide", route("guide", [&api](const httplib::Request& request, const std::string&) {
+            QStringList keys;
+            for (const char* name : {"input", "function", "output"}) {
+                if (!request.has_param(name))
+                    break;
+                keys << Param(request, name);
+            }
+            for (const char* name : {"function", "output"}) {
+                if (request.has_param(name) && keys.size() < (name[0] == 'f' ? 2 : 3)) {
+                    return server::ErrorReply(400, QStringLiteral("%1 needs the steps before it")
                                                        .arg(QString::fromLatin1(name)));
-                     }
-                 }
-                 const QString types =
-                     request.has_param("types") ? Param(request, "types") : QStringLiteral("1,2");
-                 return api.Guide(types, keys);
-             }));
-    http.Get(R"(/api/parts/(.+))", route("parts", [&api](const httplib::Request& request) {
+                }
+            }
+            const QString types =
+                request.has_param("types") ? Param(request, "types") : QStringLiteral("1,2");
+            return api.Guide(types, keys);
+        }));
+    http.Get(R"(/api/parts/(.+))",
+             route("parts", [&api](const httplib::Request& request, const std::string&) {
                  return api.Part(QString::fromStdString(request.matches[1].str()));
              }));
-    http.Post(R"(/api/wizard/(.+))", route("wizard", [&api](const httplib::Request& request) {
+    http.Post(R"(/api/wizard/(.+))",
+              routeBody("wizard", [&api](const httplib::Request& request, const std::string& body) {
                   return api.Wizard(QString::fromStdString(request.matches[1].str()),
-                                    QByteArray::fromStdString(request.body));
+                                    QByteArray::fromStdString(body));
               }));
-    http.Post("/api/decode", route("decode", [&api](const httplib::Request& request) {
-                  return api.Decode(QByteArray::fromStdString(request.body));
+    http.Post("/api/decode",
+              routeBody("decode", [&api](const httplib::Request&, const std::string& body) {
+                  return api.Decode(QByteArray::fromStdString(body));
               }));
-    http.Post("/api/decode/batch", route("decode_batch", [&api](const httplib::Request& request) {
-                  return api.DecodeBatch(QByteArray::fromStdString(request.body));
+    http.Post("/api/decode/batch",
+              routeBody("decode_batch", [&api](const httplib::Request&, const std::string& body) {
+                  return api.DecodeBatch(QByteArray::fromStdString(body));
               }));
     http.Options(
         R"(/api/.*)", [allowCors](const httplib::Request& request, httplib::Response& response) {
@@ -317,14 +545,17 @@ int Serve(const Options& options) {
         });
 
     int port = options.port;
+    errno = 0;
     if (port == 0) {
         port = http.bind_to_any_port(options.host);
     } else if (!http.bind_to_port(options.host, port)) {
         port = -1;
     }
     if (port < 0) {
-        std::fprintf(stderr, "zelt-server: cannot listen on %s:%d\n", options.host.c_str(),
-                     options.port);
+        const int error = errno;
+        std::fprintf(stderr, "zelt-server: cannot listen on %s:%d: %s\n", options.host.c_str(),
+                     options.port,
+                     error != 0 ? std::strerror(error) : "the address cannot be used");
         return kExitListen;
     }
     std::printf("zelt-server: listening on http://%s:%d/\n",
@@ -333,18 +564,26 @@ int Serve(const Options& options) {
                 port);
     std::fflush(stdout);
 
-    // SIGINT and SIGTERM stop the server cleanly: a thread waits for them (every thread has
-    // them blocked since start).
-    const sigset_t stopSignals = StopSignals();
-    std::thread stopper([&http, stopSignals] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
+    Reloader reloader(api);
+    // SIGINT and SIGTERM stop the server cleanly, SIGHUP reloads the catalogue: a thread waits
+    // for them (every thread has them blocked since start).
+    const sigset_t handled = HandledSignals();
+    std::atomic<bool> stopped{false};
+    std::thread signalWaiter([&http, &reloader, &stopped, handled] {
+        for (;;) {
+            int signal = 0;
+            sigwait(&handled, &signal);
+            if (stopped.load() || signal != SIGHUP)
+                break;
+            reloader.Hangup();
+        }
         http.stop();
     });
     http.listen_after_bind();
     // Stopped some other way: wake the waiting thread.
-    pthread_kill(stopper.native_handle(), SIGTERM);
-    stopper.join();
+    stopped.store(true);
+    pthread_kill(signalWaiter.native_handle(), SIGTERM);
+    signalWaiter.join();
     return 0;
 }
 
@@ -352,9 +591,9 @@ int Serve(const Options& options) {
 
 int main(int argc, char** argv) {
     // Blocked before any thread starts, so that every thread inherits it and only the waiting
-    // thread takes the stop signals.
-    const sigset_t stopSignals = StopSignals();
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // thread takes the signals.
+    const sigset_t handled = HandledSignals();
+    pthread_sigmask(SIG_BLOCK, &handled, nullptr);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
@@ -362,14 +601,6 @@ int main(int argc, char** argv) {
 
     ui::ScriptedServices services;
     ui::SetToolkit(&services);
-    try {
-        modsqg::OpenCatalogue(options.dataFolder);
-    } catch (const catalogue::EngineError& e) {
-        std::fprintf(stderr, "zelt-server: error %d: %s\n", static_cast<int>(e.Number()),
-                     e.Description().toUtf8().constData());
-        return kExitCatalogue;
-    }
-
     const int status = Serve(options);
     ui::SetToolkit(nullptr);
     return status;

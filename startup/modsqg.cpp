@@ -1,5 +1,6 @@
 #include "startup/modsqg.h"
 
+#include "catalogue/DatabaseFile.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/OldFormat.h"
 #include "catalogue/Workgroup.h"
@@ -170,6 +171,69 @@ QString CatalogueIssue() {
     const QFileInfo file(DatabasePath);
     return file.fileName() + QStringLiteral(" of ") +
            file.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+namespace {
+
+std::shared_ptr<const catalogue::PinnedFile> OpenCatalogueFile() {
+    if (!CatalogueWorkspace || DatabasePath.isEmpty())
+        return nullptr;
+    return CatalogueWorkspace->HeldFile(DatabasePath);
+}
+
+}  // namespace
+
+bool CatalogueChangedInPlace() {
+    const auto file = OpenCatalogueFile();
+    return file && file->ChangedInPlace();
+}
+
+bool CatalogueReplaced() {
+    const auto file = OpenCatalogueFile();
+    return file && file->Replaced();
+}
+
+void ThrowIfCatalogueChanged() {
+    if (CatalogueChangedInPlace())
+        throw catalogue::CatalogueReplacedError(DatabasePath);
+}
+
+bool OfferNewIssue() {
+    // The new file last declined, so that the question is not asked over and over.
+    static std::optional<catalogue::FileIdentity> declined;
+    static bool asking = false;
+    if (asking || !CatalogueReplaced())
+        return false;
+    const std::optional<catalogue::FileIdentity> now = catalogue::IdentityOfPath(DatabasePath);
+    if (!now || (declined && *declined == *now))
+        return false;
+    asking = true;
+    const int answer = ui::Toolkit().MsgBox(
+        QStringLiteral("A new issue of the catalogue is in place in %1.\r\n\r\nOpen it now? "
+                       "Until then the price list shows the issue it opened before.")
+            .arg(DataFolder),
+        ui::vbYesNo + ui::vbQuestion, QString());
+    asking = false;
+    if (answer != ui::vbYes) {
+        declined = now;
+        return false;
+    }
+    const std::shared_ptr<catalogue::Workspace> workspace = CatalogueWorkspace;
+    const std::shared_ptr<catalogue::Database> database = CatalogueDatabase;
+    try {
+        OpenCatalogue(DataFolder);
+        return true;
+    } catch (const catalogue::EngineError& e) {
+        CatalogueWorkspace = workspace;
+        CatalogueDatabase = database;
+        declined = now;
+        ui::Toolkit().MsgBox(QStringLiteral("The new issue cannot be opened (error %1: %2). The "
+                                            "price list goes on with the issue it has open.")
+                                 .arg(e.Number())
+                                 .arg(e.Description()),
+                             ui::vbExclamation, QString());
+        return false;
+    }
 }
 
 QString ProductTypeName(const catalogue::Variant& value) {

@@ -39,8 +39,25 @@ QString DataFolderHint();
 // other way than as given (FolderHint::None).
 enum class FolderHint { Add, None };
 void OpenCatalogue(const QString& dataFolder, FolderHint folderHint = FolderHint::Add);
-// Opens the catalogue that OpenCatalogue opened again, for the calling thread. Throws EngineError.
+// Opens the catalogue that OpenCatalogue opened again, for the calling thread: the same file,
+// even when a new issue was put in place since (then it throws EngineError 3197, as for any
+// other failure to open it).
 void OpenCatalogueOnThisThread();
+
+// Whether the catalogue file OpenCatalogue opened was written over since (what a run read from
+// it may mix two issues), and whether a new issue is in place under its name (renamed over it,
+// or written over it). Both false when no catalogue is open.
+bool CatalogueChangedInPlace();
+bool CatalogueReplaced();
+// Throws EngineError 3197 when the catalogue was written over since it was opened: a command
+// calls it after its work, so that an answer read from a catalogue copied over during the run
+// is never given as a good one.
+void ThrowIfCatalogueChanged();
+// Between a window's operations: when a new issue is in place under the open catalogue, says so
+// and offers to open it (a yes/no box through the ui services). On yes it is opened as at
+// start-up (a failure is shown, and the issue open stays); on no the same new file is not
+// offered again. True when the new issue was opened.
+bool OfferNewIssue();
 
 // The catalogue issue that is open: the catalogue file's name and date ("ZELT2019-1.mdb of
 // 2026-03-01 09:30"); empty when none is open.

@@ -172,6 +172,21 @@ QsgView::QsgView(QWidget* parent) : QWidget(parent) {
     logic_.Form_Load();
     RestoreSettings();
     Refresh();
+    issueCheck_ = new QTimer(this);
+    connect(issueCheck_, &QTimer::timeout, this, [this] {
+        if (isActiveWindow() && !QApplication::activeModalWidget())
+            CheckForNewIssue();
+    });
+    issueCheck_->start(5000);
+}
+
+void QsgView::CheckForNewIssue() {
+    if (!modsqg::OfferNewIssue())
+        return;
+    logic_.CatalogueReopened();
+    Refresh();
+    if (Hooks().catalogueReopened)
+        Hooks().catalogueReopened();
 }
 
 QsgView::~QsgView() {
@@ -745,6 +760,8 @@ bool QsgView::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate) {
         logic_.Form_Activate();
         Refresh();
+        // After the activation is handled: the offer's box activates windows itself.
+        QTimer::singleShot(0, this, [this] { CheckForNewIssue(); });
     }
     return QWidget::event(event);
 }

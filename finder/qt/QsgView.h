@@ -33,6 +33,8 @@ namespace finder {
 struct QuoteHooks {
     std::function<void(const QString& part)> addPart;
     std::function<void()> show;
+    // After a new catalogue issue was opened: the quote is checked against it.
+    std::function<void()> catalogueReopened;
 };
 void SetQuoteHooks(QuoteHooks hooks);
 
@@ -63,6 +65,11 @@ public:
     // Where the window's choices are remembered (per user).
     static QSettings Settings();
 
+    // Between operations (on activation, and every few seconds while the window is in front
+    // with no dialog open): when a new catalogue issue is in place, says so and offers to open
+    // it; the lists and an open quote then follow the new issue.
+    void CheckForNewIssue();
+
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -77,6 +84,7 @@ private:
 
     void BuildWidgets();
     void Connect();
+    QTimer* issueCheck_ = nullptr;
     void Track(QWidget* widget, const ui::Control& control);
     void SyncList(ListView& view);
     void SyncResults();

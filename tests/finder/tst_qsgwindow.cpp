@@ -6,6 +6,7 @@
 #include "common/FileSizeLimit.h"
 #include "finder/qt/QsgView.h"
 #include "finder/qt/QsgWindow.h"
+#include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
 #include "ui/qt/ListBoxView.h"
 
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cstdio>
 #include <memory>
 
 using finder::QsgView;
@@ -600,6 +602,34 @@ private slots:
         if (!path.isEmpty())
             QVERIFY(view.grab().save(path));
         OpenTestCatalogue(MakeCatalogueFolder(FinderFixtureSql()));
+    }
+
+    // A new issue renamed into place while the window is open: offered, opened on yes, the
+    // guide filled from it and the quote hook told.
+    void offersANewIssue() {
+        OpenTestCatalogue(MakeCatalogueFolder(FinderFixtureSql()));
+        bool quoteRechecked = false;
+        finder::SetQuoteHooks({{}, {}, [&] { quoteRechecked = true; }});
+        {
+            QsgView view;
+            QVERIFY(Started(view));
+            view.CheckForNewIssue();
+            QVERIFY(services->messageBoxes.empty());
+
+            const QString issue =
+                MakeCatalogueFolder(FinderFixtureSql()) + QStringLiteral("/ZELT2019-1.mdb");
+            QVERIFY(std::rename(QFile::encodeName(issue).constData(),
+                                QFile::encodeName(modsqg::DatabasePath).constData()) == 0);
+            const auto before = modsqg::CatalogueDatabase;
+            services->msgBoxAnswers = {ui::vbYes};
+            view.CheckForNewIssue();
+            QCOMPARE(services->messageBoxes.size(), size_t{1});
+            QVERIFY(services->messageBoxes[0].prompt.contains(QStringLiteral("new issue")));
+            QVERIFY(modsqg::CatalogueDatabase != before);
+            QVERIFY(quoteRechecked);
+            QVERIFY(Count(Child<ListBoxView>(view, "lstQSG_0")) > 0);
+        }
+        finder::SetQuoteHooks({});
     }
 };
 

@@ -3,6 +3,7 @@ import json
 import os
 import socket
 import subprocess
+import tempfile
 import urllib.error
 import urllib.request
 
@@ -26,16 +27,29 @@ def free_port(offset=0):
 
 
 class Server:
-    def __init__(self, *extra):
+    """zelt-server on the sample catalogue, or on the folder `data`; its standard error (the
+    access log) goes to a file, read by log()."""
+
+    def __init__(self, *extra, data=None, env=None, listen=True):
+        self.log_file = tempfile.TemporaryFile(mode="w+")
+        where = ["--data", data] if data else ["--test-data"]
+        if listen:
+            where += ["--listen", "127.0.0.1:%d" % free_port()]
         self.process = subprocess.Popen(
-            [os.path.join(BIN_DIR, "zelt-server"), "--test-data", "--listen",
-             "127.0.0.1:%d" % free_port(), *extra],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            [os.path.join(BIN_DIR, "zelt-server"), *where, *extra],
+            stdout=subprocess.PIPE, stderr=self.log_file, text=True,
+            env=dict(os.environ, **(env or {})))
         line = self.process.stdout.readline()
         if "listening on " not in line:
             self.process.kill()
-            raise RuntimeError("zelt-server did not start: " + line + self.process.stderr.read())
+            self.process.wait()
+            raise RuntimeError("zelt-server did not start: " + line + self.log())
         self.url = line.split("listening on ", 1)[1].strip().rstrip("/")
+
+    def log(self):
+        self.log_file.flush()
+        self.log_file.seek(0)
+        return self.log_file.read()
 
     def stop(self):
         self.process.terminate()
@@ -45,7 +59,6 @@ class Server:
             self.process.kill()
             self.process.wait()
         self.process.stdout.close()
-        self.process.stderr.close()
         return self.process.returncode
 
     def request(self, path, body=None, headers=None, method=None):

@@ -1,0 +1,157 @@
+// zelt-catalogue install: a new issue (a data folder or an old Access file) goes into a data
+// folder whole, or not at all.
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QString Fixture(const char* name) {
+    return QStringLiteral(ZELT_FIXTURES_DIR "/") + QLatin1String(name);
+}
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run Catalogue(const QStringList& args,
+              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-catalogue"), args);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QByteArray Digest(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+}
+
+// The names in the folder (hidden ones too) with the digest of each file.
+QMap<QString, QByteArray> Contents(const QString& folder) {
+    QMap<QString, QByteArray> contents;
+    const QDir dir(folder);
+    for (const QString& name :
+         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        contents[name] = Digest(dir.filePath(name));
+    return contents;
+}
+
+void Write(const QString& path, const QByteArray& bytes, qint64 at = 0) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.seek(at));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+void CopyFolder(const QString& from, const QString& to) {
+    QVERIFY(QDir().mkpath(to));
+    for (const char* name : {"ZELT2019-1.mdb", "System.mdw"})
+        QVERIFY(QFile::copy(QDir(from).filePath(QLatin1String(name)),
+                            QDir(to).filePath(QLatin1String(name))));
+}
+
+}  // namespace
+
+class tst_InstallCommand final : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir work_;
+    QString issue_;
+
+    QString Path(const QString& name) const { return work_.filePath(name); }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(work_.isValid());
+        issue_ = Path(QStringLiteral("issue"));
+        const Run run = Catalogue({"build", issue_, Fixture("catalogue-small.sql")});
+        QVERIFY2(run.status == 0, run.err.constData());
+    }
+
+    void installs() {
+        const QString data = Path(QStringLiteral("data"));
+        // Into a folder not there yet, and again over the issue in place.
+        for (int round = 0; round < 2; ++round) {
+            const Run run = Catalogue({"install", issue_, data});
+            QVERIFY2(run.status == 0, run.err.constData());
+            QVERIFY(run.out.contains(Digest(issue_ + QStringLiteral("/ZELT2019-1.mdb"))));
+            QCOMPARE(Contents(data), Contents(issue_));
+        }
+        // An old Access file is imported on the way.
+        const Run run = Catalogue({"install", Fixture("catalogue-small.mdb"), data});
+        QVERIFY2(run.status == 0, run.err.constData());
+        QCOMPARE(Contents(data).keys(), Contents(issue_).keys());
+        QVERIFY(Catalogue({"check", data}).status != 3);
+    }
+
+    void refuses_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no workgroup file") << "no-workgroup" << 3 << "System.mdw is missing";
+        QTest::newRow("changes not yet in the file")
+            << "wal" << 3 << "ZELT2019-1.mdb-wal beside it";
+        QTest::newRow("a page damaged") << "page" << 3 << "the new catalogue";
+        QTest::newRow("not a catalogue") << "text" << 3 << "old Access format";
+        QTest::newRow("the account is refused") << "account" << 3 << "error 3029";
+        QTest::newRow("no such source") << "missing" << 2 << "no file or folder";
+    }
+    void refuses() {
+        QFETCH(QString, damage);
+        QFETCH(int, status);
+        QFETCH(QString, reason);
+        const QString data = Path(QStringLiteral("refusing-") + damage);
+        QVERIFY(Catalogue({"install", issue_, data}).status == 0);
+        const auto before = Contents(data);
+
+        QString source = Path(QStringLiteral("source-") + damage);
+        CopyFolder(issue_, source);
+        const QString catalogue = source + QStringLiteral("/ZELT2019-1.mdb");
+        if (damage == QLatin1String("no-workgroup")) {
+            QVERIFY(QFile::remove(source + QStringLiteral("/System.mdw")));
+        } else if (damage == QLatin1String("wal")) {
+            Write(catalogue + QStringLiteral("-wal"), QByteArray(64, 'x'));
+        } else if (damage == QLatin1String("page")) {
+            Write(catalogue, QByteArray(16, '\xff'), 4096);  // the second page's header
+        } else if (damage == QLatin1String("text")) {
+            source = catalogue + QStringLiteral(".txt");
+            Write(source, "not a catalogue\n");
+        } else if (damage == QLatin1String("account")) {
+            QVERIFY(QDir(source).removeRecursively());
+            QProcessEnvironment other = QProcessEnvironment::systemEnvironment();
+            other.insert(QStringLiteral("ZELT_WORKGROUP_PASSWORD"), QStringLiteral("other one"));
+            QCOMPARE(Catalogue({"build", source, Fixture("catalogue-small.sql")}, other).status, 0);
+        } else if (damage == QLatin1String("missing")) {
+            source += QStringLiteral("-not-there");
+        }
+
+        const Run run = Catalogue({"install", source, data});
+        QCOMPARE(run.status, status);
+        QVERIFY2(run.err.contains(reason.toUtf8()), run.err.constData());
+        QVERIFY2(run.err.contains("is unchanged"), run.err.constData());
+        QCOMPARE(Contents(data), before);  // no leftover either
+    }
+
+    void usage() {
+        const Run run = Catalogue({"install", issue_});
+        QCOMPARE(run.status, 2);
+        QVERIFY(run.err.contains("Usage: zelt-catalogue install SOURCE DATA_DIR"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_InstallCommand)
+#include "tst_installcommand.moc"
