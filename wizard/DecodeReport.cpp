@@ -236,6 +236,11 @@ BatchResult DecodeBatchItem(long lineNumber, const QString& part, const QString&
             analysis::ProductRecords records;
             const DecodeOutcome outcome = RunDecode(part, suffix, {}, &records);
             checkEngine();
+            if (!outcome.rebuilt.faults.isEmpty()) {
+                BatchResult result = failed(FaultMessage(outcome.rebuilt));
+                result.catalogueError = true;
+                return result;
+            }
             const analysis::Explanation explanation = analysis::Explain(records, outcome.entered);
             return BatchResult{OutcomeJson(outcome, lineNumber, &explanation), outcome.same, false};
         } catch (const UnknownPart& e) {

@@ -100,8 +100,10 @@ auto PartWiz::Guard(F&& op) -> decltype(op()) {
             // Copy: the handler may install traps of its own (a dialog, a nested routine).
             const size_t depth = traps_.size();
             Handler handler = traps_.back();
-            if (!handler(e))
+            if (!handler(e)) {
+                NoteFault(e);
                 throw Abandon{depth};
+            }
         }
     }
 }
