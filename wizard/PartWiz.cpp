@@ -112,6 +112,7 @@ void PartWiz::Form_Activate() {
             SetLabInst(kNoOrderingDetails);
             Description.Caption.clear();
             toolkit.SetMousePointer(ui::vbDefault);
+            abandonSaid_ = true;
             return false;
         }
         // The query as it ran, with the part number shown where it was bound.

@@ -193,6 +193,9 @@ private:
     };
     class Trap;
     std::vector<Handler> traps_;
+    // Set by a trap that gives up on an error the wizard answers itself (no step details, no
+    // ordering details): that is the run's outcome, not a fault it went past.
+    bool abandonSaid_ = false;
     OptionGroupHeadings headings_;  // the headings of the page being built
     template <typename F>
     auto Guard(F&& op) -> decltype(op());

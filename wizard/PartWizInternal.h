@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace wizard::detail {
 
@@ -101,7 +102,8 @@ auto PartWiz::Guard(F&& op) -> decltype(op()) {
             const size_t depth = traps_.size();
             Handler handler = traps_.back();
             if (!handler(e)) {
-                NoteFault(e);
+                if (!std::exchange(abandonSaid_, false))
+                    NoteFault(e);
                 throw Abandon{depth};
             }
         }

@@ -203,6 +203,7 @@ void PartWiz::Step() {
             CmdBackNext[0].Enabled = false;
             CmdBackNext[1].Enabled = false;
             CmdEnterCode.Enabled = false;
+            abandonSaid_ = true;
             return false;
         }
         const int16_t answer = dialogs::dlgSelOpt::Run(
