@@ -89,6 +89,9 @@ QString EntryJson(const analysis::PositionEntry& e) {
         default:
             break;
     }
+    // Only where deciphering cannot choose the characters again: other entries keep their keys.
+    if (!e.replay.isEmpty())
+        object.Text(QStringLiteral("replay"), e.replay);
     if (e.status != PositionStatus::Ok) {
         QStringList choices;
         for (const analysis::Choice& c : e.choices)

@@ -138,10 +138,21 @@ private slots:
             << "WTT-420"
             << "21110" << 1 << "1:ok 2:excluded 3:ok 4:ok 5:filled"
             << "2:choices=3,4,9";
+        // Deciphering cannot choose both boxes again: the code does not rebuild from itself.
         QTest::newRow("two check boxes written by the Double directive")
             << "WTT-420"
-            << "23113" << 0 << "1:ok 2:ok 3:ok 4:ok 5:filled"
+            << "23113" << 1 << "1:ok 2:ok 3:ok 4:ok 5:filled"
             << "5:rule=Double";
+        QTest::newRow("a Double position is no agreement")
+            << "WTT-420"
+            << "23113" << 1 << "1:ok 2:ok 3:ok 4:ok 5:filled"
+            << "5:agrees=false";
+        QTest::newRow("a Double position says why")
+            << "WTT-420"
+            << "23113" << 1 << "1:ok 2:ok 3:ok 4:ok 5:filled"
+            << "5:replay=written by the \"Double\" record 2 when two options are chosen "
+               "together; deciphering cannot choose both, so the code does not rebuild from "
+               "itself";
         QTest::newRow("whole code with the wrong separator")
             << "WTT-420"
             << "WTT-420/23110" << 1 << "1:ok 2:ok 3:ok 4:ok 5:filled"
