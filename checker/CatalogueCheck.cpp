@@ -1298,14 +1298,21 @@ std::vector<Fault> CheckCatalogue(catalogue::Database& db) {
         }
     }
 
-    std::vector<Fault> faults;
-    for (const auto& [key, fault] : priceFaults)
-        faults.push_back(fault);
+    // Part by part in part-number order: the price first, then the wizard records.
+    std::map<QString, std::vector<Fault>> byPart;
+    for (auto& [key, fault] : priceFaults)
+        byPart[key].push_back(std::move(fault));
     for (const auto& [key, part] : parts) {
         PartCheck check(db, part, optionRows);
         std::vector<Fault> found = check.Run();
-        faults.insert(faults.end(), std::make_move_iterator(found.begin()),
-                      std::make_move_iterator(found.end()));
+        std::vector<Fault>& list = byPart[key];
+        list.insert(list.end(), std::make_move_iterator(found.begin()),
+                    std::make_move_iterator(found.end()));
+    }
+    std::vector<Fault> faults;
+    for (auto& [key, list] : byPart) {
+        faults.insert(faults.end(), std::make_move_iterator(list.begin()),
+                      std::make_move_iterator(list.end()));
     }
     CheckTitles(db, faults);
     return faults;

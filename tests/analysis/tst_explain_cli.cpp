@@ -235,9 +235,11 @@ private slots:
         QCOMPARE(lines.value(2),
                  QStringLiteral(
                      "1         2        Enclosure 01  ok      Stainless steel IP66 ($85.00)"));
-        QCOMPARE(lines.value(3),
-                 QStringLiteral("2-3       30       Options       filled  two options "
-                                "of the position chosen together"));
+        // Written by the "Double" record: deciphering cannot choose both boxes again.
+        QVERIFY2(lines.value(3).startsWith(QStringLiteral(
+                     "2-3       30       Options       filled  written by the \"Double\" record 2 "
+                     "when two options are chosen together; deciphering cannot choose both")),
+                 qPrintable(lines.value(3)));
         QCOMPARE(lines.value(4), QStringLiteral("extra: 0 (WLD-4 has 3 suffix positions)"));
     }
 

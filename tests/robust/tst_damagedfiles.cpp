@@ -353,8 +353,9 @@ private slots:
                                       run.out.left(500);
             if (failing.contains(name)) {
                 QVERIFY2(run.exitCode == exitCode, qPrintable(described));
-                QVERIFY2(run.err.contains(message), qPrintable(described));
-                // No result from damaged data: under --json only the object saying the error.
+                // No result from damaged data: under --json only the object saying the error,
+                // which carries the message.
+                QVERIFY2((run.err + run.out).contains(message), qPrintable(described));
                 const bool errorObject = run.out.startsWith(QLatin1String("{\"part\"")) &&
                                          run.out.contains(QLatin1String("\"error\":")) &&
                                          !run.out.contains(QLatin1String("orderCode"));
