@@ -216,8 +216,9 @@ PositionEntry ExplainGroup(const ProductRecords& product, const Group& g, const 
             for (const SwitchRecord* other : shown) {
                 if (other != r && other->page == r->page && other->position == r->position &&
                     other->width == r->width && other->characters == r->characters) {
-                    e.replay = QStringLiteral("records %1 and %2 both write these characters: "
-                                              "deciphering chooses record %1")
+                    e.replay = QStringLiteral(
+                                   "records %1 and %2 both write these characters: "
+                                   "deciphering chooses record %1")
                                    .arg(r->swRec)
                                    .arg(other->swRec);
                     break;
@@ -266,9 +267,10 @@ PositionEntry ExplainGroup(const ProductRecords& product, const Group& g, const 
             // and deciphering, which finds one option for the characters, cannot choose both.
             e.expected = doubled->characters;
             e.rule = doubled->swCode;
-            e.replay = QStringLiteral("written by the \"Double\" record %1 when two options are "
-                                      "chosen together; deciphering cannot choose both, so the "
-                                      "code does not rebuild from itself")
+            e.replay = QStringLiteral(
+                           "written by the \"Double\" record %1 when two options are "
+                           "chosen together; deciphering cannot choose both, so the "
+                           "code does not rebuild from itself")
                            .arg(doubled->swRec);
         } else if (fill) {
             e.expected = fill->characters;

@@ -1270,12 +1270,11 @@ std::vector<Fault> CheckCatalogue(catalogue::Database& db) {
                 known.insert(item.toLower());
                 if (const auto fault =
                         modsqg::PriceFault(item, rs->Fields(QStringLiteral("P_Sell")))) {
-                    priceFaults.emplace(item.toLower(),
-                                        Fault{item, std::nullopt, QStringLiteral("P_Sell"),
-                                              QStringLiteral("price"),
-                                              *fault +
-                                                  QStringLiteral(": the finder shows no price and "
-                                                                 "quotes refuse the part")});
+                    priceFaults.emplace(
+                        item.toLower(),
+                        Fault{item, std::nullopt, QStringLiteral("P_Sell"), QStringLiteral("price"),
+                              *fault + QStringLiteral(": the finder shows no price and "
+                                                      "quotes refuse the part")});
                 }
             }
         }

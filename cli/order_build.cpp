@@ -31,8 +31,9 @@ QString UnfilledText(const wizard::WizardOutcome& outcome) {
     QStringList positions;
     for (int p : outcome.unfilled)
         positions << QString::number(p);
-    return QStringLiteral("no option or rule of %1 writes suffix position%2 %3: the order code "
-                          "shows \"x\" there")
+    return QStringLiteral(
+               "no option or rule of %1 writes suffix position%2 %3: the order code "
+               "shows \"x\" there")
         .arg(outcome.part, positions.size() > 1 ? QStringLiteral("s") : QString(),
              positions.join(QStringLiteral(", ")));
 }

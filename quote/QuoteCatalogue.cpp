@@ -328,7 +328,8 @@ RecheckResult Recheck(const Quote& quote) {
             }
             Money price = line.unitPrice;
             if (line.kind == LineKind::Part) {
-                if (const std::optional<QString> fault = modsqg::PriceFault(line.part, record.price)) {
+                if (const std::optional<QString> fault =
+                        modsqg::PriceFault(line.part, record.price)) {
                     // No price to compare with: the line keeps its own, and says why.
                     add(FindingKind::NotRebuilt, *fault + u'.');
                     result.lines.push_back(check);

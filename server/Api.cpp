@@ -488,7 +488,8 @@ Reply Api::Wizard(const QString& part, const QByteArray& body) {
             throw BadRequest{400, QStringLiteral("answer %1: ").arg(e.page + 1) + e.message};
         }
         // A run that went past an engine or data error composes nothing to be trusted.
-        if (outcome.state == wizard::PagesOutcome::State::Result && !outcome.result.faults.isEmpty())
+        if (outcome.state == wizard::PagesOutcome::State::Result &&
+            !outcome.result.faults.isEmpty())
             throw BadRequest{500, wizard::FaultMessage(outcome.result)};
         QStringList messages;
         for (const wizard::WizardMessage& message : outcome.messages) {

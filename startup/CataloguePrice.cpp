@@ -36,8 +36,9 @@ std::optional<QString> PriceFault(const QString& part, const catalogue::Variant&
     if (std::isnan(amount))
         return none;
     if (!vb::WithinMoneyRange(amount)) {
-        return QStringLiteral("the catalogue gives %1 a price past the range of money "
-                              "(-$922,337,203,685,477.58 to $922,337,203,685,477.58)")
+        return QStringLiteral(
+                   "the catalogue gives %1 a price past the range of money "
+                   "(-$922,337,203,685,477.58 to $922,337,203,685,477.58)")
             .arg(part);
     }
     return std::nullopt;

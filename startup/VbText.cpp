@@ -220,8 +220,7 @@ bool WithinMoneyRange(double amount) {
     // 2^63 ten-thousandths is the first amount past the range. The double nearest the largest
     // amount (922337203685477.625) lies past it: it is refused here as the quote refuses it,
     // never shown rounded up.
-    return std::isfinite(amount) &&
-           std::fabs(std::round(amount * 10000.0)) < 9223372036854775808.0;
+    return std::isfinite(amount) && std::fabs(std::round(amount * 10000.0)) < 9223372036854775808.0;
 }
 
 QString FormatCurrency(double amount) {

@@ -191,7 +191,8 @@ void CheckSeen(const std::set<long>& seen, const BuildAnswers& answers) {
 
 // The typed numbers of `typeIn` that the pages the run kept hold changed: the page brought
 // them within the type-in record's bounds.
-std::vector<WizardOutcome::Clamped> ClampedTypeIns(PartWiz& wiz, const std::map<long, long>& typeIn) {
+std::vector<WizardOutcome::Clamped> ClampedTypeIns(PartWiz& wiz,
+                                                   const std::map<long, long>& typeIn) {
     std::vector<WizardOutcome::Clamped> changed;
     for (int i = 0; i <= wiz.StepNo && i < PartWiz::kMaxSteps; ++i) {
         const StepRec& step = wiz.Steps[static_cast<size_t>(i)];
@@ -207,8 +208,8 @@ std::vector<WizardOutcome::Clamped> ClampedTypeIns(PartWiz& wiz, const std::map<
             wiz.WizRs->FindFirst(QStringLiteral("SWRec = ") + QString::number(c.record));
             if (!wiz.WizRs->NoMatch()) {
                 c.minimum = vb::CInt(wiz.WizRs->Fields(QStringLiteral("SWValue")).ToDouble());
-                c.maximum = vb::CInt(vb::Val(
-                    modsqg::FieldToText(wiz.WizRs->Fields(QStringLiteral("SWDesc")))));
+                c.maximum = vb::CInt(
+                    vb::Val(modsqg::FieldToText(wiz.WizRs->Fields(QStringLiteral("SWDesc")))));
             }
         } catch (const catalogue::EngineError&) {
             // Said without its bounds.
@@ -524,6 +525,7 @@ PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answer
 
     size_t boxesBefore = services.messageBoxes.size();
     Load(wiz, part);
+    std::map<long, long> typed;  // the numbers typed, by type-in record
     for (size_t i = 0; i < answers.size(); ++i) {
         const int index = static_cast<int>(i);
         if (wiz.Composed() || !wiz.Visible() || !wiz.CmdBackNext[1].Enabled) {
@@ -531,6 +533,8 @@ PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answer
                 index, QStringLiteral("the wizard has no page left for answer %1").arg(index + 1)};
         }
         ApplyAnswer(wiz, answers[i], index);
+        if (answers[i].typeIn)
+            typed[RecordAfterTab(wiz.Chk[kTypeInSlot].Caption, 1)] = *answers[i].typeIn;
         if (i + 1 == answers.size()) {
             lastPress = true;
             boxesBefore = services.messageBoxes.size();
@@ -548,6 +552,7 @@ PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answer
     if (wiz.Composed()) {
         outcome.state = PagesOutcome::State::Result;
         outcome.result = Outcome(wiz);
+        outcome.result.clamped = ClampedTypeIns(wiz, typed);
     } else if (!wiz.Visible()) {
         outcome.state = PagesOutcome::State::Closed;
         outcome.result = Outcome(wiz);
@@ -599,8 +604,9 @@ QString ToJson(const WizardOutcome& outcome) {
 }
 
 QString FaultMessage(const WizardOutcome& outcome) {
-    return QStringLiteral("the order wizard met errors in the catalogue data of %1 and composed "
-                          "no order code: %2")
+    return QStringLiteral(
+               "the order wizard met errors in the catalogue data of %1 and composed "
+               "no order code: %2")
         .arg(outcome.part, outcome.faults.join(QStringLiteral("; ")));
 }
 
@@ -617,8 +623,9 @@ QString FaultJson(const WizardOutcome& outcome, const std::optional<QString>& en
 }
 
 QString ClampedText(const WizardOutcome::Clamped& c) {
-    return QStringLiteral("the number typed for record %1, %2, was changed to %3 (the page takes "
-                          "%4 to %5)")
+    return QStringLiteral(
+               "the number typed for record %1, %2, was changed to %3 (the page takes "
+               "%4 to %5)")
         .arg(c.record)
         .arg(c.typed)
         .arg(c.used)

@@ -377,8 +377,9 @@ private slots:
         const Run dearText = Order({"XA", "2"}, {}, data);
         QCOMPARE(dearText.exitCode, 3);
         QCOMPARE(dearText.out, QString());
-        QVERIFY(dearText.err.contains(QStringLiteral("zelt-order decode: the order wizard met "
-                                                     "errors in the catalogue data of XA")));
+        QVERIFY(
+            dearText.err.contains(QStringLiteral("zelt-order decode: the order wizard met "
+                                                 "errors in the catalogue data of XA")));
         const auto build = [&](const QString& part) {
             QProcess process;
             process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-order"),
@@ -402,7 +403,8 @@ private slots:
                  qPrintable(unfilledText));
         const Run dearBatch = Order({"--batch", "-"}, "XA 2\n", data);
         QCOMPARE(dearBatch.exitCode, 3);
-        QVERIFY(Object(dearBatch.out).value("error").toString().contains(QStringLiteral("Overflow")));
+        QVERIFY(
+            Object(dearBatch.out).value("error").toString().contains(QStringLiteral("Overflow")));
 
         const Run noFolder = Order({"XN", "1"}, {}, {"--data", data[1] + "-missing"});
         QCOMPARE(noFolder.exitCode, 3);

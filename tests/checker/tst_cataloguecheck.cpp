@@ -192,12 +192,13 @@ private slots:
             if (fault.where == QLatin1String("P_Sell"))
                 priceLines << checker::FaultLine(fault);
         }
-        QCOMPARE(priceLines,
-                 (QStringList{"INFPRICE P_Sell: the catalogue gives INFPRICE a price past the range "
-                              "of money (-$922,337,203,685,477.58 to $922,337,203,685,477.58): the "
-                              "finder shows no price and quotes refuse the part",
-                              "NOPRICE P_Sell: the catalogue gives NOPRICE no price: the finder "
-                              "shows no price and quotes refuse the part"}));
+        QCOMPARE(
+            priceLines,
+            (QStringList{"INFPRICE P_Sell: the catalogue gives INFPRICE a price past the range "
+                         "of money (-$922,337,203,685,477.58 to $922,337,203,685,477.58): the "
+                         "finder shows no price and quotes refuse the part",
+                         "NOPRICE P_Sell: the catalogue gives NOPRICE no price: the finder "
+                         "shows no price and quotes refuse the part"}));
     }
 
     // The sample catalogue shows two capacity limits on purpose (WFQ-CNV's third heading and

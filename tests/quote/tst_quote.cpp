@@ -103,7 +103,8 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(MoneyOverflow, largest.Times(2));
         QVERIFY_THROWS_EXCEPTION(MoneyOverflow, Money::FromDouble(1e300));
         // Text in the file's form whose amount is past the range: refused, never wrapped.
-        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, Money::Parse(QStringLiteral("999999999999999.9999")));
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow,
+                                 Money::Parse(QStringLiteral("999999999999999.9999")));
         QVERIFY_THROWS_EXCEPTION(MoneyOverflow, Money::Parse(QStringLiteral("-922337203685478")));
         QCOMPARE(Money::Parse(QStringLiteral("922337203685477.5807"))->TenThousandths(),
                  std::numeric_limits<int64_t>::max());

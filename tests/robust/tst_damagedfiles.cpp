@@ -258,14 +258,12 @@ private slots:
         const QString pastRange =
             QStringLiteral("the catalogue gives WPS-24 a price past the range of money");
         const QString noPrice = QStringLiteral("the catalogue gives WPS-24 no price");
-        QTest::newRow("price of 9e999")
-            << int(Damage::CatalogueSql)
-            << "UPDATE ObParts SET P_Sell = 9e999 WHERE Item = 'WPS-24'" << QStringList{"detail"}
-            << 1 << pastRange;
-        QTest::newRow("price of 1e308")
-            << int(Damage::CatalogueSql)
-            << "UPDATE ObParts SET P_Sell = 1e308 WHERE Item = 'WPS-24'" << QStringList{"detail"}
-            << 1 << pastRange;
+        QTest::newRow("price of 9e999") << int(Damage::CatalogueSql)
+                                        << "UPDATE ObParts SET P_Sell = 9e999 WHERE Item = 'WPS-24'"
+                                        << QStringList{"detail"} << 1 << pastRange;
+        QTest::newRow("price of 1e308") << int(Damage::CatalogueSql)
+                                        << "UPDATE ObParts SET P_Sell = 1e308 WHERE Item = 'WPS-24'"
+                                        << QStringList{"detail"} << 1 << pastRange;
         QTest::newRow("price of 2^63")
             << int(Damage::CatalogueSql)
             << "UPDATE ObParts SET P_Sell = 9223372036854775808 WHERE Item = 'WPS-24'"
@@ -276,11 +274,12 @@ private slots:
             << QStringList{"detail"} << 1 << pastRange;
         QTest::newRow("price of the double nearest the largest amount")
             << int(Damage::CatalogueSql)
-            << "UPDATE ObParts SET P_Sell = CAST(922337203685477.5807 AS REAL) WHERE Item = 'WPS-24'"
+            << "UPDATE ObParts SET P_Sell = CAST(922337203685477.5807 AS REAL) WHERE Item = "
+               "'WPS-24'"
             << QStringList{"detail"} << 1 << pastRange;
-        QTest::newRow("no price")
-            << int(Damage::CatalogueSql) << "UPDATE ObParts SET P_Sell = NULL WHERE Item = 'WPS-24'"
-            << QStringList{"detail"} << 1 << noPrice;
+        QTest::newRow("no price") << int(Damage::CatalogueSql)
+                                  << "UPDATE ObParts SET P_Sell = NULL WHERE Item = 'WPS-24'"
+                                  << QStringList{"detail"} << 1 << noPrice;
         QTest::newRow("price that is a word")
             << int(Damage::CatalogueSql)
             << "UPDATE ObParts SET P_Sell = 'abc' WHERE Item = 'WPS-24'" << QStringList{"detail"}

@@ -117,7 +117,8 @@ private slots:
     }
     void typedNumberRoundTrip() {
         QFETCH(int, typed);
-        const Run built = Build({"WSP-2", "--type-in", QStringLiteral("20=%1").arg(typed), "--json"});
+        const Run built =
+            Build({"WSP-2", "--type-in", QStringLiteral("20=%1").arg(typed), "--json"});
         QCOMPARE(built.status, 0);
         const QString suffix =
             QJsonDocument::fromJson(built.out.toUtf8()).object().value("suffix").toString();
