@@ -401,6 +401,17 @@ private slots:
         QVERIFY2(unfilledText.contains(QStringLiteral("no option or rule of XU writes suffix "
                                                       "position 2")),
                  qPrintable(unfilledText));
+        // A quote refuses the line, naming the fault.
+        QProcess quote;
+        quote.start(QStringLiteral(ZELT_BIN_DIR "/zelt-order"),
+                    data + QStringList{"quote", "--from-codes", "-"});
+        quote.write("XA 2\n");
+        quote.closeWriteChannel();
+        QVERIFY(quote.waitForFinished(60000));
+        QCOMPARE(quote.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(quote.readAllStandardError())
+                    .contains(QStringLiteral("line 1: XA 2: the order wizard met errors in the "
+                                             "catalogue data of XA")));
         const Run dearBatch = Order({"--batch", "-"}, "XA 2\n", data);
         QCOMPARE(dearBatch.exitCode, 3);
         QVERIFY(
