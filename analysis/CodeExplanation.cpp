@@ -213,6 +213,17 @@ PositionEntry ExplainGroup(const ProductRecords& product, const Group& g, const 
         if (r->characters == e.entered) {
             e.status = PositionStatus::Ok;
             e.option = ChoiceOf(*r);
+            for (const SwitchRecord* other : shown) {
+                if (other != r && other->page == r->page && other->position == r->position &&
+                    other->width == r->width && other->characters == r->characters) {
+                    e.replay = QStringLiteral(
+                                   "records %1 and %2 both write these characters: "
+                                   "deciphering chooses record %1")
+                                   .arg(r->swRec)
+                                   .arg(other->swRec);
+                    break;
+                }
+            }
             return e;
         }
     }
@@ -252,9 +263,15 @@ PositionEntry ExplainGroup(const ProductRecords& product, const Group& g, const 
                 doubled = r;
         }
         if (doubled) {
-            // Two options of the position chosen together: the "Double" directive writes them.
+            // Two options of the position chosen together: the "Double" directive writes them,
+            // and deciphering, which finds one option for the characters, cannot choose both.
             e.expected = doubled->characters;
             e.rule = doubled->swCode;
+            e.replay = QStringLiteral(
+                           "written by the \"Double\" record %1 when two options are "
+                           "chosen together; deciphering cannot choose both, so the "
+                           "code does not rebuild from itself")
+                           .arg(doubled->swRec);
         } else if (fill) {
             e.expected = fill->characters;
             e.rule = fill->swCode;
@@ -262,7 +279,7 @@ PositionEntry ExplainGroup(const ProductRecords& product, const Group& g, const 
             // Nothing fills the position: the wizard marks it.
             e.expected = QStringLiteral("x");
         }
-        e.agrees = e.entered == e.expected;
+        e.agrees = e.entered == e.expected && e.replay.isEmpty();
         if (!e.agrees)
             addChoices();
         return e;
@@ -362,7 +379,8 @@ QString PositionEntry::Meaning() const {
     const QString choicesText = ChoicesText(choices);
     switch (status) {
         case PositionStatus::Ok:
-            return option ? option->description + PriceText(option->price) : QString();
+            return (option ? option->description + PriceText(option->price) : QString()) +
+                   (replay.isEmpty() ? QString() : QStringLiteral("; ") + replay);
         case PositionStatus::Superseded: {
             QString text =
                 QStringLiteral("superseded: ") + (option ? option->description : QString());
@@ -393,6 +411,8 @@ QString PositionEntry::Meaning() const {
                        QString::number(minimum) + QStringLiteral(" to ") + QString::number(maximum);
             return QStringLiteral("the code ends before this position") + choicesText;
         case PositionStatus::Filled:
+            if (!replay.isEmpty())
+                return replay + choicesText;
             if (agrees && rule == QLatin1String("Double"))
                 return QStringLiteral("two options of the position chosen together");
             if (agrees)

@@ -88,12 +88,16 @@ struct PositionEntry {
     QString expected;
     QString rule;
     bool agrees = false;
+    // Why deciphering cannot choose these characters again as they were chosen (a position a
+    // "Double" record writes; two options of the page writing the same characters); empty when
+    // it can.
+    QString replay;
     // Typed: the number read, the bounds, and whether the number is within them.
     std::optional<int> number;
     int minimum = 0, maximum = 0;
     bool inBounds = false;
 
-    // ok, filled and agreeing, or typed within the bounds.
+    // ok, filled and agreeing (and replayable), or typed within the bounds.
     bool Good() const;
     // What the position means or may be, in a sentence.
     QString Meaning() const;

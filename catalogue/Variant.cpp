@@ -15,7 +15,7 @@ QString PlainNumberText(double value) {
     if (std::isnan(value))
         return QStringLiteral("NaN");
     if (std::isinf(value))
-        return value < 0 ? QStringLiteral("-1.#INF") : QStringLiteral("1.#INF");
+        return value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
     if (value == 0)
         return QStringLiteral("0");
     char buffer[64];

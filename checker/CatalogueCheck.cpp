@@ -2,6 +2,7 @@
 
 #include "catalogue/EngineError.h"
 #include "catalogue/SqliteHandles.h"
+#include "startup/CataloguePrice.h"
 #include "startup/VbText.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
@@ -18,11 +19,13 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 
 namespace checker {
 
@@ -91,7 +94,7 @@ using Kind = wizard::ControlKind;
 
 // One wizard record as the load query gives it.
 struct Row {
-    Variant swRec, menu, sw, digits, value, code, grp, typ, heading, desc, addPrice;
+    Variant swRec, menu, sw, digits, value, code, grp, typ, heading, desc, addPrice, sell;
     QString id;  // the record number as text, for messages
     std::optional<long> rec;
     QString typText, grpText, codeText;
@@ -143,6 +146,8 @@ private:
     void ComputePages();
     void CheckPagesAndChoices();
     void CheckFillable();
+    void CheckPriceSum();
+    void CheckAmbiguous();
     void CheckSuperseded();
     long CheckUnloaded();  // returns the part's number of switch records
 
@@ -227,6 +232,8 @@ std::vector<Fault> PartCheck::Run() {
         ComputePages();
         CheckPagesAndChoices();
         CheckFillable();
+        CheckPriceSum();
+        CheckAmbiguous();
     }
     CheckSuperseded();
     // The part's own faults first, then record by record.
@@ -260,6 +267,7 @@ void PartCheck::LoadRows() {
         row.heading = rs.Fields(QStringLiteral("SWHeading"));
         row.desc = rs.Fields(QStringLiteral("SWDesc"));
         row.addPrice = rs.Fields(QStringLiteral("AddPrice"));
+        row.sell = rs.Fields(QStringLiteral("P_Sell"));
         row.id = row.swRec.IsNull() ? QStringLiteral("(no SWRec)") : modsqg::FieldToText(row.swRec);
         row.rec = RecordNumber(row.swRec);
         row.typText = modsqg::FieldToText(row.typ);
@@ -958,6 +966,73 @@ void PartCheck::CheckFillable() {
     }
 }
 
+// Each price on its own is money (the finder's check and the fields' check say so when not),
+// but the price with every added price chosen can pass the range, and the wizard then stops
+// with "Overflow" where it totals them.
+void PartCheck::CheckPriceSum() {
+    if (rows_.empty())
+        return;
+    const std::optional<double> base = Number(rows_.front().sell);
+    if (!base || !vb::WithinMoneyRange(*base))
+        return;
+    double sum = *base;
+    for (const Row& row : rows_) {
+        const std::optional<double> price = Number(row.addPrice);
+        if (!wizard::IsChoice(row.kind) || !price || !vb::WithinMoneyRange(*price))
+            continue;
+        sum += std::fabs(*price);
+    }
+    if (!vb::WithinMoneyRange(sum)) {
+        AddPart(QStringLiteral("price"),
+                QStringLiteral("the price with the added prices of its options can pass the range "
+                               "of money: the wizard stops with \"Overflow\" where it totals "
+                               "them"));
+    }
+}
+
+// Codes the wizard composes that deciphering cannot choose again: a position two chosen
+// options write, settled by a "Double" record (the replay chooses one option there), and two
+// options of one page that write the same characters at the same positions (the replay takes
+// the first, which may change what a later page offers).
+void PartCheck::CheckAmbiguous() {
+    for (const Row& row : rows_) {
+        if (IsDirective(row, "Double") && row.swN && *row.swN >= 1 && written_.count(*row.swN)) {
+            Add(row, QStringLiteral("ambiguous"),
+                QStringLiteral("suffix position") + vb::Str(*row.swN) +
+                    QStringLiteral(" is written by this \"Double\" record when two options are "
+                                   "chosen together: a code holding it cannot be deciphered back "
+                                   "(the replay chooses one option there)"));
+        }
+    }
+    for (size_t p = 0; p < pages_.size(); ++p) {
+        std::map<std::tuple<int, int, QString>, std::vector<const Row*>> writers;
+        for (int r = pages_[p].first; r <= pages_[p].last; ++r) {
+            const Row& row = rows_[static_cast<size_t>(r)];
+            if (!wizard::IsChoice(row.kind) || row.kind == Kind::TypeIn || !row.swN ||
+                !row.digitsN || *row.swN < 1 || !row.switchCodeOk)
+                continue;
+            std::vector<const Row*>& same = writers[{*row.swN, *row.digitsN, row.switchCode}];
+            // On a later page, records of two different functional groupings never show
+            // together.
+            const double menu = Number(row.menu).value_or(0);
+            const auto together = std::find_if(same.begin(), same.end(), [&](const Row* other) {
+                const double otherMenu = Number(other->menu).value_or(0);
+                return p == 0 || menu == 0 || otherMenu == 0 || menu == otherMenu;
+            });
+            if (together != same.end()) {
+                Add(row, QStringLiteral("ambiguous"),
+                    QStringLiteral("writes ") + Quoted(row.switchCode) +
+                        QStringLiteral(" at suffix position") + vb::Str(*row.swN) +
+                        QStringLiteral(" as record ") + (*together)->id +
+                        QStringLiteral(" on the same page does: deciphering a code holding it "
+                                       "chooses record ") +
+                        (*together)->id);
+            }
+            same.push_back(&row);
+        }
+    }
+}
+
 void PartCheck::CheckSuperseded() {
     const std::unique_ptr<Recordset> rs =
         db_.OpenRecordset(kSupersededSql, catalogue::dbOpenSnapshot, {part_});
@@ -1183,12 +1258,25 @@ std::vector<Fault> CheckCatalogue(catalogue::Database& db) {
     // The parts that have switch records, in part-number order; a part number that differs
     // only in letter case is the same part to the engine.
     std::set<QString> known;
+    // Prices that are no amount of money, by the rule the finder and the quote follow.
+    std::map<QString, Fault> priceFaults;
     {
-        const std::unique_ptr<Recordset> rs = db.OpenRecordset(
-            QStringLiteral("SELECT ObParts.Item FROM ObParts;"), catalogue::dbOpenSnapshot);
+        const std::unique_ptr<Recordset> rs =
+            db.OpenRecordset(QStringLiteral("SELECT ObParts.Item, ObParts.P_Sell FROM ObParts;"),
+                             catalogue::dbOpenSnapshot);
         if (rs->RowCount() > 0) {
-            for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext())
-                known.insert(modsqg::FieldToText(rs->Fields(QStringLiteral("Item"))).toLower());
+            for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext()) {
+                const QString item = modsqg::FieldToText(rs->Fields(QStringLiteral("Item")));
+                known.insert(item.toLower());
+                if (const auto fault =
+                        modsqg::PriceFault(item, rs->Fields(QStringLiteral("P_Sell")))) {
+                    priceFaults.emplace(
+                        item.toLower(),
+                        Fault{item, std::nullopt, QStringLiteral("P_Sell"), QStringLiteral("price"),
+                              *fault + QStringLiteral(": the finder shows no price and "
+                                                      "quotes refuse the part")});
+                }
+            }
         }
     }
     std::map<QString, QString> parts;  // lower case -> as first written
@@ -1209,12 +1297,21 @@ std::vector<Fault> CheckCatalogue(catalogue::Database& db) {
         }
     }
 
-    std::vector<Fault> faults;
+    // Part by part in part-number order: the price first, then the wizard records.
+    std::map<QString, std::vector<Fault>> byPart;
+    for (auto& [key, fault] : priceFaults)
+        byPart[key].push_back(std::move(fault));
     for (const auto& [key, part] : parts) {
         PartCheck check(db, part, optionRows);
         std::vector<Fault> found = check.Run();
-        faults.insert(faults.end(), std::make_move_iterator(found.begin()),
-                      std::make_move_iterator(found.end()));
+        std::vector<Fault>& list = byPart[key];
+        list.insert(list.end(), std::make_move_iterator(found.begin()),
+                    std::make_move_iterator(found.end()));
+    }
+    std::vector<Fault> faults;
+    for (auto& [key, list] : byPart) {
+        faults.insert(faults.end(), std::make_move_iterator(list.begin()),
+                      std::make_move_iterator(list.end()));
     }
     CheckTitles(db, faults);
     return faults;

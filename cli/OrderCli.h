@@ -9,6 +9,10 @@
 
 class QCoreApplication;
 
+namespace wizard {
+struct WizardOutcome;
+}
+
 // Shared by the zelt-order commands. Exit status of every command.
 namespace cli {
 
@@ -39,6 +43,9 @@ void ThrowIfCatalogueFailed(int failuresBefore = 0);
 // --detail): a whole number from 1 up, as the wizard's records are numbered (0 is the wizard's
 // "no answer"). Throws UsageError naming the option.
 long RecordNumber(const QString& text, const QString& option);
+
+// The positions a composed code left "x", in words (build says it on standard error).
+QString UnfilledText(const wizard::WizardOutcome& outcome);
 
 // Prints one line on standard output (UTF-8, newline ended); a CR LF or CR inside becomes a
 // newline.

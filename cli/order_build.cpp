@@ -27,6 +27,17 @@ std::pair<long, QString> RecordAndValue(const QString& text, const QString& opti
 
 }  // namespace
 
+QString UnfilledText(const wizard::WizardOutcome& outcome) {
+    QStringList positions;
+    for (int p : outcome.unfilled)
+        positions << QString::number(p);
+    return QStringLiteral(
+               "no option or rule of %1 writes suffix position%2 %3: the order code "
+               "shows \"x\" there")
+        .arg(outcome.part, positions.size() > 1 ? QStringLiteral("s") : QString(),
+             positions.join(QStringLiteral(", ")));
+}
+
 int RunBuild(const QStringList& args) {
     QString part;
     bool json = false;
@@ -87,6 +98,16 @@ int RunBuild(const QStringList& args) {
         return kExitUsage;
     }
     ThrowIfCatalogueFailed();
+    for (const wizard::WizardOutcome::Clamped& clamped : outcome.clamped)
+        PrintError(QStringLiteral("zelt-order build: ") + wizard::ClampedText(clamped));
+    if (!outcome.faults.isEmpty()) {
+        // A page or option skipped after an error: whatever was composed is not the order.
+        if (json)
+            PrintLine(wizard::FaultJson(outcome, std::nullopt));
+        else
+            PrintError(QStringLiteral("zelt-order build: ") + wizard::FaultMessage(outcome));
+        return kExitCatalogue;
+    }
     if (!outcome.composed) {
         const QString error =
             QStringLiteral("no order code was composed") +
@@ -108,6 +129,8 @@ int RunBuild(const QStringList& args) {
                                   "texts (give them with --detail SWREC=A|B|C): ") +
                    kept.join(QStringLiteral(", ")));
     }
+    if (!outcome.unfilled.empty())
+        PrintError(QStringLiteral("zelt-order build: ") + UnfilledText(outcome));
     if (json) {
         PrintLine(wizard::ToJson(outcome));
     } else {

@@ -120,6 +120,14 @@ int DecodeOne(const QString& part, const QString& suffix, const std::vector<long
         throw UsageError{QStringLiteral("no page showed record %1 (--choose)").arg(e.swRec)};
     }
     ThrowIfCatalogueFailed();
+    if (!outcome.rebuilt.faults.isEmpty()) {
+        if (json)
+            PrintLine(wizard::FaultJson(outcome.rebuilt, outcome.entered));
+        else
+            PrintError(QStringLiteral("zelt-order decode: ") +
+                       wizard::FaultMessage(outcome.rebuilt));
+        return kExitCatalogue;
+    }
     if (json) {
         const analysis::Explanation explanation = analysis::Explain(records, outcome.entered);
         PrintLine(wizard::DecodeJson(outcome, std::nullopt, &explanation));

@@ -54,6 +54,9 @@ int RunExplain(const QStringList& args) {
         return refuse(e.message);
     } catch (const wizard::UnknownChoice& e) {
         return refuse(QStringLiteral("no page showed record %1").arg(e.swRec));
+    } catch (const wizard::WizardFault& e) {
+        refuse(e.message);
+        return kExitCatalogue;
     }
     if (json) {
         PrintLine(wizard::ExplanationJson(explanation));

@@ -132,7 +132,7 @@ int RunDetail(const QStringList& args) {
                            .arg(part));
             return kExitUnknownPart;
         case finder::OrderResult::BadPrice:
-            return kExitCatalogue;  // the message box named the price
+            return kExitRefused;  // the message box named the fault of the part's price
         case finder::OrderResult::WizardCancelled:
             PrintText(form.WizardResults.Text);
             PrintError(

@@ -4,6 +4,7 @@
 #include "finder/TextSearchIndex.h"
 
 #include "catalogue/EngineError.h"
+#include "startup/CataloguePrice.h"
 #include "startup/VbText.h"
 #include "startup/modsqg.h"
 #include "ui/Services.h"
@@ -975,6 +976,14 @@ void qsg::cmdOrder_Click() {
         }
         if (rs->RecordCount() == 1) {
             const catalogue::Variant& sell = rs->Fields("P_Sell");
+            // A price that is missing, no number or past the range of money is a fault of the
+            // part, by the rule the quote follows: never a price line.
+            if (const std::optional<QString> fault = modsqg::PriceFault(part, sell)) {
+                LastOrder = OrderResult::BadPrice;
+                ui::Toolkit().MsgBox(QStringLiteral("The price cannot be shown: ") + *fault + u'.',
+                                     ui::vbCritical, QString());
+                return;
+            }
             QString price;
             try {
                 price = vb::FormatCurrency(sell);

@@ -28,10 +28,9 @@ Money Money::FromVariant(const catalogue::Variant& value) {
 }
 
 Money Money::FromDouble(double amount) {
-    const double scaled = std::round(amount * 10000.0);
-    // 2^63 is the first double past the range.
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9223372036854775808.0)
+    if (!vb::WithinMoneyRange(amount))
         throw Overflow();
+    const double scaled = std::round(amount * 10000.0);
     return Money(static_cast<int64_t>(scaled));
 }
 
@@ -42,7 +41,11 @@ std::optional<Money> Money::Parse(const QString& text) {
         return std::nullopt;
     const int64_t whole = match.captured(2).toLongLong();
     const int64_t fraction = match.captured(3).leftJustified(4, QLatin1Char('0')).toLongLong();
-    const int64_t value = whole * 10000 + fraction;
+    // Fifteen digits reach past the range ("999999999999999.9999"): refused, never wrapped.
+    int64_t value = 0;
+    if (__builtin_mul_overflow(whole, int64_t{10000}, &value) ||
+        __builtin_add_overflow(value, fraction, &value))
+        throw Overflow();
     return Money(match.captured(1).isEmpty() ? value : -value);
 }
 
@@ -59,6 +62,21 @@ QString Money::DecimalText() const {
         fraction.chop(1);
     return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 10000) +
            QLatin1Char('.') + fraction;
+}
+
+QString Money::ExactText() const {
+    const int64_t subCent = value_ % 100;
+    if (subCent == 0)
+        return Text();
+    // The whole cents as the currency format writes them (truncated, not rounded), then the
+    // remaining digits.
+    const QString cents = Money(value_ - subCent).Text();
+    QString rest = QString::number(subCent < 0 ? -subCent : subCent).rightJustified(2, u'0');
+    while (rest.endsWith(u'0'))
+        rest.chop(1);
+    if (value_ < 0 && value_ > -100)
+        return QStringLiteral("-") + cents + rest;
+    return cents + rest;
 }
 
 Money Money::Plus(Money other) const {

@@ -21,7 +21,8 @@ public:
     static Money FromVariant(const catalogue::Variant& value);
     static Money FromDouble(double amount);
     // Exact decimal text as the quote file writes it ("1234.5", "-0.0125", up to four
-    // decimals); nothing for anything else.
+    // decimals); nothing for anything else. Throws MoneyOverflow for such text past the range
+    // ("999999999999999.9999").
     static std::optional<Money> Parse(const QString& text);
 
     int64_t TenThousandths() const { return value_; }
@@ -30,6 +31,9 @@ public:
     QString Text() const;
     // Exact decimal text with at least two decimals ("1234.50", "0.0125").
     QString DecimalText() const;
+    // "$#,##0.00" with the decimals past the cent that the amount has ("$189.004"): two
+    // amounts that differ by less than a cent are told apart.
+    QString ExactText() const;
 
     Money Plus(Money other) const;
     Money Times(int64_t quantity) const;

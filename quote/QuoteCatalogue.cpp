@@ -1,6 +1,7 @@
 #include "quote/QuoteCatalogue.h"
 
 #include "catalogue/EngineError.h"
+#include "startup/CataloguePrice.h"
 #include "startup/VbText.h"
 #include "startup/modsqg.h"
 #include "wizard/PartWiz.h"
@@ -107,6 +108,10 @@ std::optional<QuoteLine> PartLine(const QString& part, QString& error) {
             error = part + QStringLiteral(" is ordered through the order wizard");
             return std::nullopt;
         }
+        if (const std::optional<QString> fault = modsqg::PriceFault(part, record.price)) {
+            error = *fault;
+            return std::nullopt;
+        }
         QuoteLine line;
         line.kind = LineKind::Part;
         line.part = part;
@@ -123,7 +128,7 @@ std::optional<QuoteLine> PartLine(const QString& part, QString& error) {
 }
 
 std::optional<QuoteLine> LineFromWizard(const wizard::PartWiz& wiz) {
-    if (!wiz.Composed())
+    if (!wiz.Composed() || !wiz.RunFaults.isEmpty())
         return std::nullopt;
     QStringList notes;
     for (const QString& note : wiz.Notes)
@@ -219,6 +224,10 @@ FromCodesResult FromCodes(const QString& text) {
                     }
                 }
                 if (decoded) {
+                    if (!decoded->rebuilt.faults.isEmpty()) {
+                        problem(wizard::FaultMessage(decoded->rebuilt));
+                        continue;
+                    }
                     if (!decoded->rebuilt.composed) {
                         problem(part + u' ' + suffix +
                                 QStringLiteral(": the wizard stopped before it composed an "
@@ -230,6 +239,10 @@ FromCodesResult FromCodes(const QString& text) {
                     rewritten = !decoded->same;
                 } else {
                     const wizard::WizardOutcome built = wizard::RunBuild(part, {});
+                    if (!built.faults.isEmpty()) {
+                        problem(wizard::FaultMessage(built));
+                        continue;
+                    }
                     if (!built.composed) {
                         problem(part +
                                 QStringLiteral(": no order code was composed; give its suffix"));
@@ -308,12 +321,21 @@ RecheckResult Recheck(const Quote& quote) {
             }
             Money price = line.unitPrice;
             if (line.kind == LineKind::Part) {
+                if (const std::optional<QString> fault =
+                        modsqg::PriceFault(line.part, record.price)) {
+                    // No price to compare with: the line keeps its own, and says why.
+                    add(FindingKind::NotRebuilt, *fault + u'.');
+                    result.lines.push_back(check);
+                    continue;
+                }
                 price = Money::FromVariant(record.price);
                 check.updated.description = record.description;
             } else {
                 QStringList notes;
                 const wizard::WizardOutcome rebuilt = Rebuild(line, notes);
-                if (!rebuilt.composed) {
+                if (!rebuilt.faults.isEmpty()) {
+                    add(FindingKind::NotRebuilt, wizard::FaultMessage(rebuilt) + u'.');
+                } else if (!rebuilt.composed) {
                     add(FindingKind::NotRebuilt,
                         QStringLiteral("the order wizard no longer composes this code") +
                             (rebuilt.status.isEmpty()
@@ -337,8 +359,12 @@ RecheckResult Recheck(const Quote& quote) {
                 }
             }
             if (price != line.unitPrice) {
-                add(FindingKind::PriceChanged, QStringLiteral("the price changed from %1 to %2.")
-                                                   .arg(line.unitPrice.Text(), price.Text()));
+                // A change below the cent is said in full: at a quantity it adds up.
+                const bool sameCents = price.Text() == line.unitPrice.Text();
+                add(FindingKind::PriceChanged,
+                    QStringLiteral("the price changed from %1 to %2.")
+                        .arg(sameCents ? line.unitPrice.ExactText() : line.unitPrice.Text(),
+                             sameCents ? price.ExactText() : price.Text()));
                 check.updated.unitPrice = price;
             }
         } catch (const wizard::UnknownPart&) {

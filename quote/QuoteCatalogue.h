@@ -24,7 +24,8 @@ using modsqg::CatalogueIssue;
 // failure `error` says why (unknown part, discontinued, a wizard product, unreadable).
 std::optional<QuoteLine> PartLine(const QString& part, QString& error);
 
-// The composed result of a wizard (its Copy or Close step); nothing before it has composed.
+// The composed result of a wizard (its Copy or Close step); nothing before it has composed,
+// nor after the run met engine or data errors (PartWiz::RunFaults).
 std::optional<QuoteLine> LineFromWizard(const wizard::PartWiz& wiz);
 // The same from a headless run (zelt-order build and decode).
 QuoteLine LineFromOutcome(const wizard::WizardOutcome& outcome);

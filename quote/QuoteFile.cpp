@@ -146,7 +146,15 @@ QuoteLine LineFrom(const QJsonValue& value, int number) {
         throw Damaged(QStringLiteral("line %1 has no part number").arg(number));
     if (line.orderCode.isEmpty())
         line.orderCode = line.part;
-    const auto price = Money::Parse(TextMember(object, "unitPrice", where));
+    const QString priceText = TextMember(object, "unitPrice", where);
+    std::optional<Money> price;
+    try {
+        price = Money::Parse(priceText);
+    } catch (const MoneyOverflow&) {
+        throw Damaged(QStringLiteral("line %1's unit price %2 is past the range of money")
+                          .arg(number)
+                          .arg(priceText));
+    }
     if (!price)
         throw Damaged(QStringLiteral("line %1's unit price is no amount of money").arg(number));
     line.unitPrice = *price;

@@ -618,6 +618,10 @@ Reply Api::Wizard(const QString& part, const QByteArray& body) {
             } catch (const wizard::BadAnswer& e) {
                 throw BadRequest{400, QStringLiteral("answer %1: ").arg(e.page + 1) + e.message};
             }
+            // A run that went past an engine or data error composes nothing to be trusted.
+            if (outcome.state == wizard::PagesOutcome::State::Result &&
+                !outcome.result.faults.isEmpty())
+                throw BadRequest{500, wizard::FaultMessage(outcome.result)};
             QStringList messages;
             for (const wizard::WizardMessage& message : outcome.messages) {
                 messages << JsonObject()
@@ -666,6 +670,8 @@ Reply Api::Decode(const QByteArray& body) {
                 analysis::ProductRecords records;
                 const wizard::DecodeOutcome outcome =
                     wizard::RunDecode(part, suffix, choose, &records);
+                if (!outcome.rebuilt.faults.isEmpty())
+                    throw BadRequest{500, wizard::FaultMessage(outcome.rebuilt)};
                 const analysis::Explanation explanation =
                     analysis::Explain(records, outcome.entered);
                 return JsonReply(wizard::DecodeJson(outcome, std::nullopt, &explanation) + u'\n');

@@ -104,8 +104,9 @@ QString FormatCents(bool negative, unsigned long long cents) {
 QString NumberText(double value) {
     if (value == 0.0 || std::isnan(value))
         return QStringLiteral("0");
+    // Written as a word: the old platform's "1.#INF" reads as a number to a user.
     if (std::isinf(value))
-        return value > 0 ? QStringLiteral("1.#INF") : QStringLiteral("-1.#INF");
+        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
     // Whole numbers of up to 15 digits (keys, codes, counts) are written digit for digit, as
     // the general format below writes them, without its cost.
     if (std::fabs(value) < 1e15 && value == std::trunc(value))
@@ -215,10 +216,17 @@ int32_t CLng(double value) {
     return static_cast<int32_t>(rounded);
 }
 
+bool WithinMoneyRange(double amount) {
+    // 2^63 ten-thousandths is the first amount past the range. The double nearest the largest
+    // amount (922337203685477.625) lies past it: it is refused here as the quote refuses it,
+    // never shown rounded up.
+    return std::isfinite(amount) && std::fabs(std::round(amount * 10000.0)) < 9223372036854775808.0;
+}
+
 QString FormatCurrency(double amount) {
-    // Money spans -922,337,203,685,477.5808 to 922,337,203,685,477.5807: an amount beyond it (a
-    // damaged price such as 1e308, or infinity) is no money, and the old platform overflowed.
-    if (!std::isfinite(amount) || std::fabs(amount) > 922337203685477.5807)
+    // An amount beyond the range of money (a damaged price such as 1e308, or infinity) is no
+    // money, and the old platform overflowed.
+    if (!WithinMoneyRange(amount))
         ThrowOverflow();
     // Round as the decimal text of the value (15 significant digits) reads, halves away from
     // zero, so that 1.005 gives "$1.01" although the double lies just below it.

@@ -33,6 +33,9 @@ int32_t CLng(double value);
 
 // Money in the fixed "currency" format $#,##0.00 (negative -$1,234.50). An amount outside the
 // currency's range (or not finite) throws EngineError 6 (overflow).
+// Whether a number is an amount of money: finite and, rounded to ten-thousandths, within
+// -922,337,203,685,477.5808 to 922,337,203,685,477.5807 (the quote's Money holds the same).
+bool WithinMoneyRange(double amount);
 QString FormatCurrency(double amount);
 QString FormatCurrency(const catalogue::Variant& money);
 

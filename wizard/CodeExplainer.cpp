@@ -137,7 +137,12 @@ analysis::Explanation ExplainCode(const QString& part, const QString& code) {
     // entries say the same position by position.
     const ui::ScriptedScope quiet(ui::ScriptedScope::Boxes::Private);
     analysis::ProductRecords records;
-    RunDecode(part, entered.suffix, {}, &records, /*cutToLength=*/true);
+    const DecodeOutcome decoded =
+        RunDecode(part, entered.suffix, {}, &records, /*cutToLength=*/true);
+    // Pages the replay could not build leave their records unread as shown: no explanation
+    // of them can be trusted.
+    if (!decoded.rebuilt.faults.isEmpty())
+        throw WizardFault{FaultMessage(decoded.rebuilt)};
     return analysis::Explain(records, entered.suffix, entered.separator);
 }
 

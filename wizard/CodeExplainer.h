@@ -18,7 +18,7 @@ analysis::ProductRecords ReadProductRecords(PartWiz& wiz, const std::set<long>& 
 // Deciphers a code headless (as RunDecode does) and explains it position by position. The code
 // may be the suffix alone or the whole order code; characters past the product's suffix length
 // are reported, not refused. Throws UnknownPart, BadSuffix and catalogue::EngineError as
-// RunDecode does.
+// RunDecode does, and WizardFault when the replay met engine or data errors.
 analysis::Explanation ExplainCode(const QString& part, const QString& code);
 
 }  // namespace wizard

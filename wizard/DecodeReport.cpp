@@ -89,6 +89,9 @@ QString EntryJson(const analysis::PositionEntry& e) {
         default:
             break;
     }
+    // Only where deciphering cannot choose the characters again: other entries keep their keys.
+    if (!e.replay.isEmpty())
+        object.Text(QStringLiteral("replay"), e.replay);
     if (e.status != PositionStatus::Ok) {
         QStringList choices;
         for (const analysis::Choice& c : e.choices)
@@ -236,6 +239,11 @@ BatchResult DecodeBatchItem(long lineNumber, const QString& part, const QString&
             analysis::ProductRecords records;
             const DecodeOutcome outcome = RunDecode(part, suffix, {}, &records);
             checkEngine();
+            if (!outcome.rebuilt.faults.isEmpty()) {
+                BatchResult result = failed(FaultMessage(outcome.rebuilt));
+                result.catalogueError = true;
+                return result;
+            }
             const analysis::Explanation explanation = analysis::Explain(records, outcome.entered);
             return BatchResult{OutcomeJson(outcome, lineNumber, &explanation), outcome.same, false};
         } catch (const UnknownPart& e) {

@@ -24,6 +24,7 @@ PartWiz::~PartWiz() = default;
 
 void PartWiz::ResetWizard() {
     FirstActivate = true;
+    RunFaults.clear();
     OrderSuffix.clear();
     ReadHardWayInitalise();
     ClearSteps();
@@ -111,6 +112,7 @@ void PartWiz::Form_Activate() {
             SetLabInst(kNoOrderingDetails);
             Description.Caption.clear();
             toolkit.SetMousePointer(ui::vbDefault);
+            abandonSaid_ = true;
             return false;
         }
         // The query as it ran, with the part number shown where it was bound.
@@ -268,7 +270,19 @@ void PartWiz::SetPart(const QString& text) {
 void PartWiz::DataError(const QString& text) {
     ui::Services& toolkit = ui::Toolkit();
     toolkit.Beep();
+    NoteFault(text);
     toolkit.MsgBox(text, ui::vbExclamation, QString::fromLatin1(kWizardTitle));
+}
+
+void PartWiz::NoteFault(const QString& text) {
+    if (!RunFaults.contains(text))
+        RunFaults << text;
+}
+
+void PartWiz::NoteFault(const catalogue::EngineError& e) {
+    const int32_t rec = CurrentSwRec();
+    NoteFault(e.Description() + QStringLiteral(" (error %1)").arg(e.Number()) +
+              (rec != 0 ? QStringLiteral(" at record %1").arg(rec) : QString()));
 }
 
 // The suffix buffer holds positions 0 to 13; a record that would write beyond it is a fault of

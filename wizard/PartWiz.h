@@ -7,6 +7,7 @@
 #include "wizard/PageRules.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -170,6 +171,10 @@ public:
     std::vector<int> UnfilledPositions;
     // The load query's failure, when the user gave up on it.
     std::optional<catalogue::EngineError> LoadError;
+    // Engine and data errors the run went past: a statement whose error the user skipped (the
+    // page or step it belonged to is left incomplete) and faults of the wizard records that
+    // were reported. A result composed after one of them is not to be trusted.
+    QStringList RunFaults;
 
     // The record the cursor of WizRs stands on (0 without one); the headless driver reads it to
     // answer the calibration dialog for the right option.
@@ -188,6 +193,9 @@ private:
     };
     class Trap;
     std::vector<Handler> traps_;
+    // Set by a trap that gives up on an error the wizard answers itself (no step details, no
+    // ordering details): that is the run's outcome, not a fault it went past.
+    bool abandonSaid_ = false;
     OptionGroupHeadings headings_;  // the headings of the page being built
     template <typename F>
     auto Guard(F&& op) -> decltype(op());
@@ -211,6 +219,8 @@ private:
     void SetLabInst(const QString& text);
     void SetPart(const QString& text);
     void DataError(const QString& text);
+    void NoteFault(const QString& text);
+    void NoteFault(const catalogue::EngineError& e);
     bool PositionsFit(int p, int digits);
 
     void ClearSteps();

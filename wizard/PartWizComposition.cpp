@@ -2,6 +2,7 @@
 
 #include "dialogs/dlgEd.h"
 #include "dialogs/dlgSelOpt.h"
+#include "startup/CataloguePrice.h"
 
 namespace wizard {
 
@@ -154,6 +155,10 @@ bool PartWiz::ComposeWizardResult() {
                           (noOfDigits != 0 ? SeperatorGlob + OrderSuffix : QString());
     const double price = RoundMoney(Guard([&] {
                                         const Variant sell = Fld("P_Sell");
+                                        // Composed at the options' prices, as the window
+                                        // always did; the run knows the base price is missing.
+                                        if (const auto fault = modsqg::PriceFault(item, sell))
+                                            NoteFault(*fault);
                                         return sell.IsNull() ? 0.0 : sell.ToDouble();
                                     }) +
                                     TotalPrice);
@@ -485,11 +490,13 @@ bool PartWiz::ApplyRefuse(bool greater, bool& Refused) {
             if (greater) {
                 if (!Find(QStringLiteral("SwRec = ") + vb::Str(rule))) {
                     toolkit.Beep();
+                    NoteFault(QStringLiteral("Error in ZZ_REfuse of row col"));
                     toolkit.MsgBox(QStringLiteral("Error in ZZ_REfuse of row col"),
                                    ui::vbExclamation, QStringLiteral("Wizard Data Error"));
                     return true;
                 }
             } else {
+                NoteFault(QStringLiteral("Error Refuse if rows equal"));
                 toolkit.MsgBox(QStringLiteral("Error Refuse if rows equal"), ui::vbExclamation,
                                QStringLiteral("Part wiz error"));
             }

@@ -24,6 +24,8 @@ void PartWiz::CmdExplain_Click() {
         problem = e.message;
     } catch (const UnknownPart& e) {
         problem = e.message;
+    } catch (const WizardFault& e) {
+        problem = e.message;
     } catch (const UnknownChoice& e) {
         problem = QStringLiteral("No page showed record ") + QString::number(e.swRec) + u'.';
     } catch (const catalogue::EngineError& e) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace wizard::detail {
 
@@ -100,8 +101,11 @@ auto PartWiz::Guard(F&& op) -> decltype(op()) {
             // Copy: the handler may install traps of its own (a dialog, a nested routine).
             const size_t depth = traps_.size();
             Handler handler = traps_.back();
-            if (!handler(e))
+            if (!handler(e)) {
+                if (!std::exchange(abandonSaid_, false))
+                    NoteFault(e);
                 throw Abandon{depth};
+            }
         }
     }
 }

@@ -203,6 +203,7 @@ void PartWiz::Step() {
             CmdBackNext[0].Enabled = false;
             CmdBackNext[1].Enabled = false;
             CmdEnterCode.Enabled = false;
+            abandonSaid_ = true;
             return false;
         }
         const int16_t answer = dialogs::dlgSelOpt::Run(
@@ -420,6 +421,8 @@ void PartWiz::AddTypeInBox() {
     TypeIn.MaxLength = 6;
     TypeInMin = Int("SWValue");
     if (!vb::IsNumeric(Fld("SWDesc"))) {
+        NoteFault(QStringLiteral("the type-in maximum (SWDesc) of record %1 is not numeric")
+                      .arg(Lng("SWRec")));
         ui::Toolkit().MsgBox(
             QStringLiteral("Wizard types '??T' are for type in boxes that add the typed digits to "
                            "the part extention. They must be entered as follows;") +
@@ -436,8 +439,13 @@ void PartWiz::AddTypeInBox() {
         const int start =
             static_cast<int>(Part.Caption.size() + SeperatorGlob.size()) + Int("Switch");
         const int digits = Int("SwitchDigits");
-        if (HardWayCode.size() >= start + digits - 1)
+        if (HardWayCode.size() >= start + digits - 1) {
             TypeIn.Text = vb::Mid(HardWayCode, start, digits);
+            // A one-character position holds 10 to 35 as "A" to "Z", as AddTypeIn writes them.
+            const QChar letter = TypeIn.Text.size() == 1 ? TypeIn.Text.at(0) : QChar();
+            if (digits == 1 && letter >= u'A' && letter <= u'Z')
+                TypeIn.Text = QString::number(*PositionValue(TypeIn.Text));
+        }
     }
 }
 

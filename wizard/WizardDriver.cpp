@@ -147,11 +147,16 @@ WizardOutcome Outcome(PartWiz& wiz) {
     WizardOutcome outcome;
     outcome.part = wiz.Part.Caption;
     outcome.status = wiz.LabInst.Caption;
-    outcome.composed = wiz.Composed();
+    outcome.faults = wiz.RunFaults;
     for (const QString& note : wiz.Notes) {
         if (!note.isEmpty())
             outcome.notes << note;
     }
+    if (wiz.Composed()) {
+        outcome.unsettled = wiz.UnsettledPositions;
+        outcome.unfilled = wiz.UnfilledPositions;
+    }
+    outcome.composed = wiz.Composed() && outcome.faults.isEmpty();
     if (!outcome.composed)
         return outcome;
     outcome.separator = wiz.SeperatorGlob;
@@ -159,8 +164,6 @@ WizardOutcome Outcome(PartWiz& wiz) {
     outcome.orderCode =
         outcome.part + (wiz.ComposedDigits != 0 ? outcome.separator + outcome.suffix : QString());
     outcome.price = wiz.ComposedPrice;
-    outcome.unsettled = wiz.UnsettledPositions;
-    outcome.unfilled = wiz.UnfilledPositions;
     outcome.priceText = vb::FormatCurrency(outcome.price);
     // The lines exactly as Copy puts them on the clipboard.
     wiz.CmdBackNext_Click(1);
@@ -184,6 +187,36 @@ void CheckSeen(const std::set<long>& seen, const BuildAnswers& answers) {
         if (!seen.count(rec))
             throw UnknownChoice{rec};
     }
+}
+
+// The typed numbers of `typeIn` that the pages the run kept hold changed: the page brought
+// them within the type-in record's bounds.
+std::vector<WizardOutcome::Clamped> ClampedTypeIns(PartWiz& wiz,
+                                                   const std::map<long, long>& typeIn) {
+    std::vector<WizardOutcome::Clamped> changed;
+    for (int i = 0; i <= wiz.StepNo && i < PartWiz::kMaxSteps; ++i) {
+        const StepRec& step = wiz.Steps[static_cast<size_t>(i)];
+        const auto it = typeIn.find(step.ChkRec[kTypeInSlot]);
+        if (step.ChkRec[kTypeInSlot] == 0 || it == typeIn.end() ||
+            it->second == step.ChkRec[kTypeInSlot + 1])
+            continue;
+        WizardOutcome::Clamped c;
+        c.record = it->first;
+        c.typed = it->second;
+        c.used = step.ChkRec[kTypeInSlot + 1];
+        try {
+            wiz.WizRs->FindFirst(QStringLiteral("SWRec = ") + QString::number(c.record));
+            if (!wiz.WizRs->NoMatch()) {
+                c.minimum = vb::CInt(wiz.WizRs->Fields(QStringLiteral("SWValue")).ToDouble());
+                c.maximum = vb::CInt(
+                    vb::Val(modsqg::FieldToText(wiz.WizRs->Fields(QStringLiteral("SWDesc")))));
+            }
+        } catch (const catalogue::EngineError&) {
+            // Said without its bounds.
+        }
+        changed.push_back(c);
+    }
+    return changed;
 }
 
 // The decipher's comparison message box (no title of its own).
@@ -232,6 +265,7 @@ WizardOutcome RunBuild(const QString& part, const BuildAnswers& answers) {
         CheckSeen(seen, answers);
     WizardOutcome outcome = Outcome(wiz);
     outcome.keptDetails = kept;
+    outcome.clamped = ClampedTypeIns(wiz, answers.typeIn);
     wiz.Form_Unload();
     return outcome;
 }
@@ -491,6 +525,7 @@ PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answer
 
     size_t boxesBefore = services.messageBoxes.size();
     Load(wiz, part);
+    std::map<long, long> typed;  // the numbers typed, by type-in record
     for (size_t i = 0; i < answers.size(); ++i) {
         const int index = static_cast<int>(i);
         if (wiz.Composed() || !wiz.Visible() || !wiz.CmdBackNext[1].Enabled) {
@@ -498,6 +533,8 @@ PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answer
                 index, QStringLiteral("the wizard has no page left for answer %1").arg(index + 1)};
         }
         ApplyAnswer(wiz, answers[i], index);
+        if (answers[i].typeIn)
+            typed[RecordAfterTab(wiz.Chk[kTypeInSlot].Caption, 1)] = *answers[i].typeIn;
         if (i + 1 == answers.size()) {
             lastPress = true;
             boxesBefore = services.messageBoxes.size();
@@ -515,6 +552,7 @@ PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answer
     if (wiz.Composed()) {
         outcome.state = PagesOutcome::State::Result;
         outcome.result = Outcome(wiz);
+        outcome.result.clamped = ClampedTypeIns(wiz, typed);
     } else if (!wiz.Visible()) {
         outcome.state = PagesOutcome::State::Closed;
         outcome.result = Outcome(wiz);
@@ -528,17 +566,71 @@ PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answer
     return outcome;
 }
 
+namespace {
+
+QString Positions(const std::vector<int>& positions) {
+    QStringList numbers;
+    for (int p : positions)
+        numbers << QString::number(p);
+    return JsonArray(numbers);
+}
+
+}  // namespace
+
 QString ToJson(const WizardOutcome& outcome) {
-    return JsonObject()
-        .Text(QStringLiteral("part"), outcome.part)
+    JsonObject object;
+    object.Text(QStringLiteral("part"), outcome.part)
         .Text(QStringLiteral("separator"), outcome.separator)
         .Text(QStringLiteral("suffix"), outcome.suffix)
         .Text(QStringLiteral("orderCode"), outcome.orderCode)
         .Number(QStringLiteral("price"), outcome.price)
         .Text(QStringLiteral("priceText"), outcome.priceText)
         .Texts(QStringLiteral("lines"), outcome.lines)
-        .Texts(QStringLiteral("notes"), outcome.notes)
-        .Json();
+        .Texts(QStringLiteral("notes"), outcome.notes);
+    if (!outcome.unfilled.empty())
+        object.Raw(QStringLiteral("unfilled"), Positions(outcome.unfilled));
+    if (!outcome.clamped.empty()) {
+        QStringList changes;
+        for (const WizardOutcome::Clamped& c : outcome.clamped) {
+            changes << JsonObject()
+                           .Raw(QStringLiteral("record"), QString::number(c.record))
+                           .Raw(QStringLiteral("typed"), QString::number(c.typed))
+                           .Raw(QStringLiteral("used"), QString::number(c.used))
+                           .Json();
+        }
+        object.Raw(QStringLiteral("clamped"), JsonArray(changes));
+    }
+    return object.Json();
+}
+
+QString FaultMessage(const WizardOutcome& outcome) {
+    return QStringLiteral(
+               "the order wizard met errors in the catalogue data of %1 and composed "
+               "no order code: %2")
+        .arg(outcome.part, outcome.faults.join(QStringLiteral("; ")));
+}
+
+QString FaultJson(const WizardOutcome& outcome, const std::optional<QString>& entered) {
+    JsonObject object;
+    object.Text(QStringLiteral("part"), outcome.part);
+    if (entered)
+        object.Text(QStringLiteral("entered"), *entered);
+    object.Text(QStringLiteral("error"), FaultMessage(outcome));
+    object.Texts(QStringLiteral("faults"), outcome.faults);
+    if (!outcome.unfilled.empty())
+        object.Raw(QStringLiteral("unfilled"), Positions(outcome.unfilled));
+    return object.Json();
+}
+
+QString ClampedText(const WizardOutcome::Clamped& c) {
+    return QStringLiteral(
+               "the number typed for record %1, %2, was changed to %3 (the page takes "
+               "%4 to %5)")
+        .arg(c.record)
+        .arg(c.typed)
+        .arg(c.used)
+        .arg(c.minimum)
+        .arg(c.maximum);
 }
 
 }  // namespace wizard

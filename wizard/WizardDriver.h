@@ -39,11 +39,37 @@ struct WizardOutcome {
     // The suffix positions composed as "?" (an unsettled double) and as "x" (unfilled).
     std::vector<int> unsettled;
     std::vector<int> unfilled;
+    // Engine and data errors the run went past (PartWiz::RunFaults). With any of them nothing
+    // counts as composed: the code could be missing a page or an option.
+    QStringList faults;
+    // Typed numbers the page brought within its bounds.
+    struct Clamped {
+        long record = 0;
+        long typed = 0;
+        long used = 0;
+        long minimum = 0;
+        long maximum = 0;
+    };
+    std::vector<Clamped> clamped;
 };
 
 // The outcome as one JSON object: part, separator, suffix, orderCode, price, priceText, lines
-// and notes, in that order.
+// and notes, in that order; then "unfilled" (the positions left "x") and "clamped" (each
+// {"record", "typed", "used"}) only when there are such.
 QString ToJson(const WizardOutcome& outcome);
+
+// What a run that met engine or data errors reports instead of a code: one sentence naming the
+// part and every fault.
+QString FaultMessage(const WizardOutcome& outcome);
+// Its JSON object: part, entered (when given), error, faults, and unfilled when there are such.
+QString FaultJson(const WizardOutcome& outcome, const std::optional<QString>& entered);
+// What the command line and the window say of a clamped number.
+QString ClampedText(const WizardOutcome::Clamped& clamped);
+
+// Thrown by ExplainCode when the replay met engine or data errors.
+struct WizardFault {
+    QString message;
+};
 
 // No such part or no wizard records: exit 4 on the command line.
 struct UnknownPart {

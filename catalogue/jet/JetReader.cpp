@@ -111,7 +111,11 @@ struct JetFile::Impl {
         // the library would end the table early without a word.
         const unsigned char* map = definition->usage_map;
         const size_t mapSize = definition->map_sz;
-        if (map != nullptr && mapSize > 0 && map[0] == 1) {
+        // The library leaves no map at all for a map row of no length: nothing says where the
+        // table's rows are.
+        if (map == nullptr || mapSize == 0)
+            Damaged(table, "its page map is missing");
+        if (map[0] == 1) {
             for (size_t at = 1; at + 4 <= mapSize; at += 4) {
                 const uint32_t mapPage = Le32(map + at);
                 if (mapPage == 0)
@@ -148,7 +152,9 @@ struct JetFile::Impl {
     }
 
     // The engine's own table list (the table defined on page 2) is read by the library, which
-    // ends a table early without a word when its pages are missing: check them first.
+    // ends a table early without a word when its pages are missing: check them first. The
+    // engine trusts the rows on the pages, not the count the definition states (which it does
+    // not keep exact), and so does this check.
     void CheckTableList() {
         MdbCatalogEntry entry{};
         entry.mdb = mdb;
@@ -163,18 +169,12 @@ struct JetFile::Impl {
             throw JetError("its table list is unreadable");
         const size_t pageSize = PageSize();
         const size_t countOffset = mdb->fmt->row_count_offset;
-        unsigned long rows = 0;
         for (const uint32_t page : DataPages(table, definition.get())) {
             if (!ReadPage(page))
                 Damaged(table, "a page cannot be read");
-            if (!IsDataPageOf(definition.get()))
-                continue;
-            const unsigned count = RowCount(table, mdb->pg_buf, pageSize, countOffset);
-            for (unsigned row = 0; row < count; ++row)
-                rows += (RowEntry(mdb->pg_buf, countOffset, row) & kDeletedRow) == 0 ? 1 : 0;
+            if (IsDataPageOf(definition.get()))
+                RowCount(table, mdb->pg_buf, pageSize, countOffset);
         }
-        if (rows < definition->num_rows)
-            throw JetError("its table list is cut short");
     }
 
     // Text of the code page of a Jet 3 file, converted by the library.

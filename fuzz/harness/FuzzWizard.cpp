@@ -19,6 +19,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -281,8 +282,13 @@ void RunWizard(const uint8_t* data, size_t size) {
     }
     // An engine error that leaves the wizard's handlers would end the desktop program: the
     // records always load here, so any such error is a fault the fuzzer reports.
-    const std::vector<checker::Fault> faults =
-        checker::CheckPart(*modsqg::CatalogueDatabase, kPart);
+    std::vector<checker::Fault> faults = checker::CheckPart(*modsqg::CatalogueDatabase, kPart);
+    // Codes that do not decipher back are no run-time fault: the wizard runs through them.
+    faults.erase(std::remove_if(faults.begin(), faults.end(),
+                                [](const checker::Fault& f) {
+                                    return f.check == QLatin1String("ambiguous");
+                                }),
+                 faults.end());
     if (qEnvironmentVariableIsSet("ZELT_FUZZ_VERBOSE"))
         std::fprintf(stderr, "check: %zu faults\n", faults.size());
     if (faults.empty()) {

@@ -394,6 +394,13 @@ void QuoteWindow::AddPart(const QString& part) {
 }
 
 void QuoteWindow::AddFromWizard(const wizard::PartWiz& wiz) {
+    if (!wiz.RunFaults.isEmpty()) {
+        ui::Toolkit().MsgBox(QStringLiteral("The order code is not added to the quote: the order "
+                                            "wizard met errors in the catalogue data (") +
+                                 wiz.RunFaults.join(QStringLiteral("; ")) + u')',
+                             48, QString());
+        return;
+    }
     try {
         const auto line = LineFromWizard(wiz);
         if (line)

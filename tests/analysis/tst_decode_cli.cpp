@@ -82,12 +82,15 @@ INSERT INTO ObPartsCat (ItemBase, ProdType, Cat, Sort) VALUES ('X', 1, -1, 1);
 INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq, BoxStock, ProdGrp) VALUES
     ('XN', 'X', 'Superseded option without a description', 10, -1, 1, 1),
     ('XS', 'X', 'No suffix width record', 10, -1, 1, 1),
-    ('XD', 'X', 'Huge SwitchDigits', 10, -1, 1, 1);
+    ('XD', 'X', 'Huge SwitchDigits', 10, -1, 1, 1),
+    ('XA', 'X', 'An added price past the range of money', 100, -1, 1, 1),
+    ('XU', 'X', 'A position nothing writes', 10, -1, 1, 1);
 INSERT INTO obPartsOptions (SWCode, Typ, SWHeading, SWDesc, AddPrice) VALUES
     ('SuffixWidth', 'ZZZ', 'Order code', 'Width', 0),
     ('X-1', 'IN', 'Input', 'One', 0),
     ('X-2', 'IN', 'Input', 'Two', 0),
-    ('X-OLD', 'IN', 'Input', NULL, 0);
+    ('X-OLD', 'IN', 'Input', NULL, 0),
+    ('X-DEAR', 'IN', 'Input', 'Dear', 1e20);
 INSERT INTO ObPartsExtention
     (Item, SWRec, Menu, Switch, SwitchDigits, SWValue, SWCode, Grp, Ns, Nv, Nw) VALUES
     ('XN', 1, 0, 1, 1, 0, 'SuffixWidth', 'Z-', NULL, NULL, NULL),
@@ -98,7 +101,12 @@ INSERT INTO ObPartsExtention
     ('XS', 11, 0, 1, 1, 2, 'X-2', '01', NULL, NULL, NULL),
     ('XD', 1, 0, 1, 1, 0, 'SuffixWidth', 'Z-', NULL, NULL, NULL),
     ('XD', 10, 0, 1, 1, 1, 'X-1', '01', NULL, NULL, NULL),
-    ('XD', 11, 0, 1, 2147483641, 2, 'X-2', '01', NULL, NULL, NULL);
+    ('XD', 11, 0, 1, 2147483641, 2, 'X-2', '01', NULL, NULL, NULL),
+    ('XA', 1, 0, 1, 1, 0, 'SuffixWidth', 'Z-', NULL, NULL, NULL),
+    ('XA', 10, 0, 1, 1, 1, 'X-DEAR', '01', NULL, NULL, NULL),
+    ('XA', 11, 0, 1, 1, 2, 'X-1', '01', NULL, NULL, NULL),
+    ('XU', 1, 0, 2, 1, 0, 'SuffixWidth', 'Z-', NULL, NULL, NULL),
+    ('XU', 10, 0, 1, 1, 1, 'X-1', '01', NULL, NULL, NULL);
 )sql";
 
 }  // namespace
@@ -350,12 +358,64 @@ private slots:
         QVERIFY(Object(lines[0]).value("error").toString().contains("SuffixWidth"));
         QCOMPARE(Object(lines[1]).value("same").toBool(), true);
 
-        // The record that cannot fit is named; the code is still deciphered from the others.
+        // The record that cannot fit is named, and a replay that went past it is no answer.
         const Run huge = Order({"XD", "1", "--json"}, {}, data);
-        QCOMPARE(huge.exitCode, 0);
+        QCOMPARE(huge.exitCode, 3);
         QVERIFY2(huge.err.contains(QStringLiteral("record 11 has a SwitchDigits of 2147483641")),
                  qPrintable(huge.err));
-        QCOMPARE(Object(huge.out).value("rebuilt").toString(), QStringLiteral("XD-1"));
+        QVERIFY(!Object(huge.out).contains("rebuilt"));
+
+        // An option priced past the range of money stops its page: decode and build compose
+        // nothing and say why, one JSON object under --json.
+        const Run dear = Order({"XA", "2", "--json"}, {}, data);
+        QCOMPARE(dear.exitCode, 3);
+        const QJsonObject fault = Object(dear.out);
+        QCOMPARE(fault.keys(), (QStringList{"entered", "error", "faults", "part"}));
+        QCOMPARE(fault.value("entered").toString(), QStringLiteral("2"));
+        QVERIFY2(fault.value("error").toString().contains(QStringLiteral("Overflow (error 6)")),
+                 qPrintable(dear.out));
+        const Run dearText = Order({"XA", "2"}, {}, data);
+        QCOMPARE(dearText.exitCode, 3);
+        QCOMPARE(dearText.out, QString());
+        QVERIFY(
+            dearText.err.contains(QStringLiteral("zelt-order decode: the order wizard met "
+                                                 "errors in the catalogue data of XA")));
+        const auto build = [&](const QString& part) {
+            QProcess process;
+            process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-order"),
+                          data + QStringList{"build", part, "--json"});
+            process.waitForFinished(60000);
+            return std::pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() +
+                                                                   process.readAllStandardError()));
+        };
+        const auto [builtStatus, builtText] = build(QStringLiteral("XA"));
+        QCOMPARE(builtStatus, 3);
+        QCOMPARE(Object(builtText.section(u'\n', 0, 0)).keys(),
+                 (QStringList{"error", "faults", "part"}));
+        // A position nothing writes is composed "x", and said so.
+        const auto [unfilledStatus, unfilledText] = build(QStringLiteral("XU"));
+        QCOMPARE(unfilledStatus, 0);
+        const QJsonObject unfilled = Object(unfilledText.section(u'\n', 0, 0));
+        QCOMPARE(unfilled.value("orderCode").toString(), QStringLiteral("XU-1x"));
+        QCOMPARE(unfilled.value("unfilled").toArray(), QJsonArray{2});
+        QVERIFY2(unfilledText.contains(QStringLiteral("no option or rule of XU writes suffix "
+                                                      "position 2")),
+                 qPrintable(unfilledText));
+        // A quote refuses the line, naming the fault.
+        QProcess quote;
+        quote.start(QStringLiteral(ZELT_BIN_DIR "/zelt-order"),
+                    data + QStringList{"quote", "--from-codes", "-"});
+        quote.write("XA 2\n");
+        quote.closeWriteChannel();
+        QVERIFY(quote.waitForFinished(60000));
+        QCOMPARE(quote.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(quote.readAllStandardError())
+                    .contains(QStringLiteral("line 1: XA 2: the order wizard met errors in the "
+                                             "catalogue data of XA")));
+        const Run dearBatch = Order({"--batch", "-"}, "XA 2\n", data);
+        QCOMPARE(dearBatch.exitCode, 3);
+        QVERIFY(
+            Object(dearBatch.out).value("error").toString().contains(QStringLiteral("Overflow")));
 
         const Run noFolder = Order({"XN", "1"}, {}, {"--data", data[1] + "-missing"});
         QCOMPARE(noFolder.exitCode, 3);

@@ -138,10 +138,21 @@ private slots:
             << "WTT-420"
             << "21110" << 1 << "1:ok 2:excluded 3:ok 4:ok 5:filled"
             << "2:choices=3,4,9";
+        // Deciphering cannot choose both boxes again: the code does not rebuild from itself.
         QTest::newRow("two check boxes written by the Double directive")
             << "WTT-420"
-            << "23113" << 0 << "1:ok 2:ok 3:ok 4:ok 5:filled"
+            << "23113" << 1 << "1:ok 2:ok 3:ok 4:ok 5:filled"
             << "5:rule=Double";
+        QTest::newRow("a Double position is no agreement")
+            << "WTT-420"
+            << "23113" << 1 << "1:ok 2:ok 3:ok 4:ok 5:filled"
+            << "5:agrees=false";
+        QTest::newRow("a Double position says why")
+            << "WTT-420"
+            << "23113" << 1 << "1:ok 2:ok 3:ok 4:ok 5:filled"
+            << "5:replay=written by the \"Double\" record 2 when two options are chosen "
+               "together; deciphering cannot choose both, so the code does not rebuild from "
+               "itself";
         QTest::newRow("whole code with the wrong separator")
             << "WTT-420"
             << "WTT-420/23110" << 1 << "1:ok 2:ok 3:ok 4:ok 5:filled"
@@ -224,9 +235,11 @@ private slots:
         QCOMPARE(lines.value(2),
                  QStringLiteral(
                      "1         2        Enclosure 01  ok      Stainless steel IP66 ($85.00)"));
-        QCOMPARE(lines.value(3),
-                 QStringLiteral("2-3       30       Options       filled  two options "
-                                "of the position chosen together"));
+        // Written by the "Double" record: deciphering cannot choose both boxes again.
+        QVERIFY2(lines.value(3).startsWith(QStringLiteral(
+                     "2-3       30       Options       filled  written by the \"Double\" record 2 "
+                     "when two options are chosen together; deciphering cannot choose both")),
+                 qPrintable(lines.value(3)));
         QCOMPARE(lines.value(4), QStringLiteral("extra: 0 (WLD-4 has 3 suffix positions)"));
     }
 

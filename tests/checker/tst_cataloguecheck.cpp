@@ -70,8 +70,9 @@ private slots:
             << "OK-1" << QStringList{};
         QTest::newRow("clean: twelve options, six per functional grouping")
             << "OK-MENU" << QStringList{};
-        QTest::newRow("clean: two check boxes on one position with Double")
-            << "OK-DOUBLE" << QStringList{};
+        // Settled for the wizard, but deciphering cannot choose both boxes again.
+        QTest::newRow("two check boxes on one position with Double")
+            << "OK-DOUBLE" << QStringList{"record 2|ambiguous"};
         QTest::newRow("clean: one switch record is priced, never run")
             << "OK-PRICED" << QStringList{};
         QTest::newRow("no SuffixWidth, records run out inside the page")
@@ -114,6 +115,10 @@ private slots:
         QTest::newRow("record number 0") << "ZERO" << QStringList{"record 0|record-number"};
         QTest::newRow("added price beyond any amount of money")
             << "PRICE" << QStringList{"record 11|price"};
+        QTest::newRow("added prices that together pass the range of money")
+            << "SUMPRICE" << QStringList{"|price"};
+        QTest::newRow("two entries of a page writing the same characters")
+            << "SAME" << QStringList{"record 11|ambiguous"};
     }
 
     void seededFaults() {
@@ -181,6 +186,19 @@ private slots:
         sorted.removeDuplicates();
         QCOMPARE(parts, sorted);
         QVERIFY(!parts.contains("OK-1"));
+        // Prices that are no amount of money, plain parts included; never written "1.#INF".
+        QStringList priceLines;
+        for (const checker::Fault& fault : faults) {
+            if (fault.where == QLatin1String("P_Sell"))
+                priceLines << checker::FaultLine(fault);
+        }
+        QCOMPARE(
+            priceLines,
+            (QStringList{"INFPRICE P_Sell: the catalogue gives INFPRICE a price past the range "
+                         "of money (-$922,337,203,685,477.58 to $922,337,203,685,477.58): the "
+                         "finder shows no price and quotes refuse the part",
+                         "NOPRICE P_Sell: the catalogue gives NOPRICE no price: the finder "
+                         "shows no price and quotes refuse the part"}));
     }
 
     // The sample catalogue shows two capacity limits on purpose (WFQ-CNV's third heading and
@@ -189,9 +207,19 @@ private slots:
         const std::shared_ptr<catalogue::Database> sample =
             OpenCatalogueDatabase(QStringLiteral(ZELT_TESTDATA_DIR));
         const std::vector<checker::Fault> faults = checker::CheckCatalogue(*sample);
-        QCOMPARE(Keys(faults), (QStringList{"record 24|capacity", "record 29|capacity"}));
-        QCOMPARE(faults[0].part, QStringLiteral("WFQ-CNV"));
-        QCOMPARE(faults[1].part, QStringLiteral("WIS-CHK"));
+        std::vector<checker::Fault> limits;
+        QStringList ambiguous;
+        for (const checker::Fault& fault : faults) {
+            if (fault.check == QLatin1String("ambiguous"))
+                ambiguous << fault.part + u' ' + fault.where;
+            else
+                limits.push_back(fault);
+        }
+        QCOMPARE(Keys(limits), (QStringList{"record 24|capacity", "record 29|capacity"}));
+        QCOMPARE(limits[0].part, QStringLiteral("WFQ-CNV"));
+        QCOMPARE(limits[1].part, QStringLiteral("WIS-CHK"));
+        // The two "Double" positions of the sample, which no code holding them deciphers back.
+        QCOMPARE(ambiguous, (QStringList{"WLD-4 record 2", "WTT-420 record 2"}));
     }
 
     void commandLine() {
@@ -255,8 +283,7 @@ private slots:
                                     "catalogue file: damaged (the engine's integrity check): ")),
             qPrintable(run.out));
         QVERIFY2(run.out.contains(QStringLiteral("CatIn_FunGrp")), qPrintable(run.out));
-        QVERIFY2(lines.last().startsWith(QStringLiteral("WIS-CHK record 29:")),
-                 qPrintable(run.out));
+        QVERIFY2(run.out.contains(QStringLiteral("\nWIS-CHK record 29:")), qPrintable(run.out));
 
         const Run json = CatalogueTool({"check", folder, "--json"});
         QCOMPARE(json.exitCode, 1);

@@ -110,7 +110,8 @@ private slots:
             Start(Program("zelt-order"), QStringList{"--data", imported_} + args);
         const Run fromSql = Start(Program("zelt-order"), QStringList{"--data", built_} + args);
         QVERIFY2(fromSql.status >= 0 && fromSql.status != 3, fromSql.err.constData());
-        QVERIFY(!fromSql.out.isEmpty());
+        // An answer on one stream or the other (a part without a price is a named fault).
+        QVERIFY(!fromSql.out.isEmpty() || !fromSql.err.isEmpty());
         QCOMPARE(fromImport.status, fromSql.status);
         QCOMPARE(fromImport.out, fromSql.out);
         QCOMPARE(fromImport.err, fromSql.err);

@@ -442,12 +442,19 @@ private slots:
     }
 
     // The row count a table's definition states is not kept exact by the engine; the rows on
-    // its pages are the truth.
+    // its pages are the truth, for the catalogue's tables and the engine's own table list.
+    void staleRowCount_data() {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a table's count says 0") << "count:6";
+        // Page 2 defines the table list; its count at offset 16 says far more rows than it has.
+        QTest::newRow("the table list's count says more")
+            << QStringLiteral("poke:%1:ffff0000").arg(2 * 4096 + 16);
+    }
     void staleRowCount() {
+        QFETCH(QString, change);
         QTemporaryDir folder;
         ImportOptions options;
-        options.source =
-            ChangedCopy(folder.path(), "catalogue-small.mdb", QStringLiteral("count:6"));
+        options.source = ChangedCopy(folder.path(), "catalogue-small.mdb", change);
         options.outDir = folder.filePath(QStringLiteral("out"));
         options.progress = false;
         const auto [status, message] = TryImport(options);

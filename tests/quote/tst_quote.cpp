@@ -142,6 +142,14 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(MoneyOverflow, largest.Plus(Money::FromTenThousandths(1)));
         QVERIFY_THROWS_EXCEPTION(MoneyOverflow, largest.Times(2));
         QVERIFY_THROWS_EXCEPTION(MoneyOverflow, Money::FromDouble(1e300));
+        // Text in the file's form whose amount is past the range: refused, never wrapped.
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow,
+                                 Money::Parse(QStringLiteral("999999999999999.9999")));
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, Money::Parse(QStringLiteral("-922337203685478")));
+        QCOMPARE(Money::Parse(QStringLiteral("922337203685477.5807"))->TenThousandths(),
+                 std::numeric_limits<int64_t>::max());
+        // The double nearest the largest amount lies past it, for the quote and the finder alike.
+        QVERIFY_THROWS_EXCEPTION(MoneyOverflow, Money::FromDouble(922337203685477.5807));
         Quote quote;
         quote.lines.push_back(PartLine("A", "a", 1));
         quote.lines.back().unitPrice =
@@ -150,6 +158,20 @@ private slots:
         QVERIFY(TotalProblem(quote).isEmpty());
         quote.lines.push_back(quote.lines.back());
         QVERIFY(!TotalProblem(quote).isEmpty());
+    }
+
+    void exactText_data() {
+        QTest::addColumn<qint64>("tenThousandths");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("whole cents") << qint64(1890000) << "$189.00";
+        QTest::newRow("a tenth of a cent") << qint64(1890040) << "$189.004";
+        QTest::newRow("a hundredth of a cent") << qint64(1890001) << "$189.0001";
+        QTest::newRow("negative") << qint64(-1890040) << "-$189.004";
+        QTest::newRow("below a cent, negative") << qint64(-40) << "-$0.004";
+    }
+    void exactText() {
+        QFETCH(qint64, tenThousandths);
+        QTEST(Money::FromTenThousandths(tenThousandths).ExactText(), "text");
     }
 
     void quantities_data() {
@@ -218,6 +240,10 @@ private slots:
             << QByteArray(good).replace("\"unitPrice\": \"189.00\"",
                                         "\"unitPrice\": \"900000000000000\"")
             << "range";
+        QTest::newRow("unit price past the range")
+            << QByteArray(good).replace("\"unitPrice\": \"189.00\"",
+                                        "\"unitPrice\": \"999999999999999.9999\"")
+            << "line 1's unit price 999999999999999.9999 is past the range of money";
         QTest::newRow("lines not a list")
             << QByteArray("{\"format\":\"zeltquote\",\"version\":1,\"lines\":{}}") << "lines";
     }
@@ -399,6 +425,16 @@ private slots:
                                        "Isolator 4-20mA, 400 series (replaced by ZI-420-24)",
                                        24500));  // phase out
         quote.lines.push_back(WizardLine());     // superseded
+        QuoteLine typed = WizardLine();          // as is: 16 is written "G" and read back
+        typed.part = QStringLiteral("WSP-2");
+        typed.separator = QStringLiteral("-");
+        typed.suffix = QStringLiteral("1G0");
+        typed.orderCode = QStringLiteral("WSP-2-1G0");
+        typed.unitPrice = Money::FromTenThousandths(3300000);
+        quote.lines.push_back(typed);
+        quote.lines.push_back(PartLine("ZI-420-24", "Isolator 4-20mA in, 4-20mA out, 24VDC supply",
+                                       18900));  // a tenth of a cent apart
+        quote.lines.back().unitPrice = Money::FromTenThousandths(1890040);
         const RecheckResult result = Recheck(quote);
         std::map<size_t, std::vector<FindingKind>> kinds;
         for (const LineCheck& check : result.lines) {
@@ -411,8 +447,12 @@ private slots:
         QCOMPARE(kinds[3], std::vector<FindingKind>{FindingKind::Discontinued});
         QCOMPARE(kinds[4], std::vector<FindingKind>{FindingKind::PhasedOut});
         QVERIFY(std::count(kinds[5].begin(), kinds[5].end(), FindingKind::Superseded) == 1);
+        QVERIFY(!kinds.count(6));
+        QCOMPARE(kinds[7], std::vector<FindingKind>{FindingKind::PriceChanged});
         const QStringList texts = result.Texts();
         QVERIFY2(texts.contains("Line 1, ZI-420-24: the price changed from $150.00 to $189.00."),
+                 qPrintable(texts.join('\n')));
+        QVERIFY2(texts.contains("Line 8, ZI-420-24: the price changed from $189.004 to $189.00."),
                  qPrintable(texts.join('\n')));
 
         // The rebuilt code, price and notes are those decode gives.

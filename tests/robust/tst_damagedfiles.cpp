@@ -253,22 +253,48 @@ private slots:
             << int(Damage::CatalogueFifo) << "" << all << 3 << "is not a regular file";
         QTest::newRow("pipe for the workgroup file")
             << int(Damage::WorkgroupFifo) << "" << all << 3 << "is not a regular file";
-        QTest::newRow("price of 9e999")
-            << int(Damage::CatalogueSql)
-            << "UPDATE ObParts SET P_Sell = 9e999 WHERE Item = 'WPS-24'" << QStringList{"detail"}
-            << 3 << "The price of WPS-24 in the catalogue (P_Sell) is 1.#INF";
-        QTest::newRow("price of 1e308")
-            << int(Damage::CatalogueSql)
-            << "UPDATE ObParts SET P_Sell = 1e308 WHERE Item = 'WPS-24'" << QStringList{"detail"}
-            << 3 << "(P_Sell) is 1E+308, which is no amount of money";
+        // A price that is no amount of money is a fault of the part, by the quote's own rule:
+        // the largest double below 2^63 ten-thousandths is no longer shown rounded up.
+        const QString pastRange =
+            QStringLiteral("the catalogue gives WPS-24 a price past the range of money");
+        const QString noPrice = QStringLiteral("the catalogue gives WPS-24 no price");
+        QTest::newRow("price of 9e999") << int(Damage::CatalogueSql)
+                                        << "UPDATE ObParts SET P_Sell = 9e999 WHERE Item = 'WPS-24'"
+                                        << QStringList{"detail"} << 1 << pastRange;
+        QTest::newRow("price of 1e308") << int(Damage::CatalogueSql)
+                                        << "UPDATE ObParts SET P_Sell = 1e308 WHERE Item = 'WPS-24'"
+                                        << QStringList{"detail"} << 1 << pastRange;
         QTest::newRow("price of 2^63")
             << int(Damage::CatalogueSql)
             << "UPDATE ObParts SET P_Sell = 9223372036854775808 WHERE Item = 'WPS-24'"
-            << QStringList{"detail"} << 3 << "(P_Sell) is 9.22337203685478E+18";
+            << QStringList{"detail"} << 1 << pastRange;
         QTest::newRow("price just past the currency range")
             << int(Damage::CatalogueSql)
             << "UPDATE ObParts SET P_Sell = 922337203685478 WHERE Item = 'WPS-24'"
-            << QStringList{"detail"} << 3 << "(P_Sell) is 922337203685478";
+            << QStringList{"detail"} << 1 << pastRange;
+        QTest::newRow("price of the double nearest the largest amount")
+            << int(Damage::CatalogueSql)
+            << "UPDATE ObParts SET P_Sell = CAST(922337203685477.5807 AS REAL) WHERE Item = "
+               "'WPS-24'"
+            << QStringList{"detail"} << 1 << pastRange;
+        QTest::newRow("no price") << int(Damage::CatalogueSql)
+                                  << "UPDATE ObParts SET P_Sell = NULL WHERE Item = 'WPS-24'"
+                                  << QStringList{"detail"} << 1 << noPrice;
+        QTest::newRow("price that is a word")
+            << int(Damage::CatalogueSql)
+            << "UPDATE ObParts SET P_Sell = 'abc' WHERE Item = 'WPS-24'" << QStringList{"detail"}
+            << 1 << noPrice;
+        QTest::newRow("price that is not a number")
+            << int(Damage::CatalogueSql)
+            << "UPDATE ObParts SET P_Sell = 'NaN' WHERE Item = 'WPS-24'" << QStringList{"detail"}
+            << 1 << noPrice;
+        QTest::newRow("price that is empty text")
+            << int(Damage::CatalogueSql) << "UPDATE ObParts SET P_Sell = '' WHERE Item = 'WPS-24'"
+            << QStringList{"detail"} << 1 << noPrice;
+        QTest::newRow("wizard part without a price")
+            << int(Damage::CatalogueSql)
+            << "UPDATE ObParts SET P_Sell = NULL WHERE Item = 'WTT-420'"
+            << QStringList{"build", "decode"} << 3 << "the catalogue gives WTT-420 no price";
         QTest::newRow("wizard part priced 9e999")
             << int(Damage::CatalogueSql)
             << "UPDATE ObParts SET P_Sell = 9e999 WHERE Item = 'WTT-420'"
@@ -326,9 +352,13 @@ private slots:
                                       run.out.left(500);
             if (failing.contains(name)) {
                 QVERIFY2(run.exitCode == exitCode, qPrintable(described));
-                QVERIFY2(run.err.contains(message), qPrintable(described));
-                // No result from damaged data.
-                QVERIFY2(run.out.isEmpty(), qPrintable(described));
+                // No result from damaged data: under --json only the object saying the error,
+                // which carries the message.
+                QVERIFY2((run.err + run.out).contains(message), qPrintable(described));
+                const bool errorObject = run.out.startsWith(QLatin1String("{\"part\"")) &&
+                                         run.out.contains(QLatin1String("\"error\":")) &&
+                                         !run.out.contains(QLatin1String("orderCode"));
+                QVERIFY2(run.out.isEmpty() || errorObject, qPrintable(described));
             } else {
                 const Run& clean = reference_.at(name);
                 QVERIFY2(run.exitCode == clean.exitCode, qPrintable(described));

@@ -197,7 +197,7 @@ class SameAsCommandLine(unittest.TestCase):
 
     def test_decode(self):
         for part, suffix in [("WTT-420", "29213"), ("WTT-420", "11110"), ("WSP-2", "1"),
-                             ("WDP-100", "12")]:
+                             ("WDP-100", "12"), ("WSP-2", "1G0")]:
             with self.subTest(part=part, suffix=suffix):
                 status, headers, body = SERVER.request(
                     "/api/decode", json.dumps({"part": part, "suffix": suffix}))
@@ -208,6 +208,11 @@ class SameAsCommandLine(unittest.TestCase):
                     self.assertEqual(body.decode(), out)
                 else:
                     self.assertIn(status, (400, 404))
+        # 16 typed into a one-character position is "G", and deciphered back as 16.
+        status, reply = SERVER.json("/api/decode", {"part": "WSP-2", "suffix": "1G0"})
+        self.assertEqual(status, 200)
+        self.assertEqual(reply["rebuilt"], "WSP-2-1G0")
+        self.assertTrue(reply["same"])
 
     def test_decode_batch(self):
         text = "WTT-420 29213\n\nWTT-420 11110\nNO-SUCH 12\nWSP-2\nWSP-2 1 2\n"

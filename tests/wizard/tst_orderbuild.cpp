@@ -13,10 +13,10 @@ struct Run {
     QString err;
 };
 
-Run Build(const QStringList& args) {
+Run Order(const QString& command, const QStringList& args) {
     QProcess process;
     process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-order"),
-                  QStringList{QStringLiteral("--test-data"), QStringLiteral("build")} + args);
+                  QStringList{QStringLiteral("--test-data"), command} + args);
     Run run;
     if (!process.waitForFinished(30000))
         return run;
@@ -24,6 +24,10 @@ Run Build(const QStringList& args) {
     run.out = QString::fromUtf8(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
+}
+
+Run Build(const QStringList& args) {
+    return Order(QStringLiteral("build"), args);
 }
 
 }  // namespace
@@ -102,6 +106,71 @@ private slots:
         // The keys in the documented order.
         QVERIFY(run.out.startsWith(
             QStringLiteral("{\"part\":\"WAL-2R\",\"separator\":\"\",\"suffix\"")));
+    }
+
+    // Every number the one-character channel position takes comes back from its code: 10 to 16
+    // are written as letters and read back as the same numbers (0 is brought up to 1 first).
+    void typedNumberRoundTrip_data() {
+        QTest::addColumn<int>("typed");
+        for (int n = 0; n <= 16; ++n)
+            QTest::addRow("typed %d", n) << n;
+    }
+    void typedNumberRoundTrip() {
+        QFETCH(int, typed);
+        const Run built =
+            Build({"WSP-2", "--type-in", QStringLiteral("20=%1").arg(typed), "--json"});
+        QCOMPARE(built.status, 0);
+        const QString suffix =
+            QJsonDocument::fromJson(built.out.toUtf8()).object().value("suffix").toString();
+        QCOMPARE(suffix.size(), 3);
+        const Run decoded = Order(QStringLiteral("decode"), {"WSP-2", suffix, "--json"});
+        QCOMPARE(decoded.status, 0);
+        const QJsonObject object = QJsonDocument::fromJson(decoded.out.toUtf8()).object();
+        QCOMPARE(object.value("rebuilt").toString(), QStringLiteral("WSP-2-") + suffix);
+        QVERIFY(object.value("lines").toArray().contains(
+            QStringLiteral("Channels\t %1").arg(std::max(typed, 1))));
+    }
+
+    void explainReadsALetterAsItsNumber() {
+        const Run run = Order(QStringLiteral("explain"), {"WSP-2", "1G0"});
+        QCOMPARE(run.status, 0);
+        QVERIFY2(run.out.contains(QStringLiteral("typed   the number 16 (1 to 16)")),
+                 qPrintable(run.out));
+    }
+
+    // A number outside the type-in's bounds is brought within them and said so, on standard
+    // error and in the JSON; a number within them changes nothing of the object.
+    void clampedNumbers_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("used");
+        QTest::newRow("above the maximum") << "17" << 16;
+        QTest::newRow("below the minimum") << "-1" << 1;
+        QTest::newRow("far beyond any range") << "99999999999" << 16;
+        QTest::newRow("within") << "16" << 16;
+    }
+    void clampedNumbers() {
+        QFETCH(QString, typed);
+        QFETCH(int, used);
+        const Run run = Build({"WSP-2", "--type-in", "20=" + typed, "--json"});
+        QCOMPARE(run.status, 0);
+        const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        const QJsonArray clamped = object.value("clamped").toArray();
+        if (typed.toInt() == used) {
+            QVERIFY(!object.contains("clamped"));
+            QVERIFY(run.err.isEmpty());
+            return;
+        }
+        QCOMPARE(clamped.size(), 1);
+        QCOMPARE(clamped.at(0).toObject().value("record").toInt(), 20);
+        QCOMPARE(clamped.at(0).toObject().value("typed").toDouble(), typed.toDouble());
+        QCOMPARE(clamped.at(0).toObject().value("used").toInt(), used);
+        QVERIFY2(run.err.contains(QStringLiteral("the number typed for record 20, %1, was changed "
+                                                 "to %2 (the page takes 1 to 16)")
+                                      .arg(typed)
+                                      .arg(used)),
+                 qPrintable(run.err));
+        QVERIFY(run.out.startsWith(QStringLiteral("{\"part\":\"WSP-2\"")));
+        QVERIFY(run.out.contains(QStringLiteral("\"notes\":[],\"clamped\":[")));
     }
 };
 
