@@ -39,12 +39,11 @@ int RunCatalogueBuild(const QStringList& args) {
     // as one would otherwise hold the build forever or fill memory, and a read that fails halfway
     // would build a catalogue from part of a file.
     for (const QString& name : words) {
-        const files::Input input =
-            files::ReadInput(name == QLatin1String("-") ? QStringLiteral("./-") : name,
-                             kLargestDataFile);
+        const files::Input input = files::ReadInput(
+            name == QLatin1String("-") ? QStringLiteral("./-") : name, kLargestDataFile);
         if (input.status != files::Input::Status::Read) {
-            std::fprintf(stderr, "zelt-catalogue build: %s: cannot be read: %s\n",
-                         qPrintable(name), qPrintable(input.error));
+            std::fprintf(stderr, "zelt-catalogue build: %s: cannot be read: %s\n", qPrintable(name),
+                         qPrintable(input.error));
             return 1;
         }
     }

@@ -162,10 +162,14 @@ private slots:
     void refusesDataFilesThatAreNoFiles_data() {
         QTest::addColumn<QString>("file");  // @fifo and @folder are made for the test
         QTest::addColumn<QString>("reason");
-        QTest::newRow("pipe") << "@fifo" << "it is not a regular file";
-        QTest::newRow("device") << "/dev/zero" << "it is not a regular file";
-        QTest::newRow("folder") << "@folder" << "it is a folder";
-        QTest::newRow("read error") << "/proc/self/mem" << "Input/output error";
+        QTest::newRow("pipe") << "@fifo"
+                              << "it is not a regular file";
+        QTest::newRow("device") << "/dev/zero"
+                                << "it is not a regular file";
+        QTest::newRow("folder") << "@folder"
+                                << "it is a folder";
+        QTest::newRow("read error") << "/proc/self/mem"
+                                    << "Input/output error";
     }
     void refusesDataFilesThatAreNoFiles() {
         QFETCH(QString, file);

@@ -115,12 +115,12 @@ private slots:
         QFETCH(QStringList, args);
         const QString data = Path(QStringLiteral("full-output"));
         args.replaceInStrings("@issue", issue_).replaceInStrings("@data", data);
-        const Run run = Catalogue(args, QProcessEnvironment::systemEnvironment(),
-                                  QStringLiteral("/dev/full"));
+        const Run run =
+            Catalogue(args, QProcessEnvironment::systemEnvironment(), QStringLiteral("/dev/full"));
         QCOMPARE(run.status, 5);
-        QVERIFY2(run.err.endsWith(
-                     "zelt-catalogue: cannot write the output: No space left on device\n"),
-                 run.err.constData());
+        QVERIFY2(
+            run.err.endsWith("zelt-catalogue: cannot write the output: No space left on device\n"),
+            run.err.constData());
         if (args.first() == QLatin1String("install"))
             QCOMPARE(Contents(data), Contents(issue_));
     }
