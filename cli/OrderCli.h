@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/StandardOutput.h"
 #include "ui/ScriptedServices.h"
 
 #include <QString>
@@ -21,7 +22,7 @@ constexpr int kExitRefused = 1;    // refused, not composed, codes differ
 constexpr int kExitUsage = 2;      // bad command line, unknown --choose record
 constexpr int kExitCatalogue = 3;  // catalogue or log-on error
 constexpr int kExitUnknownPart = 4;
-constexpr int kExitOutput = 5;  // the output (standard output, a PDF, a quote file) not written
+// kExitOutput (5, StandardOutput.h): the output (standard output, a PDF, a quote file) not written
 
 // Thrown by a command for a usage error; main prints the message and exits 2.
 struct UsageError {
@@ -46,20 +47,6 @@ long RecordNumber(const QString& text, const QString& option);
 
 // The positions a composed code left "x", in words (build says it on standard error).
 QString UnfilledText(const wizard::WizardOutcome& outcome);
-
-// Prints one line on standard output (UTF-8, newline ended); a CR LF or CR inside becomes a
-// newline.
-void PrintLine(const QString& line);
-// Writes bytes on standard output as they are.
-void PrintBytes(const QByteArray& bytes);
-// Flushes standard output; false once a write on it failed (a full disk), so that a command that
-// prints much may stop early.
-bool FlushOutput();
-// The exit status of a command run: its own, or kExitOutput with a message on standard error
-// when its standard output could not be written whole (checked after a last flush).
-int FinishOutput(int status);
-// Prints a text on standard error, newline ended.
-void PrintError(const QString& text);
 
 // Commands; args are the words after the command name. The catalogue is already open.
 int RunSearch(const QStringList& args);

@@ -2,11 +2,19 @@
 
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/OutputFolder.h"
+#include "files/SafeFile.h"
 
 #include <cstdio>
 #include <exception>
 
 namespace cli {
+
+namespace {
+
+// A data file is read whole into memory; a catalogue's data is far smaller.
+constexpr qint64 kLargestDataFile = qint64{1024} * 1024 * 1024;
+
+}  // namespace
 
 int RunCatalogueBuild(const QStringList& args) {
     bool force = false;
@@ -27,6 +35,18 @@ int RunCatalogueBuild(const QStringList& args) {
         return 2;
     }
     const QString outDir = words.takeFirst();
+    // Each data file is read through once before anything is written: a pipe or a device named
+    // as one would otherwise hold the build forever or fill memory, and a read that fails halfway
+    // would build a catalogue from part of a file.
+    for (const QString& name : words) {
+        const files::Input input = files::ReadInput(
+            name == QLatin1String("-") ? QStringLiteral("./-") : name, kLargestDataFile);
+        if (input.status != files::Input::Status::Read) {
+            std::fprintf(stderr, "zelt-catalogue build: %s: cannot be read: %s\n", qPrintable(name),
+                         qPrintable(input.error));
+            return 1;
+        }
+    }
     try {
         catalogue::BuildDataFolder(outDir, words, force);
     } catch (const catalogue::Interrupted& e) {

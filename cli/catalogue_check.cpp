@@ -1,4 +1,5 @@
 #include "cli/CatalogueCli.h"
+#include "cli/StandardOutput.h"
 
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/EngineError.h"
@@ -79,11 +80,12 @@ int RunCatalogueCheck(const QStringList& args) {
         return 3;
     }
 
+    // As they are: a fault line quotes the catalogue's own texts.
     if (json) {
-        std::fprintf(stdout, "%s\n", checker::FaultsJson(folder, faults).toUtf8().constData());
+        PrintBytes(checker::FaultsJson(folder, faults).toUtf8() + '\n');
     } else {
         for (const checker::Fault& fault : faults)
-            std::fprintf(stdout, "%s\n", checker::FaultLine(fault).toUtf8().constData());
+            PrintBytes(checker::FaultLine(fault).toUtf8() + '\n');
     }
     if (!faults.empty() && !json) {
         std::fprintf(stderr, "%zu fault%s found in %s\n", faults.size(),

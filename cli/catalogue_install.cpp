@@ -1,4 +1,5 @@
 #include "cli/CatalogueCli.h"
+#include "cli/StandardOutput.h"
 
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/DatabaseFile.h"
@@ -337,8 +338,8 @@ void Install(const QString& source, const QString& dataDir, int timeLimitSeconds
     }
     Sync(dataDir);
 
-    std::printf("zelt-catalogue install: %s is in place (sha256 %s)\n",
-                QFile::encodeName(catalogue).constData(), qPrintable(Sha256(catalogue)));
+    PrintBytes("zelt-catalogue install: " + QFile::encodeName(catalogue) + " is in place (sha256 " +
+               Sha256(catalogue).toLocal8Bit() + ")\n");
 }
 
 }  // namespace

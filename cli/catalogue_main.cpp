@@ -1,5 +1,6 @@
 // zelt-catalogue: tools for the people who prepare and maintain catalogue folders.
 #include "cli/CatalogueCli.h"
+#include "cli/StandardOutput.h"
 
 #include "startup/CommandLine.h"
 
@@ -38,7 +39,11 @@ const char* const kUsage =
     "      into DATA_DIR safely while programs read it: written beside, checked, then renamed\n"
     "      over the old files. A damaged issue is refused (status 3) and DATA_DIR is unchanged.\n"
     "\n"
-    "Exit status: 0 done (clean), 1 faults found or refused, 2 usage, 3 catalogue error.\n";
+    "Exit status: 0 done (clean), 1 faults found or refused, 2 usage, 3 catalogue error,\n"
+    "5 the output cannot be written (standard output; an install is in place all the same),\n"
+    "128 + N interrupted by signal N (build, import).\n";
+
+const QString kProgram = QStringLiteral("zelt-catalogue");
 
 }  // namespace
 
@@ -54,27 +59,30 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("--help") || command == QLatin1String("-h") ||
         command == QLatin1String("help") || args.contains(QLatin1String("--help")) ||
         args.contains(QLatin1String("-h"))) {
-        std::fputs(kUsage, stdout);
-        return 0;
+        cli::PrintBytes(kUsage);
+        return cli::FinishOutput(kProgram, 0);
     }
     if (command == QLatin1String("--version")) {
-        std::fputs(startup::VersionText(QStringLiteral("zelt-catalogue")).toUtf8().constData(),
-                   stdout);
-        return 0;
+        cli::PrintBytes(startup::VersionText(kProgram).toUtf8());
+        return cli::FinishOutput(kProgram, 0);
     }
     // The commands' options that take a value may also be joined to it with "=".
     args = startup::SplitOptionValues(args, {QStringLiteral("--time-limit"),
                                              QStringLiteral("--parts"), QStringLiteral("--seed")});
+    using Runner = int (*)(const QStringList&);
+    Runner run = nullptr;
     if (command == QLatin1String("build"))
-        return cli::RunCatalogueBuild(args);
-    if (command == QLatin1String("check"))
-        return cli::RunCatalogueCheck(args);
-    if (command == QLatin1String("import"))
-        return cli::RunCatalogueImport(args);
-    if (command == QLatin1String("generate"))
-        return cli::RunCatalogueGenerate(args);
-    if (command == QLatin1String("install"))
-        return cli::RunCatalogueInstall(args);
+        run = cli::RunCatalogueBuild;
+    else if (command == QLatin1String("check"))
+        run = cli::RunCatalogueCheck;
+    else if (command == QLatin1String("import"))
+        run = cli::RunCatalogueImport;
+    else if (command == QLatin1String("generate"))
+        run = cli::RunCatalogueGenerate;
+    else if (command == QLatin1String("install"))
+        run = cli::RunCatalogueInstall;
+    if (run)
+        return cli::FinishOutput(kProgram, run(args));
     std::fprintf(stderr, "zelt-catalogue: unknown command %s\n\n%s", qPrintable(command), kUsage);
     return 2;
 }

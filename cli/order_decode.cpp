@@ -10,7 +10,6 @@
 #include "files/SafeFile.h"
 
 #include <QFile>
-#include <QLocale>
 
 #include <unistd.h>
 
@@ -50,10 +49,8 @@ int DecodeBatch(const QString& path) {
         wizard::BatchResult result;
         if (read == files::LineReader::Result::TooLong) {
             // Kept to a line's limit, so that memory stays flat however long a line is.
-            result.text = wizard::BatchErrorJson(
-                lineNumber, {}, {},
-                QStringLiteral("the line is longer than %1 bytes; it is skipped")
-                    .arg(QLocale(QLocale::English).toString(files::LineReader::kLongestLine)));
+            result.text =
+                wizard::BatchErrorJson(lineNumber, {}, {}, files::LineReader::TooLongText());
         } else {
             if (QString::fromUtf8(bytes).trimmed().isEmpty() && !bytes.contains('\0'))
                 continue;

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
-#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -84,52 +83,6 @@ void ThrowIfCatalogueFailed(int failuresBefore) {
         throw *modsqg::CatalogueDatabase->LastFailure();
 }
 
-namespace {
-
-int g_outputError = 0;  // errno of the first failed write on standard output
-
-void Write(const QByteArray& bytes) {
-    if (g_outputError != 0)
-        return;  // what follows a lost piece would be no whole output either
-    if (std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout) !=
-        static_cast<size_t>(bytes.size()))
-        g_outputError = errno != 0 ? errno : EIO;
-}
-
-}  // namespace
-
-void PrintLine(const QString& line) {
-    QString text = line;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    Write(text.toUtf8() + '\n');
-}
-
-void PrintBytes(const QByteArray& bytes) {
-    Write(bytes);
-}
-
-bool FlushOutput() {
-    if (g_outputError == 0 && std::fflush(stdout) != 0)
-        g_outputError = errno != 0 ? errno : EIO;
-    if (g_outputError == 0 && std::ferror(stdout) != 0)
-        g_outputError = EIO;
-    return g_outputError == 0;
-}
-
-int FinishOutput(int status) {
-    if (FlushOutput())
-        return status;
-    PrintError(QStringLiteral("zelt-order: cannot write the output: ") +
-               qt_error_string(g_outputError));
-    return kExitOutput;
-}
-
-void PrintError(const QString& text) {
-    const QByteArray bytes = text.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
-}
-
 }  // namespace cli
 
 int main(int argc, char** argv) {
@@ -149,7 +102,7 @@ int main(int argc, char** argv) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
             std::fputs(kUsage, stdout);
-            return cli::FinishOutput(cli::kExitDone);
+            return cli::FinishOutput(QStringLiteral("zelt-order"), cli::kExitDone);
         } else if (option == QLatin1String("--version")) {
             version = true;
         } else if (option == QLatin1String("--test-data")) {
@@ -176,7 +129,7 @@ int main(int argc, char** argv) {
     }
     // The version needs no catalogue; one chosen on the command line is opened and named.
     if (version && !dataChosen)
-        return cli::FinishOutput(printVersion());
+        return cli::FinishOutput(QStringLiteral("zelt-order"), printVersion());
     if (args.isEmpty() && !version) {
         std::fputs(kUsage, stderr);
         return cli::kExitUsage;
@@ -185,7 +138,7 @@ int main(int argc, char** argv) {
     args = startup::SplitOptionValues(args, ValuedOptions());
     if (args.contains(QLatin1String("--help"))) {
         std::fputs(kUsage, stdout);
-        return cli::FinishOutput(cli::kExitDone);
+        return cli::FinishOutput(QStringLiteral("zelt-order"), cli::kExitDone);
     }
     using Runner = int (*)(const QStringList&);
     Runner run = nullptr;
@@ -219,7 +172,7 @@ int main(int argc, char** argv) {
         return cli::kExitCatalogue;
     }
     if (version)
-        return cli::FinishOutput(printVersion());
+        return cli::FinishOutput(QStringLiteral("zelt-order"), printVersion());
     int status = cli::kExitDone;
     try {
         status = run(args);
@@ -237,5 +190,5 @@ int main(int argc, char** argv) {
         cli::PrintError(QStringLiteral("zelt-order: error %1: %2").arg(error.Number()).arg(error.Description()));
         status = cli::kExitCatalogue;
     }
-    return cli::FinishOutput(status);
+    return cli::FinishOutput(QStringLiteral("zelt-order"), status);
 }

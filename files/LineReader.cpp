@@ -1,13 +1,25 @@
 #include "files/LineReader.h"
 
+#include <QLocale>
+
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace files {
 
 LineReader::LineReader(int fd, qsizetype longest) : fd_(fd), longest_(longest) {}
+
+// Everything is already read: Fill() finds the end at once.
+LineReader::LineReader(QByteArray bytes, qsizetype longest)
+    : fd_(-1), longest_(longest), buffer_(std::move(bytes)), end_(true) {}
+
+QString LineReader::TooLongText(qsizetype longest) {
+    return QStringLiteral("the line is longer than %1 bytes; it is skipped")
+        .arg(QLocale(QLocale::English).toString(longest));
+}
 
 bool LineReader::Fill() {
     if (end_)

@@ -21,11 +21,16 @@ public:
 
     // Reads from an open descriptor, which stays the caller's.
     explicit LineReader(int fd, qsizetype longest = kLongestLine);
+    // Reads the lines of bytes already in memory (a request's body) by the same rule.
+    explicit LineReader(QByteArray bytes, qsizetype longest = kLongestLine);
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
 
     Result Next(QByteArray& line);
     const QString& ErrorString() const { return error_; }
+
+    // What a batch says of a line it skipped for its length.
+    static QString TooLongText(qsizetype longest = kLongestLine);
 
 private:
     bool Fill();  // false at the end or on an error

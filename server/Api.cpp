@@ -4,6 +4,7 @@
 #include "catalogue/DatabaseFile.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/ResultCache.h"
+#include "files/LineReader.h"
 #include "finder/qsg.h"
 #include "server/Json.h"
 #include "startup/modsqg.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -688,18 +690,36 @@ Reply Api::Decode(const QByteArray& body) {
 }
 
 Reply Api::DecodeBatch(const QByteArray& body) {
-    const QList<QByteArray> lines = body.split('\n');
-    if (lines.size() > kMaxBatchLines + 1)
-        return ErrorReply(413,
-                          QStringLiteral("a batch holds at most %1 lines").arg(kMaxBatchLines));
+    // Lines end as in decode --batch (LF, CR LF or a lone CR), and a line too long to be a code
+    // is answered with an error of its own while the rest goes on.
+    struct BatchLine {
+        QByteArray bytes;
+        bool tooLong = false;
+    };
+    std::vector<BatchLine> lines;
+    files::LineReader reader(body);
+    for (QByteArray bytes;;) {
+        const files::LineReader::Result read = reader.Next(bytes);
+        if (read != files::LineReader::Result::Line && read != files::LineReader::Result::TooLong)
+            break;
+        if (std::ssize(lines) == kMaxBatchLines)
+            return ErrorReply(413,
+                              QStringLiteral("a batch holds at most %1 lines").arg(kMaxBatchLines));
+        lines.push_back({bytes, read == files::LineReader::Result::TooLong});
+    }
     // The whole batch is answered from one issue, however many lines it holds.
     return OnCurrentIssue([&](const std::shared_ptr<Issue>& issue) {
         QByteArray out;
         long lineNumber = 0;
-        for (const QByteArray& bytes : lines) {
+        for (const BatchLine& item : lines) {
+            const QByteArray& bytes = item.bytes;
             ++lineNumber;
-            if (lineNumber == lines.size() && bytes.isEmpty())
-                break;  // after the last newline
+            if (item.tooLong) {
+                out += wizard::BatchErrorJson(lineNumber, {}, {}, files::LineReader::TooLongText())
+                           .toUtf8() +
+                       '\n';
+                continue;
+            }
             if (QString::fromUtf8(bytes).trimmed().isEmpty() && !bytes.contains('\0'))
                 continue;
             // One line at a time, so that other requests go on between the lines.

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Run {
@@ -153,6 +155,37 @@ private slots:
         run = Build({out, dir.filePath(QStringLiteral("absent.sql"))});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(QStringLiteral("absent.sql")), qPrintable(run.err));
+    }
+
+    // A data file is read from a regular file only, whole: a pipe or a device is refused at once
+    // (no wait, no memory filled), a read that fails builds nothing.
+    void refusesDataFilesThatAreNoFiles_data() {
+        QTest::addColumn<QString>("file");  // @fifo and @folder are made for the test
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("pipe") << "@fifo"
+                              << "it is not a regular file";
+        QTest::newRow("device") << "/dev/zero"
+                                << "it is not a regular file";
+        QTest::newRow("folder") << "@folder"
+                                << "it is a folder";
+        QTest::newRow("read error") << "/proc/self/mem"
+                                    << "Input/output error";
+    }
+    void refusesDataFilesThatAreNoFiles() {
+        QFETCH(QString, file);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString good =
+            Write(dir, QStringLiteral("good.sql"), "INSERT INTO CatIn VALUES ('A', 1, 'T');\n");
+        const QString fifo = dir.filePath(QStringLiteral("fifo.sql"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        file.replace(QStringLiteral("@fifo"), fifo).replace(QStringLiteral("@folder"), dir.path());
+        const QString out = dir.filePath(QStringLiteral("data"));
+        const Run run = Build({out, good, file});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(file + QStringLiteral(": cannot be read: ") + reason),
+                 qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(out));
     }
 
     void usage_data() {

@@ -172,25 +172,32 @@ private slots:
         QTest::newRow("far past the limit, last")
             << "a\n" + QByteArray(1000000, 'x') << QStringList{"a", "!"};
     }
+    // The same lines from a file and from bytes in memory (a request's body).
     void lines() {
         QFETCH(QByteArray, input);
+        const auto readAll = [](files::LineReader& reader) {
+            QStringList read;
+            QByteArray line;
+            for (;;) {
+                const auto result = reader.Next(line);
+                if (result == files::LineReader::Result::End ||
+                    result == files::LineReader::Result::Error)
+                    return read;
+                read << (result == files::LineReader::Result::TooLong ? QStringLiteral("!")
+                                                                      : QString::fromUtf8(line));
+            }
+        };
         QTemporaryDir dir;
         Write(dir.filePath("in"), input);
         const int fd = open(QFile::encodeName(dir.filePath("in")).constData(), O_RDONLY);
         QVERIFY(fd >= 0);
-        files::LineReader reader(fd);
-        QStringList read;
-        QByteArray line;
-        for (;;) {
-            const auto result = reader.Next(line);
-            if (result == files::LineReader::Result::End)
-                break;
-            QVERIFY(result != files::LineReader::Result::Error);
-            read << (result == files::LineReader::Result::TooLong ? QStringLiteral("!")
-                                                                  : QString::fromUtf8(line));
-        }
+        files::LineReader fromFile(fd);
+        const QStringList read = readAll(fromFile);
+        QVERIFY(fromFile.ErrorString().isEmpty());
         close(fd);
         QTEST(read, "lines");
+        files::LineReader fromMemory(input);
+        QTEST(readAll(fromMemory), "lines");
     }
 };
 

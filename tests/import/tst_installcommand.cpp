@@ -20,9 +20,12 @@ struct Run {
 };
 
 Run Catalogue(const QStringList& args,
-              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+              const QString& standardOutput = {}) {
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!standardOutput.isEmpty())
+        process.setStandardOutputFile(standardOutput);
     process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-catalogue"), args);
     if (!process.waitForFinished(60000)) {
         process.kill();
@@ -96,6 +99,30 @@ private slots:
         QVERIFY2(run.status == 0, run.err.constData());
         QCOMPARE(Contents(data).keys(), Contents(issue_).keys());
         QVERIFY(Catalogue({"check", data}).status != 3);
+    }
+
+    // Standard output on a full disk: exit 5 and the system's words, whatever the command; an
+    // install is in place all the same.
+    void fullStandardOutput_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("check") << QStringList{"check", ZELT_TESTDATA_DIR};
+        QTest::newRow("check --json") << QStringList{"check", ZELT_TESTDATA_DIR, "--json"};
+        QTest::newRow("install") << QStringList{"install", "@issue", "@data"};
+        QTest::newRow("--help") << QStringList{"--help"};
+        QTest::newRow("--version") << QStringList{"--version"};
+    }
+    void fullStandardOutput() {
+        QFETCH(QStringList, args);
+        const QString data = Path(QStringLiteral("full-output"));
+        args.replaceInStrings("@issue", issue_).replaceInStrings("@data", data);
+        const Run run =
+            Catalogue(args, QProcessEnvironment::systemEnvironment(), QStringLiteral("/dev/full"));
+        QCOMPARE(run.status, 5);
+        QVERIFY2(
+            run.err.endsWith("zelt-catalogue: cannot write the output: No space left on device\n"),
+            run.err.constData());
+        if (args.first() == QLatin1String("install"))
+            QCOMPARE(Contents(data), Contents(issue_));
     }
 
     void refuses_data() {

@@ -114,6 +114,8 @@ private slots:
         QTest::newRow("quote --json") << QStringList{"quote", "@quote", "--json"};
         QTest::newRow("quote --csv") << QStringList{"quote", "@quote", "--csv"};
         QTest::newRow("quote --from-codes") << QStringList{"quote", "--from-codes", "@codes"};
+        QTest::newRow("--help") << QStringList{"--help"};
+        QTest::newRow("--version") << QStringList{"--version"};
     }
     void fullStandardOutput() {
         QFETCH(QStringList, args);

@@ -232,6 +232,28 @@ class SameAsCommandLine(unittest.TestCase):
         self.assertIn("error", lines[3])
         self.assertIn("error", lines[4])
 
+    def test_decode_batch_line_ends_and_long_lines(self):
+        """Lines end at LF, CR LF or a lone CR, as in decode --batch; a line past 64 KB gets an
+        error of its own and the lines after it are answered."""
+        lf = "WTT-420 29213\nNO-SUCH 12\n{\"part\":\"WSP-2\",\"suffix\":\"1G0\"}\n"
+        _, expected, _ = zelt_order("decode", "--batch", "-", stdin=lf.replace(
+            '{"part":"WSP-2","suffix":"1G0"}', "WSP-2 1G0"))
+        for name, text in [("CR LF", lf.replace("\n", "\r\n")), ("CR", lf.replace("\n", "\r")),
+                           ("mixed, no last line end", lf.replace("\n", "\r", 1).rstrip("\n"))]:
+            with self.subTest(name):
+                status, _, body = SERVER.request("/api/decode/batch", text)
+                self.assertEqual(status, 200)
+                self.assertEqual(body.decode(), expected)
+        text = "WTT-420 29213\n" + "X" * (64 * 1024 + 1) + "\rWSP-2 1G0\n"
+        status, _, body = SERVER.request("/api/decode/batch", text)
+        self.assertEqual(status, 200)
+        _, out, _ = zelt_order("decode", "--batch", "-", stdin=text)
+        self.assertEqual(body.decode(), out)
+        lines = [json.loads(line) for line in body.decode().splitlines()]
+        self.assertEqual([line["line"] for line in lines], [1, 2, 3])
+        self.assertIn("longer than 65,536 bytes", lines[1]["error"])
+        self.assertTrue(lines[2]["same"])
+
 
 class BadInput(unittest.TestCase):
     def test_client_errors_are_4xx_with_a_message(self):
@@ -285,8 +307,9 @@ class BadInput(unittest.TestCase):
         self.assertIn("1000", reply["error"])
         status, reply = SERVER.json("/api/wizard/WSP-2", " " * (1024 * 1024 + 1))
         self.assertEqual(status, 413)
-        status, reply = SERVER.json("/api/decode/batch", "WSP-2 1\n" * 1001)
-        self.assertEqual(status, 413)
+        for line_end in ("\n", "\r"):
+            status, reply = SERVER.json("/api/decode/batch", ("WSP-2 1" + line_end) * 1001)
+            self.assertEqual(status, 413)
 
     def test_slow_client_is_dropped(self):
         with socket.create_connection((urllib.parse.urlparse(SERVER.url).hostname,
