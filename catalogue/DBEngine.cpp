@@ -199,9 +199,9 @@ Variant ReadColumn(sqlite3_stmt* stmt, int i, ColumnKind kind) {
     const std::optional<std::uint32_t> damagedPage = TakeDamagedPage();
     if (damagedPage && ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_CORRUPT)) {
         throw EngineError(err::UnrecognisedFormat,
-                          QStringLiteral("Could not use '%1': the catalogue is damaged: page %2 "
-                                         "does not match its checksum. Install a good copy of "
-                                         "the catalogue again.")
+                          QStringLiteral("Unrecognized database format '%1': the catalogue is "
+                                         "damaged: page %2 does not match its checksum. Install "
+                                         "a good copy of the catalogue again.")
                               .arg(path)
                               .arg(*damagedPage));
     }

@@ -6,6 +6,7 @@
 
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/EngineError.h"
+#include "catalogue/PageCheck.h"
 #include "checker/CatalogueCheck.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
