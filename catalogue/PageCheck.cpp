@@ -1,5 +1,6 @@
 #include "catalogue/PageCheck.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -22,10 +23,12 @@ constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ULL;
 
 inline std::uint64_t Rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
 
+// Little-endian words, so that a file checks alike on every machine.
 inline std::uint64_t Word(const unsigned char* p) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | p[i];
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    if constexpr (std::endian::native == std::endian::big)
+        v = __builtin_bswap64(v);
     return v;
 }
 
