@@ -494,6 +494,9 @@ private slots:
     // them, and an install writes the form with them.
     void withoutChecksums() {
         const QString folder = MakeCatalogueFolder(sample_);
+        // The sample's faults on purpose: the note changes neither them nor the status.
+        const Run before = Tool("zelt-catalogue", {"check", folder});
+        QVERIFY(!before.err.contains(QLatin1String("content check")));
         RewriteWithoutChecksums(folder);
         QCOMPARE(int(static_cast<unsigned char>(ReadBytes(Catalogue(folder)).at(20))), 0);
 
@@ -501,7 +504,9 @@ private slots:
         QVERIFY2(detail.exitCode == 0 && detail.out.contains(QLatin1String("189.00")),
                  qPrintable(Describe(detail)));
         const Run check = Tool("zelt-catalogue", {"check", folder});
-        QVERIFY2(check.exitCode == 0 && check.err.contains(QLatin1String("has no content check")) &&
+        QVERIFY2(check.exitCode == before.exitCode && check.out == before.out &&
+                     check.err.startsWith(before.err) &&
+                     check.err.contains(QLatin1String("has no content check")) &&
                      check.err.contains(QLatin1String("zelt-catalogue install")),
                  qPrintable(Describe(check)));
 
@@ -513,7 +518,9 @@ private slots:
         const Run after = Tool("zelt-order", {"--data", installed, "detail", "ZI-420-24"});
         QVERIFY2(after.exitCode == 0 && after.out == detail.out, qPrintable(Describe(after)));
         const Run checked = Tool("zelt-catalogue", {"check", installed});
-        QVERIFY2(checked.exitCode == 0 && checked.err.isEmpty(), qPrintable(Describe(checked)));
+        QVERIFY2(checked.exitCode == before.exitCode && checked.out == before.out &&
+                     !checked.err.contains(QLatin1String("content check")),
+                 qPrintable(Describe(checked)));
     }
 
 private:
