@@ -1,7 +1,7 @@
 #include "catalogue/DatabaseFile.h"
 
-#include "catalogue/SqliteHandles.h"
 #include "catalogue/PageCheck.h"
+#include "catalogue/SqliteHandles.h"
 
 #include <sqlite3.h>
 

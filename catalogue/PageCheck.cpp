@@ -21,7 +21,9 @@ constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
 constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
 constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ULL;
 
-inline std::uint64_t Rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+inline std::uint64_t Rotl(std::uint64_t x, int r) {
+    return (x << r) | (x >> (64 - r));
+}
 
 // Little-endian words, so that a file checks alike on every machine.
 inline std::uint64_t Word(const unsigned char* p) {
@@ -83,7 +85,9 @@ constexpr std::size_t kOurSize = (sizeof(CheckedFile) + 15) / 16 * 16;
 sqlite3_file* Real(sqlite3_file* file) {
     return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kOurSize);
 }
-CheckedFile* Ours(sqlite3_file* file) { return reinterpret_cast<CheckedFile*>(file); }
+CheckedFile* Ours(sqlite3_file* file) {
+    return reinterpret_cast<CheckedFile*>(file);
+}
 
 void LearnHeader(CheckedFile* file, const unsigned char* header) {
     if (std::memcmp(header, "SQLite format 3", 16) != 0)
@@ -136,8 +140,8 @@ int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
 // page 1 (whose header says the size) was written.
 bool PageWrite(const CheckedFile* file, int amount, sqlite3_int64 offset) {
     if (file->mainDb && file->writesChecked)
-        return amount >= 512 && amount <= 65536 && (amount & (amount - 1)) == 0 &&
-               offset >= 0 && offset % amount == 0;
+        return amount >= 512 && amount <= 65536 && (amount & (amount - 1)) == 0 && offset >= 0 &&
+               offset % amount == 0;
     return Checked(file, amount, offset);
 }
 
@@ -161,12 +165,18 @@ int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offs
 int Truncate(sqlite3_file* f, sqlite3_int64 size) {
     return Real(f)->pMethods->xTruncate(Real(f), size);
 }
-int Sync(sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); }
+int Sync(sqlite3_file* f, int flags) {
+    return Real(f)->pMethods->xSync(Real(f), flags);
+}
 int FileSize(sqlite3_file* f, sqlite3_int64* size) {
     return Real(f)->pMethods->xFileSize(Real(f), size);
 }
-int Lock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
-int Unlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
+int Lock(sqlite3_file* f, int level) {
+    return Real(f)->pMethods->xLock(Real(f), level);
+}
+int Unlock(sqlite3_file* f, int level) {
+    return Real(f)->pMethods->xUnlock(Real(f), level);
+}
 int CheckReservedLock(sqlite3_file* f, int* out) {
     return Real(f)->pMethods->xCheckReservedLock(Real(f), out);
 }
@@ -184,7 +194,9 @@ int FileControl(sqlite3_file* f, int op, void* arg) {
     }
     return Real(f)->pMethods->xFileControl(Real(f), op, arg);
 }
-int SectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
+int SectorSize(sqlite3_file* f) {
+    return Real(f)->pMethods->xSectorSize(Real(f));
+}
 int DeviceCharacteristics(sqlite3_file* f) {
     return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
 }
@@ -194,7 +206,9 @@ int ShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out)
 int ShmLock(sqlite3_file* f, int offset, int n, int flags) {
     return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
 }
-void ShmBarrier(sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); }
+void ShmBarrier(sqlite3_file* f) {
+    Real(f)->pMethods->xShmBarrier(Real(f));
+}
 int ShmUnmap(sqlite3_file* f, int deleteFlag) {
     return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag);
 }
@@ -203,7 +217,9 @@ int Fetch(sqlite3_file*, sqlite3_int64, int, void** out) {
     *out = nullptr;
     return SQLITE_OK;
 }
-int Unfetch(sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; }
+int Unfetch(sqlite3_file*, sqlite3_int64, void*) {
+    return SQLITE_OK;
+}
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags) {
     CheckedFile* ours = new (file) CheckedFile();
@@ -224,22 +240,36 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
     return SQLITE_OK;
 }
 
-int Delete(sqlite3_vfs*, const char* name, int sync) { return g_real->xDelete(g_real, name, sync); }
+int Delete(sqlite3_vfs*, const char* name, int sync) {
+    return g_real->xDelete(g_real, name, sync);
+}
 int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
     return g_real->xAccess(g_real, name, flags, out);
 }
 int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) {
     return g_real->xFullPathname(g_real, name, size, out);
 }
-void* DlOpen(sqlite3_vfs*, const char* name) { return g_real->xDlOpen(g_real, name); }
-void DlError(sqlite3_vfs*, int size, char* out) { g_real->xDlError(g_real, size, out); }
+void* DlOpen(sqlite3_vfs*, const char* name) {
+    return g_real->xDlOpen(g_real, name);
+}
+void DlError(sqlite3_vfs*, int size, char* out) {
+    g_real->xDlError(g_real, size, out);
+}
 void (*DlSym(sqlite3_vfs*, void* handle, const char* symbol))(void) {
     return g_real->xDlSym(g_real, handle, symbol);
 }
-void DlClose(sqlite3_vfs*, void* handle) { g_real->xDlClose(g_real, handle); }
-int Randomness(sqlite3_vfs*, int size, char* out) { return g_real->xRandomness(g_real, size, out); }
-int Sleep(sqlite3_vfs*, int micro) { return g_real->xSleep(g_real, micro); }
-int CurrentTime(sqlite3_vfs*, double* out) { return g_real->xCurrentTime(g_real, out); }
+void DlClose(sqlite3_vfs*, void* handle) {
+    g_real->xDlClose(g_real, handle);
+}
+int Randomness(sqlite3_vfs*, int size, char* out) {
+    return g_real->xRandomness(g_real, size, out);
+}
+int Sleep(sqlite3_vfs*, int micro) {
+    return g_real->xSleep(g_real, micro);
+}
+int CurrentTime(sqlite3_vfs*, double* out) {
+    return g_real->xCurrentTime(g_real, out);
+}
 int GetLastError(sqlite3_vfs*, int size, char* out) {
     return g_real->xGetLastError != nullptr ? g_real->xGetLastError(g_real, size, out) : 0;
 }
@@ -323,8 +353,7 @@ std::string AddPageCheck(const char* path) {
     return {};
 }
 
-bool PageChecksumMatches(const unsigned char* page, std::uint32_t pageSize,
-                         std::uint32_t pageNo) {
+bool PageChecksumMatches(const unsigned char* page, std::uint32_t pageSize, std::uint32_t pageNo) {
     unsigned char expected[kPageCheckBytes];
     PutChecksum(expected, PageChecksum(page, pageSize - kPageCheckBytes, pageNo));
     return std::memcmp(expected, page + pageSize - kPageCheckBytes, kPageCheckBytes) == 0;

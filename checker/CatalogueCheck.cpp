@@ -1235,10 +1235,9 @@ std::vector<Fault> CheckPageChecksums(const QString& path) {
         if (catalogue::PageChecksumMatches(reinterpret_cast<const unsigned char*>(page.constData()),
                                            pageSize, pageNo))
             continue;
-        faults.push_back(Fault{QString(), std::nullopt, QStringLiteral("catalogue file"),
-                               QStringLiteral("integrity"),
-                               QStringLiteral("damaged: page %1 does not match its checksum")
-                                   .arg(pageNo)});
+        faults.push_back(Fault{
+            QString(), std::nullopt, QStringLiteral("catalogue file"), QStringLiteral("integrity"),
+            QStringLiteral("damaged: page %1 does not match its checksum").arg(pageNo)});
         if (faults.size() == 100)
             break;
     }
@@ -1261,9 +1260,8 @@ std::vector<Fault> CheckIntegrity(const QString& path) {
     if (std::vector<Fault> damaged = CheckPageChecksums(path); !damaged.empty())
         return damaged;
     sqlite3* rawDb = nullptr;
-    const int opened =
-        sqlite3_open_v2(path.toUtf8().constData(), &rawDb, SQLITE_OPEN_READONLY,
-                        catalogue::PageCheckVfs());
+    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &rawDb, SQLITE_OPEN_READONLY,
+                                       catalogue::PageCheckVfs());
     const catalogue::SqliteConnection db(rawDb);
     auto fail = [&](int rc) {
         throw EngineError(

@@ -100,8 +100,7 @@ public:
     explicit CatalogueWriter(const QString& target) {
         sqlite3* raw = nullptr;
         const int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &raw,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                       PageCheckVfs());
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, PageCheckVfs());
         db_.reset(raw);
         const int checked = rc == SQLITE_OK ? RequestPageCheck(raw) : rc;
         if (checked != SQLITE_OK)

@@ -188,8 +188,8 @@ std::optional<catalogue::EngineError> RunInProcess(const QString& folder) {
 }
 
 int PageSizeOf(const QByteArray& file) {
-    const int size = (static_cast<unsigned char>(file.at(16)) << 8) |
-                     static_cast<unsigned char>(file.at(17));
+    const int size =
+        (static_cast<unsigned char>(file.at(16)) << 8) | static_cast<unsigned char>(file.at(17));
     return size == 1 ? 65536 : size;
 }
 
@@ -458,8 +458,8 @@ private slots:
         const int pageSize = PageSizeOf(bytes);
         QCOMPARE(int(static_cast<unsigned char>(bytes.at(20))), 8);  // the checksum's bytes
         // ZI-420-24's row: its description, then the price 189 as a two-byte whole number.
-        const qsizetype price =
-            bytes.indexOf(QByteArrayLiteral("Isolator 4-20mA in, 4-20mA out, 24VDC supply\x00\xbd"));
+        const qsizetype price = bytes.indexOf(
+            QByteArrayLiteral("Isolator 4-20mA in, 4-20mA out, 24VDC supply\x00\xbd"));
         QVERIFY(price > 0);
         const qsizetype priceByte = price + 45;
         const qsizetype pageStart = priceByte / pageSize * pageSize;
@@ -475,8 +475,8 @@ private slots:
         bytes[at] = static_cast<char>(bytes.at(at) ^ 0x10);
         WriteBytes(Catalogue(folder), bytes);
 
-        const QString page = QStringLiteral("the catalogue is damaged: page %1 ")
-                                 .arg(at / pageSize + 1);
+        const QString page =
+            QStringLiteral("the catalogue is damaged: page %1 ").arg(at / pageSize + 1);
         for (const QStringList& command :
              {QStringList{"detail", "ZI-420-24"}, QStringList{"search", "Isolator"}}) {
             const Run run = Tool("zelt-order", QStringList{"--data", folder} + command);
@@ -485,9 +485,9 @@ private slots:
         }
         const Run check = Tool("zelt-catalogue", {"check", folder});
         QVERIFY2(check.exitCode == 1 || check.exitCode == 3, qPrintable(Describe(check)));
-        QVERIFY2((check.out + check.err)
-                     .contains(QStringLiteral("page %1 ").arg(at / pageSize + 1)),
-                 qPrintable(Describe(check)));
+        QVERIFY2(
+            (check.out + check.err).contains(QStringLiteral("page %1 ").arg(at / pageSize + 1)),
+            qPrintable(Describe(check)));
     }
 
     // A catalogue built before the checksums still opens and answers; the check says how to add

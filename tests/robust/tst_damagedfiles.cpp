@@ -85,10 +85,10 @@ void ExecAndStop(const QString& path, const char* sql) {
         qFatal("fork failed");
     if (pid == 0) {
         sqlite3* db = nullptr;
-        const bool ok = sqlite3_open_v2(file.constData(), &db,
-                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                        catalogue::PageCheckVfs()) == SQLITE_OK &&
-                        sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        const bool ok =
+            sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            catalogue::PageCheckVfs()) == SQLITE_OK &&
+            sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
         _exit(ok ? 0 : 1);
     }
     int status = 0;
