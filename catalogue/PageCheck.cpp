@@ -14,16 +14,14 @@ constexpr char kVfsName[] = "zelt-pagecheck";
 // Our own file-control code: SQLite passes codes it does not know to the file.
 constexpr int kWantChecksums = 0x5A454C54;
 
-// A 64-bit checksum of four independent lanes (so the multiplications overlap), seeded with the
-// page number so that a page written at the wrong place fails too. Pages are a multiple of 32
-// bytes once the checksum is left out, at least 504 bytes.
+// A 64-bit checksum built for speed, since every page read pays for it: two running sums per
+// lane of four (the first of the words, the second of the first, so that a word's place counts
+// too); then the sums and the page number, so that
+// a page written at the wrong place fails too, mixed into one number. Any change within one
+// word changes the first sum of its lane, so a flipped byte always fails.
 constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
 constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
 constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ULL;
-
-inline std::uint64_t Rotl(std::uint64_t x, int r) {
-    return (x << r) | (x >> (64 - r));
-}
 
 // Little-endian words, so that a file checks alike on every machine.
 inline std::uint64_t Word(const unsigned char* p) {
@@ -34,23 +32,29 @@ inline std::uint64_t Word(const unsigned char* p) {
     return v;
 }
 
-inline std::uint64_t Round(std::uint64_t lane, std::uint64_t word) {
-    return Rotl(lane + word * kPrime2, 31) * kPrime1;
-}
-
 std::uint64_t PageChecksum(const unsigned char* page, std::size_t size, std::uint32_t pageNo) {
-    std::uint64_t a = kPrime1 + kPrime2 + pageNo, b = kPrime2 + pageNo, c = pageNo,
-                  d = pageNo - kPrime1;
+    // Four lanes in plain variables: the sums stay in registers at any optimisation level.
+    std::uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0, b0 = 0, b1 = 0, b2 = 0, b3 = 0;
+    const std::size_t words = size / 8;
     std::size_t i = 0;
-    for (; i + 32 <= size; i += 32) {
-        a = Round(a, Word(page + i));
-        b = Round(b, Word(page + i + 8));
-        c = Round(c, Word(page + i + 16));
-        d = Round(d, Word(page + i + 24));
+    for (; i + 4 <= words; i += 4) {
+        const unsigned char* p = page + 8 * i;
+        a0 += Word(p);
+        a1 += Word(p + 8);
+        a2 += Word(p + 16);
+        a3 += Word(p + 24);
+        b0 += a0;
+        b1 += a1;
+        b2 += a2;
+        b3 += a3;
     }
-    std::uint64_t h = Rotl(a, 1) + Rotl(b, 7) + Rotl(c, 12) + Rotl(d, 18) + size;
-    for (; i + 8 <= size; i += 8)
-        h = Rotl(h ^ Round(0, Word(page + i)), 27) * kPrime1 + kPrime3;
+    for (; i < words; ++i) {
+        a0 += Word(page + 8 * i);
+        b0 += a0;
+    }
+    std::uint64_t h = (pageNo + kPrime3) * kPrime1 + size;
+    for (const std::uint64_t sum : {a0, b0, a1, b1, a2, b2, a3, b3})
+        h = ((h ^ sum) * kPrime2) ^ (h >> 31);
     h ^= h >> 33;
     h *= kPrime2;
     h ^= h >> 29;
