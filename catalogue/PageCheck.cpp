@@ -16,8 +16,8 @@ constexpr int kWantChecksums = 0x5A454C54;
 
 // A 64-bit checksum built for speed, since every page read pays for it: two running sums per
 // lane of four (the first of the words, the second of the first, so that a word's place counts
-// too); then the sums and the page number, so that
-// a page written at the wrong place fails too, mixed into one number. Any change within one
+// too); then the sums and the page number, so that a page written at the wrong place fails too,
+// mixed into one number. Any change within one
 // word changes the first sum of its lane, so a flipped byte always fails.
 constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
 constexpr std::uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
@@ -81,7 +81,7 @@ struct CheckedFile {
     std::uint32_t pageSize = 0;  // 0 until the header is known
     int reserve = 0;
     bool writesChecked = false;  // asked for the checksums before the header says so
-    std::vector<unsigned char>* scratch = nullptr;
+    std::vector<unsigned char> scratch;  // a page with its checksum, on its way out
 };
 
 constexpr std::size_t kOurSize = (sizeof(CheckedFile) + 15) / 16 * 16;
@@ -114,7 +114,6 @@ bool Checked(const CheckedFile* file, int amount, sqlite3_int64 offset) {
 int Close(sqlite3_file* file) {
     const int rc = Real(file)->pMethods->xClose(Real(file));
     CheckedFile* ours = Ours(file);
-    delete ours->scratch;
     ours->~CheckedFile();
     return rc;
 }
@@ -155,9 +154,7 @@ int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offs
         LearnHeader(ours, static_cast<const unsigned char*>(buffer));
     if (!PageWrite(ours, amount, offset))
         return Real(file)->pMethods->xWrite(Real(file), buffer, amount, offset);
-    if (ours->scratch == nullptr)
-        ours->scratch = new std::vector<unsigned char>();
-    std::vector<unsigned char>& page = *ours->scratch;
+    std::vector<unsigned char>& page = ours->scratch;
     page.assign(static_cast<const unsigned char*>(buffer),
                 static_cast<const unsigned char*>(buffer) + amount);
     const auto pageNo = static_cast<std::uint32_t>(offset / amount + 1);
