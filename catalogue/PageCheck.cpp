@@ -80,7 +80,7 @@ struct CheckedFile {
     bool mainDb = false;
     std::uint32_t pageSize = 0;  // 0 until the header is known
     int reserve = 0;
-    bool writesChecked = false;  // asked for the checksums before the header says so
+    bool writesChecked = false;          // asked for the checksums before the header says so
     std::vector<unsigned char> scratch;  // a page with its checksum, on its way out
 };
 
