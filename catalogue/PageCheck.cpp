@@ -94,15 +94,10 @@ CheckedFile* Ours(sqlite3_file* file) {
 }
 
 void LearnHeader(CheckedFile* file, const unsigned char* header) {
-    if (std::memcmp(header, "SQLite format 3", 16) != 0)
-        return;
-    std::uint32_t size = (std::uint32_t(header[16]) << 8) | header[17];
-    if (size == 1)
-        size = 65536;
-    if (size < 512 || (size & (size - 1)) != 0)
-        return;
-    file->pageSize = size;
-    file->reserve = header[20];
+    if (const std::uint32_t size = HeaderPageSize(header, 100); size != 0) {
+        file->pageSize = size;
+        file->reserve = header[20];
+    }
 }
 
 bool Checked(const CheckedFile* file, int amount, sqlite3_int64 offset) {
@@ -364,6 +359,15 @@ std::optional<std::uint32_t> TakeDamagedPage() {
     std::optional<std::uint32_t> page = t_damagedPage;
     t_damagedPage.reset();
     return page;
+}
+
+std::uint32_t HeaderPageSize(const unsigned char* header, int size) {
+    if (size < 100 || std::memcmp(header, "SQLite format 3", 16) != 0)
+        return 0;
+    std::uint32_t pageSize = (std::uint32_t(header[16]) << 8) | header[17];
+    if (pageSize == 1)
+        pageSize = 65536;
+    return pageSize >= 512 && (pageSize & (pageSize - 1)) == 0 ? pageSize : 0;
 }
 
 bool HeaderHasPageCheck(const unsigned char* header, int size) {

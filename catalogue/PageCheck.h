@@ -35,6 +35,9 @@ bool PageChecksumMatches(const unsigned char* page, std::uint32_t pageSize, std:
 // The page (counted from 1) whose checksum a read on this thread last found wrong, taken once.
 std::optional<std::uint32_t> TakeDamagedPage();
 
+// The page size a database file's first 100 bytes give; 0 for no database header.
+std::uint32_t HeaderPageSize(const unsigned char* header, int size);
+
 // Whether a file's first 100 bytes say its pages carry the checksum.
 bool HeaderHasPageCheck(const unsigned char* header, int size);
 

@@ -1220,10 +1220,8 @@ std::vector<Fault> CheckPageChecksums(const QString& path) {
     const auto* head = reinterpret_cast<const unsigned char*>(header.constData());
     if (!catalogue::HeaderHasPageCheck(head, static_cast<int>(header.size())))
         return faults;
-    std::uint32_t pageSize = (std::uint32_t(head[16]) << 8) | head[17];
-    if (pageSize == 1)
-        pageSize = 65536;
-    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+    const std::uint32_t pageSize = catalogue::HeaderPageSize(head, static_cast<int>(header.size()));
+    if (pageSize == 0)
         return faults;  // SQLite's own check names a header it cannot read
     file.seek(0);
     std::uint32_t pageNo = 0;
