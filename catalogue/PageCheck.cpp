@@ -128,6 +128,18 @@ int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
             return SQLITE_IOERR_DATA;
         }
     }
+    // A checked file whose header lost its count of reserved bytes would otherwise be read as
+    // one without the check: page 1 still holds its checksum, made with the count in place.
+    if (offset == 0 && ours->reserve != kPageCheckBytes && ours->pageSize != 0 &&
+        static_cast<std::uint32_t>(amount) == ours->pageSize) {
+        std::vector<unsigned char>& copy = ours->scratch;
+        copy.assign(page, page + amount);
+        copy[20] = kPageCheckBytes;
+        if (PageChecksumMatches(copy.data(), ours->pageSize, 1)) {
+            t_damagedPage = 1;
+            return SQLITE_IOERR_DATA;
+        }
+    }
     if (offset == 0 && amount >= 100 && ours->pageSize == 0)
         LearnHeader(ours, page);
     return SQLITE_OK;

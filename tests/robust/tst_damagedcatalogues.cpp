@@ -449,6 +449,7 @@ private slots:
         QTest::newRow("the header of the page holding the price") << "page header";
         QTest::newRow("the checksum of the page holding the price") << "checksum";
         QTest::newRow("unused space in page 1") << "page 1";
+        QTest::newRow("the header's count of reserved bytes") << "reserve count";
     }
 
     void flippedByte() {
@@ -470,6 +471,8 @@ private slots:
             at = pageStart + 5;  // where the cells' content starts
         else if (where == QLatin1String("checksum"))
             at = pageStart + pageSize - 3;
+        else if (where == QLatin1String("reserve count"))
+            at = 20;
         else
             at = pageSize - 400;
         bytes[at] = static_cast<char>(bytes.at(at) ^ 0x10);
