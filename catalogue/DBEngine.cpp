@@ -4,6 +4,7 @@
 #include "catalogue/FindCriteria.h"
 #include "catalogue/JetDialect.h"
 #include "catalogue/OldFormat.h"
+#include "catalogue/PageCheck.h"
 #include "catalogue/ResultCache.h"
 #include "catalogue/SqliteHandles.h"
 #include "catalogue/Workgroup.h"
@@ -194,6 +195,16 @@ Variant ReadColumn(sqlite3_stmt* stmt, int i, ColumnKind kind) {
 
 // An engine error from an SQLite result code.
 [[noreturn]] void Fail(int code, sqlite3* db, const QString& path) {
+    // A page whose checksum is wrong fails the read that met it: the file is damaged there.
+    const std::optional<std::uint32_t> damagedPage = TakeDamagedPage();
+    if (damagedPage && ((code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_CORRUPT)) {
+        throw EngineError(err::UnrecognisedFormat,
+                          QStringLiteral("Unrecognized database format '%1': the catalogue is "
+                                         "damaged: page %2 does not match its checksum. Install "
+                                         "a good copy of the catalogue again.")
+                              .arg(path)
+                              .arg(*damagedPage));
+    }
     const QString message =
         QString::fromUtf8(db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(code));
     switch (code & 0xff) {

@@ -1,5 +1,6 @@
 #include "catalogue/DatabaseFile.h"
 
+#include "catalogue/PageCheck.h"
 #include "catalogue/SqliteHandles.h"
 
 #include <sqlite3.h>
@@ -141,7 +142,8 @@ int OpenImmutable(const QString& path, sqlite3** db) {
     const QByteArray uri = QByteArrayLiteral("file:") +
                            QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/") +
                            QByteArrayLiteral("?mode=ro&immutable=1");
-    return sqlite3_open_v2(uri.constData(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    return sqlite3_open_v2(uri.constData(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                           PageCheckVfs());
 }
 
 int SchemaObjectKind(sqlite3* db, const char* name, QString& kind) {

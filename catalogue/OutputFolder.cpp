@@ -1,6 +1,7 @@
 #include "catalogue/OutputFolder.h"
 
 #include "catalogue/CatalogueBuilder.h"
+#include "catalogue/PageCheck.h"
 #include "files/SafeFile.h"
 
 #include <QDir>
@@ -229,11 +230,12 @@ void OutputFolder::MakeTemporaries() {
 SqliteConnection OutputFolder::OpenCatalogueTemp() const {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(catalogueTemp_).constData(), &raw,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, PageCheckVfs());
     SqliteConnection db(raw);
-    if (rc != SQLITE_OK) {
+    const int checked = rc == SQLITE_OK ? RequestPageCheck(raw) : rc;
+    if (checked != SQLITE_OK) {
         Refuse(QStringLiteral("%1: cannot be created: %2")
-                   .arg(CataloguePath(), QString::fromUtf8(sqlite3_errstr(rc))));
+                   .arg(CataloguePath(), QString::fromUtf8(sqlite3_errstr(checked))));
     }
     return db;
 }

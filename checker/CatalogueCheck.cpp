@@ -1,6 +1,7 @@
 #include "checker/CatalogueCheck.h"
 
 #include "catalogue/EngineError.h"
+#include "catalogue/PageCheck.h"
 #include "catalogue/SqliteHandles.h"
 #include "startup/CataloguePrice.h"
 #include "startup/VbText.h"
@@ -9,6 +10,7 @@
 #include "wizard/PageRules.h"
 #include "wizard/PartWiz.h"
 
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -1205,10 +1207,59 @@ std::vector<QString> TitleEntityFaults(const QString& title) {
     return problems;
 }
 
+namespace {
+
+// Every page whose checksum is wrong, read straight from the file (SQLite's own check stops at
+// the first page it cannot read). Empty for a file without the checksums.
+std::vector<Fault> CheckPageChecksums(const QString& path) {
+    std::vector<Fault> faults;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return faults;
+    const QByteArray header = file.read(100);
+    const auto* head = reinterpret_cast<const unsigned char*>(header.constData());
+    if (!catalogue::HeaderHasPageCheck(head, static_cast<int>(header.size())))
+        return faults;
+    const std::uint32_t pageSize = catalogue::HeaderPageSize(head, static_cast<int>(header.size()));
+    if (pageSize == 0)
+        return faults;  // SQLite's own check names a header it cannot read
+    file.seek(0);
+    std::uint32_t pageNo = 0;
+    for (;;) {
+        const QByteArray page = file.read(pageSize);
+        ++pageNo;
+        if (page.size() < static_cast<qsizetype>(pageSize))
+            break;
+        if (catalogue::PageChecksumMatches(reinterpret_cast<const unsigned char*>(page.constData()),
+                                           pageSize, pageNo))
+            continue;
+        faults.push_back(Fault{
+            QString(), std::nullopt, QStringLiteral("catalogue file"), QStringLiteral("integrity"),
+            QStringLiteral("damaged: page %1 does not match its checksum").arg(pageNo)});
+        if (faults.size() == 100)
+            break;
+    }
+    return faults;
+}
+
+}  // namespace
+
+bool HasContentCheck(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(100);
+    return catalogue::HeaderHasPageCheck(reinterpret_cast<const unsigned char*>(header.constData()),
+                                         static_cast<int>(header.size()));
+}
+
 std::vector<Fault> CheckIntegrity(const QString& path) {
+    // A page that fails its checksum is not read as data, not even by SQLite's own check.
+    if (std::vector<Fault> damaged = CheckPageChecksums(path); !damaged.empty())
+        return damaged;
     sqlite3* rawDb = nullptr;
-    const int opened =
-        sqlite3_open_v2(path.toUtf8().constData(), &rawDb, SQLITE_OPEN_READONLY, nullptr);
+    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &rawDb, SQLITE_OPEN_READONLY,
+                                       catalogue::PageCheckVfs());
     const catalogue::SqliteConnection db(rawDb);
     auto fail = [&](int rc) {
         throw EngineError(

@@ -25,6 +25,9 @@ struct Fault {
 // Throws catalogue::EngineError when the check cannot run at all.
 std::vector<Fault> CheckIntegrity(const QString& path);
 
+// Whether the catalogue file keeps a checksum on each page (files built before it do not).
+bool HasContentCheck(const QString& path);
+
 // Checks every part that has wizard records, the option rows and the finder's titles.
 // Throws catalogue::EngineError when a query cannot run at all.
 std::vector<Fault> CheckCatalogue(catalogue::Database& db);

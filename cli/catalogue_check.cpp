@@ -91,6 +91,15 @@ int RunCatalogueCheck(const QStringList& args) {
         std::fprintf(stderr, "%zu fault%s found in %s\n", faults.size(),
                      faults.size() == 1 ? "" : "s", qPrintable(folder));
     }
+    // A note, not a fault: such a file reads as before, only a flipped byte goes unnoticed.
+    const QString file = QDir(folder).filePath(QLatin1String(catalogue::kCatalogueFileName));
+    if (!checker::HasContentCheck(file)) {
+        std::fprintf(stderr,
+                     "zelt-catalogue check: note: %s has no content check (it was built by an "
+                     "older version), so damage to its contents may go unnoticed; build it again "
+                     "or install it with zelt-catalogue install to add one\n",
+                     qPrintable(file));
+    }
     return faults.empty() ? 0 : 1;
 }
 

@@ -5,6 +5,7 @@
 #include "catalogue/DatabaseFile.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/OldFormat.h"
+#include "catalogue/PageCheck.h"
 #include "catalogue/jet/JetImport.h"
 #include "checker/CatalogueCheck.h"
 #include "startup/modsqg.h"
@@ -296,6 +297,18 @@ void Install(const QString& source, const QString& dataDir, int timeLimitSeconds
         }
         CopyFile(workgroup, stagedWorkgroup);
         CopyFile(catalogue, stagedCatalogue);
+        // A catalogue built before the page checksums is installed in the form with them.
+        if (!checker::HasContentCheck(stagedCatalogue)) {
+            const std::string error =
+                catalogue::AddPageCheck(QFile::encodeName(stagedCatalogue).constData());
+            if (!error.empty()) {
+                throw InstallError{kExitDamaged,
+                                   QStringLiteral("%1 cannot be rewritten with its content "
+                                                  "check: %2")
+                                       .arg(catalogue, QString::fromStdString(error))};
+            }
+            Sync(stagedCatalogue);
+        }
     } else if (catalogue::IsOldFormatFile(source)) {
         catalogue::jet::ImportOptions options;
         options.source = source;

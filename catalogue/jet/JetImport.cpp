@@ -3,6 +3,7 @@
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/OldFormat.h"
 #include "catalogue/OutputFolder.h"
+#include "catalogue/PageCheck.h"
 #include "catalogue/SqliteHandles.h"
 #include "catalogue/Workgroup.h"
 #include "catalogue/jet/JetReader.h"
@@ -99,11 +100,12 @@ public:
     explicit CatalogueWriter(const QString& target) {
         sqlite3* raw = nullptr;
         const int rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &raw,
-                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, PageCheckVfs());
         db_.reset(raw);
-        if (rc != SQLITE_OK)
+        const int checked = rc == SQLITE_OK ? RequestPageCheck(raw) : rc;
+        if (checked != SQLITE_OK)
             Refuse(QStringLiteral("%1: cannot be created: %2")
-                       .arg(target, QString::fromUtf8(sqlite3_errstr(rc))));
+                       .arg(target, QString::fromUtf8(sqlite3_errstr(checked))));
         Exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"));
     }
 

@@ -250,7 +250,7 @@ private slots:
         QCOMPARE(CatalogueTool({"check", folder_, "--bogus"}).exitCode, 2);
     }
 
-    // Damage to the file itself is reported first (the engine's integrity check), then the
+    // Damage to the file itself is reported first (each page whose checksum fails), then the
     // wizard data as far as it can be read.
     void damagedFile() {
         QString sql;
@@ -278,11 +278,11 @@ private slots:
         const Run run = CatalogueTool({"check", folder});
         QCOMPARE(run.exitCode, 1);
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
-        QVERIFY2(
-            !lines.isEmpty() && lines[0].startsWith(QStringLiteral(
-                                    "catalogue file: damaged (the engine's integrity check): ")),
-            qPrintable(run.out));
-        QVERIFY2(run.out.contains(QStringLiteral("CatIn_FunGrp")), qPrintable(run.out));
+        QVERIFY2(!lines.isEmpty() &&
+                     lines[0] == QStringLiteral(
+                                     "catalogue file: damaged: page %1 does not match its checksum")
+                                     .arg(root),
+                 qPrintable(run.out));
         QVERIFY2(run.out.contains(QStringLiteral("\nWIS-CHK record 29:")), qPrintable(run.out));
 
         const Run json = CatalogueTool({"check", folder, "--json"});

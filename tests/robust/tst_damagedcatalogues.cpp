@@ -6,6 +6,7 @@
 
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/EngineError.h"
+#include "catalogue/PageCheck.h"
 #include "checker/CatalogueCheck.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -183,6 +185,47 @@ std::optional<catalogue::EngineError> RunInProcess(const QString& folder) {
     ui::SetToolkit(nullptr);
     modsqg::CatalogueDatabase.reset();
     return std::nullopt;
+}
+
+int PageSizeOf(const QByteArray& file) {
+    const int size =
+        (static_cast<unsigned char>(file.at(16)) << 8) | static_cast<unsigned char>(file.at(17));
+    return size == 1 ? 65536 : size;
+}
+
+// The catalogue of a folder written again as a version without the page checksums wrote it:
+// the same schema and rows, through SQLite's plain file system.
+void RewriteWithoutChecksums(const QString& folder) {
+    const QString path = Catalogue(folder);
+    const QString plain = path + QStringLiteral(".plain");
+    sqlite3* db = nullptr;
+    QVERIFY(sqlite3_open_v2(QFile::encodeName(plain).constData(), &db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "unix") == SQLITE_OK);
+    auto exec = [&](const QByteArray& sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db, sql.constData(), nullptr, nullptr, &message) != SQLITE_OK)
+            qFatal("%s: %s", sql.constData(), message);
+    };
+    exec("ATTACH '" + QFile::encodeName(path) + "' AS old");
+    std::vector<std::pair<QByteArray, QByteArray>> objects;  // tables first, then indexes
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT name, sql FROM old.sqlite_master WHERE sql IS NOT NULL AND name "
+                       "NOT LIKE 'sqlite%' ORDER BY type <> 'table'",
+                       -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        objects.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                             reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+    }
+    sqlite3_finalize(stmt);
+    for (const auto& [name, sql] : objects) {
+        exec(sql);
+        if (sql.startsWith("CREATE TABLE"))
+            exec("INSERT INTO main.\"" + name + "\" SELECT * FROM old.\"" + name + "\"");
+    }
+    exec("DETACH old");
+    sqlite3_close(db);
+    QVERIFY(QFile::remove(path) && QFile::rename(plain, path));
 }
 
 enum class Damage { Sql, ZeroLength, Truncated, RandomBytes, NoAccount, NoWorkgroup, NoCatalogue };
@@ -396,6 +439,91 @@ private slots:
         const Run run = Tool("zelt-catalogue", {"check", folder});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.out.contains(line), qPrintable(run.out));
+    }
+
+    // One flipped byte in a catalogue with page checksums is damage (exit 3), never an answer:
+    // without them the flipped price read $173.00, exit 0, and SQLite's own check said "ok".
+    void flippedByte_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("a byte of ZI-420-24's price") << "price";
+        QTest::newRow("the header of the page holding the price") << "page header";
+        QTest::newRow("the checksum of the page holding the price") << "checksum";
+        QTest::newRow("unused space in page 1") << "page 1";
+        QTest::newRow("the header's count of reserved bytes") << "reserve count";
+    }
+
+    void flippedByte() {
+        QFETCH(QString, where);
+        const QString folder = MakeCatalogueFolder(sample_);
+        QByteArray bytes = ReadBytes(Catalogue(folder));
+        const int pageSize = PageSizeOf(bytes);
+        QCOMPARE(int(static_cast<unsigned char>(bytes.at(20))), 8);  // the checksum's bytes
+        // ZI-420-24's row: its description, then the price 189 as a two-byte whole number.
+        const qsizetype price = bytes.indexOf(
+            QByteArrayLiteral("Isolator 4-20mA in, 4-20mA out, 24VDC supply\x00\xbd"));
+        QVERIFY(price > 0);
+        const qsizetype priceByte = price + 45;
+        const qsizetype pageStart = priceByte / pageSize * pageSize;
+        qsizetype at = 0;
+        if (where == QLatin1String("price"))
+            at = priceByte;
+        else if (where == QLatin1String("page header"))
+            at = pageStart + 5;  // where the cells' content starts
+        else if (where == QLatin1String("checksum"))
+            at = pageStart + pageSize - 3;
+        else if (where == QLatin1String("reserve count"))
+            at = 20;
+        else
+            at = pageSize - 400;
+        bytes[at] = static_cast<char>(bytes.at(at) ^ 0x10);
+        WriteBytes(Catalogue(folder), bytes);
+
+        const QString page =
+            QStringLiteral("the catalogue is damaged: page %1 ").arg(at / pageSize + 1);
+        for (const QStringList& command :
+             {QStringList{"detail", "ZI-420-24"}, QStringList{"search", "Isolator"}}) {
+            const Run run = Tool("zelt-order", QStringList{"--data", folder} + command);
+            QVERIFY2(run.exitCode == 3 && run.err.contains(page), qPrintable(Describe(run)));
+            QVERIFY2(!run.out.contains(QLatin1String("173")), qPrintable(run.out));
+        }
+        const Run check = Tool("zelt-catalogue", {"check", folder});
+        QVERIFY2(check.exitCode == 1 || check.exitCode == 3, qPrintable(Describe(check)));
+        QVERIFY2(
+            (check.out + check.err).contains(QStringLiteral("page %1 ").arg(at / pageSize + 1)),
+            qPrintable(Describe(check)));
+    }
+
+    // A catalogue built before the checksums still opens and answers; the check says how to add
+    // them, and an install writes the form with them.
+    void withoutChecksums() {
+        const QString folder = MakeCatalogueFolder(sample_);
+        // The sample's faults on purpose: the note changes neither them nor the status.
+        const Run before = Tool("zelt-catalogue", {"check", folder});
+        QVERIFY(!before.err.contains(QLatin1String("content check")));
+        RewriteWithoutChecksums(folder);
+        QCOMPARE(int(static_cast<unsigned char>(ReadBytes(Catalogue(folder)).at(20))), 0);
+
+        const Run detail = Tool("zelt-order", {"--data", folder, "detail", "ZI-420-24"});
+        QVERIFY2(detail.exitCode == 0 && detail.out.contains(QLatin1String("189.00")),
+                 qPrintable(Describe(detail)));
+        const Run check = Tool("zelt-catalogue", {"check", folder});
+        QVERIFY2(check.exitCode == before.exitCode && check.out == before.out &&
+                     check.err.startsWith(before.err) &&
+                     check.err.contains(QLatin1String("has no content check")) &&
+                     check.err.contains(QLatin1String("zelt-catalogue install")),
+                 qPrintable(Describe(check)));
+
+        const QTemporaryDir target;
+        const QString installed = target.filePath(QStringLiteral("data"));
+        const Run install = Tool("zelt-catalogue", {"install", folder, installed});
+        QVERIFY2(install.exitCode == 0, qPrintable(Describe(install)));
+        QCOMPARE(int(static_cast<unsigned char>(ReadBytes(Catalogue(installed)).at(20))), 8);
+        const Run after = Tool("zelt-order", {"--data", installed, "detail", "ZI-420-24"});
+        QVERIFY2(after.exitCode == 0 && after.out == detail.out, qPrintable(Describe(after)));
+        const Run checked = Tool("zelt-catalogue", {"check", installed});
+        QVERIFY2(checked.exitCode == before.exitCode && checked.out == before.out &&
+                     !checked.err.contains(QLatin1String("content check")),
+                 qPrintable(Describe(checked)));
     }
 
 private:

@@ -5,6 +5,7 @@
 #include "TestCatalogue.h"
 
 #include "catalogue/CatalogueBuilder.h"
+#include "catalogue/PageCheck.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -61,10 +62,13 @@ std::map<QString, QByteArray> Snapshot(const QString& folder) {
     return files;
 }
 
-// Runs SQL on a file of the folder directly, as a maintainer with the sqlite3 tool would.
+// Runs SQL on a file of the folder directly, as a maintainer with the sqlite3 tool would, but
+// keeping the page checksums (an edit that left them wrong would be met as damage first).
 void Exec(const QString& path, const char* sql) {
     sqlite3* db = nullptr;
-    if (sqlite3_open(QFile::encodeName(path).constData(), &db) != SQLITE_OK)
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        catalogue::PageCheckVfs()) != SQLITE_OK)
         qFatal("cannot open %s", qPrintable(path));
     char* message = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK)
@@ -81,8 +85,10 @@ void ExecAndStop(const QString& path, const char* sql) {
         qFatal("fork failed");
     if (pid == 0) {
         sqlite3* db = nullptr;
-        const bool ok = sqlite3_open(file.constData(), &db) == SQLITE_OK &&
-                        sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        const bool ok =
+            sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            catalogue::PageCheckVfs()) == SQLITE_OK &&
+            sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
         _exit(ok ? 0 : 1);
     }
     int status = 0;
