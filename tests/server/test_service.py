@@ -28,14 +28,18 @@ class AccessLog(unittest.TestCase):
             server.request("/a%0Aforged%20200")
         finally:
             server.stop()
+        # A line is written once its answer has left, so two requests' lines may come in
+        # either order: each request's line is looked for on its own.
         lines = server.log().splitlines()
-        self.assertRegex(lines[0], r"^GET /api/search 200 \d+ \d+\.\d{6}$")
-        self.assertNotIn("secret-text", server.log())
-        self.assertRegex(lines[1], r"^GET /api/nothing 404 \d+ \d+\.\d{6}$")
-        self.assertRegex(lines[2], r"^POST /api/decode 200 \d+ ")
-        # A request cannot write a line of its own into the log.
-        self.assertRegex(lines[3], r"^GET /a\\x0aforged\\x20200 404 ")
         self.assertEqual(len(lines), 4)
+        self.assertNotIn("secret-text", server.log())
+        for pattern in (r"^GET /api/search 200 \d+ \d+\.\d{6}$",
+                        r"^GET /api/nothing 404 \d+ \d+\.\d{6}$",
+                        r"^POST /api/decode 200 \d+ ",
+                        # A request cannot write a line of its own into the log.
+                        r"^GET /a\\x0aforged\\x20200 404 "):
+            self.assertEqual(len([line for line in lines if re.search(pattern, line)]), 1,
+                             "%s in %r" % (pattern, lines))
 
     def test_json_lines(self):
         server = Server("--log-format=json")
@@ -44,13 +48,15 @@ class AccessLog(unittest.TestCase):
             server.request("/api/search?q=" + "x" * 1001)
         finally:
             server.stop()
-        entries = [json.loads(line) for line in server.log().splitlines()]
-        self.assertEqual(entries[0]["method"], "GET")
-        self.assertEqual(entries[0]["path"], "/api/parts/ZT-PT")
-        self.assertEqual(entries[0]["status"], 200)
-        self.assertEqual(entries[0]["bytes"], len(body))
-        self.assertGreaterEqual(entries[0]["duration"], 0)
-        self.assertEqual((entries[1]["path"], entries[1]["status"]), ("/api/search", 400))
+        entries = {entry["path"]: entry
+                   for entry in (json.loads(line) for line in server.log().splitlines())}
+        self.assertEqual(len(entries), 2)
+        part = entries["/api/parts/ZT-PT"]
+        self.assertEqual(part["method"], "GET")
+        self.assertEqual(part["status"], 200)
+        self.assertEqual(part["bytes"], len(body))
+        self.assertGreaterEqual(part["duration"], 0)
+        self.assertEqual(entries["/api/search"]["status"], 400)
 
 
 class Settings(unittest.TestCase):
