@@ -29,13 +29,7 @@ int DecodeBatch(const QString& path) {
     const int fd = files::OpenInput(path, why);
     if (fd < 0)
         throw UsageError{QStringLiteral("cannot read %1: %2").arg(path, why)};
-    struct Closer {
-        int fd;
-        ~Closer() {
-            if (fd != STDIN_FILENO)
-                ::close(fd);
-        }
-    } closer{fd};
+    const files::InputDescriptor closer(fd);
     files::LineReader reader(fd);
     bool allIdentical = true;
     bool catalogueError = false;

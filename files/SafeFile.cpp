@@ -169,6 +169,11 @@ int OpenInput(const QString& path, QString& error) {
     return fd;
 }
 
+InputDescriptor::~InputDescriptor() {
+    if (fd_ >= 0 && fd_ != STDIN_FILENO)
+        ::close(fd_);
+}
+
 Input ReadInput(const QString& path, qint64 limit) {
     Input input;
     const int fd = OpenInput(path, input.error);
@@ -176,13 +181,7 @@ Input ReadInput(const QString& path, qint64 limit) {
         input.status = Input::Status::CannotOpen;
         return input;
     }
-    struct Closer {
-        int fd;
-        ~Closer() {
-            if (fd != STDIN_FILENO)
-                ::close(fd);
-        }
-    } closer{fd};
+    const InputDescriptor closer(fd);
     // A regular file's stated size saves growing the buffer step by step; what is read counts.
     if (struct stat status{}; ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
         input.bytes.reserve(static_cast<qsizetype>(std::min<qint64>(status.st_size, limit)));

@@ -40,6 +40,17 @@ struct Input {
 // Opens path for reading, or gives standard input's descriptor for "-" (the caller closes any
 // other). Only a regular file is opened where a file is named: -1 and the reason otherwise.
 int OpenInput(const QString& path, QString& error);
+// Closes an input's descriptor when it goes; standard input is left open.
+class InputDescriptor {
+public:
+    explicit InputDescriptor(int fd) : fd_(fd) {}
+    ~InputDescriptor();
+    InputDescriptor(const InputDescriptor&) = delete;
+    InputDescriptor& operator=(const InputDescriptor&) = delete;
+
+private:
+    int fd_;
+};
 // Reads path whole, or standard input for "-". Only a regular file is read where a file is named
 // (a pipe would wait forever, a device would never end); standard input is read as a stream.
 Input ReadInput(const QString& path, qint64 limit = kLargestInput);
