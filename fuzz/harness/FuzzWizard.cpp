@@ -284,10 +284,9 @@ void RunWizard(const uint8_t* data, size_t size) {
     // records always load here, so any such error is a fault the fuzzer reports.
     std::vector<checker::Fault> faults = checker::CheckPart(*modsqg::CatalogueDatabase, kPart);
     // Codes that do not decipher back are no run-time fault: the wizard runs through them.
-    faults.erase(std::remove_if(faults.begin(), faults.end(),
-                                [](const checker::Fault& f) {
-                                    return f.check == QLatin1String("ambiguous");
-                                }),
+    faults.erase(std::remove_if(
+                     faults.begin(), faults.end(),
+                     [](const checker::Fault& f) { return f.check == QLatin1String("ambiguous"); }),
                  faults.end());
     if (qEnvironmentVariableIsSet("ZELT_FUZZ_VERBOSE"))
         std::fprintf(stderr, "check: %zu faults\n", faults.size());

@@ -105,7 +105,8 @@ private slots:
     void addFromTheOrderButtonAndTheWizard() {
         QuoteWindow window(Autosave());
         finder::SetQuoteHooks({[&window](const QString& part) { window.AddPart(part); },
-                               [&window] { window.show(); }, {}});
+                               [&window] { window.show(); },
+                               {}});
         {
             finder::QsgView finder;
             auto* add = Child<QPushButton>(finder, "cmdAddToQuote");
