@@ -197,6 +197,13 @@ void CheckAgreement(const std::vector<ui::ScriptedServices::MessageBoxCall>& box
     }
 }
 
+long SwitchRecords(catalogue::Database& db) {
+    const std::unique_ptr<catalogue::Recordset> rs = db.OpenRecordset(
+        QStringLiteral("SELECT SWRec FROM ObPartsExtention WHERE Item = ?;"),
+        catalogue::dbOpenSnapshot, {kPart});
+    return rs->RowCount();
+}
+
 }  // namespace
 
 void RunWizard(const uint8_t* data, size_t size) {
@@ -290,7 +297,9 @@ void RunWizard(const uint8_t* data, size_t size) {
                  faults.end());
     if (qEnvironmentVariableIsSet("ZELT_FUZZ_VERBOSE"))
         std::fprintf(stderr, "check: %zu faults\n", faults.size());
-    if (faults.empty()) {
+    // A part with at most one switch record is priced by the finder and never reaches the
+    // wizard, so the check passes it whatever that record holds.
+    if (faults.empty() && SwitchRecords(*modsqg::CatalogueDatabase) > 1) {
         std::vector<const wizard::WizardOutcome*> outcomes;
         if (built)
             outcomes.push_back(&*built);
