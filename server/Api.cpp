@@ -7,6 +7,8 @@
 #include "files/LineReader.h"
 #include "finder/qsg.h"
 #include "server/Json.h"
+#include "server/PageJson.h"
+#include "server/Request.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
 #include "wizard/DecodeReport.h"
@@ -15,14 +17,11 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonValue>
 #include <QRegularExpression>
 #include <algorithm>
 
-#include <cmath>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -41,12 +40,6 @@ Reply JsonReply(const QString& json, int status = 200) {
     reply.body = json.toStdString();
     return reply;
 }
-
-// A client's mistake, answered with a 4xx and its message.
-struct BadRequest {
-    int status;
-    QString message;
-};
 
 // What a worker thread keeps for the requests it answers: the services that answer the logic's
 // dialogs and message boxes on this thread, and its number (which connection of an issue it
@@ -125,202 +118,6 @@ QString ProductRows(const ui::ListBox& list, int limit = kMaxSearchRows) {
 QString EmptyStatus(const finder::qsg& form, const ui::ListBox& list, const QString& before) {
     const QString& status = form.ReportStatus.Caption;
     return list.ListCount() == 0 && status != before ? status : QString();
-}
-
-// --- Reading request bodies ---
-
-QJsonObject BodyObject(const QByteArray& body) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw BadRequest{400, QStringLiteral("the body is not JSON: ") + error.errorString()};
-    if (!document.isObject())
-        throw BadRequest{400, QStringLiteral("the body must be a JSON object")};
-    return document.object();
-}
-
-long WholeNumber(const QJsonValue& value, const QString& what) {
-    const double number = value.toDouble(std::nan(""));
-    if (!value.isDouble() || std::floor(number) != number || std::fabs(number) > 1e9)
-        throw BadRequest{400, what + QStringLiteral(" must be a whole number")};
-    return static_cast<long>(number);
-}
-
-QString TextMember(const QJsonObject& object, const QString& key) {
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        throw BadRequest{400, QStringLiteral("\"%1\" must be a text").arg(key)};
-    return value.toString();
-}
-
-std::vector<long> Records(const QJsonValue& value, const QString& what) {
-    std::vector<long> records;
-    if (value.isUndefined() || value.isNull())
-        return records;
-    if (!value.isArray())
-        throw BadRequest{400, what + QStringLiteral(" must be an array of record numbers")};
-    const QJsonArray array = value.toArray();
-    if (array.size() > 64)
-        throw BadRequest{400, what + QStringLiteral(" names more than 64 records")};
-    for (const QJsonValue& item : array) {
-        const long record = WholeNumber(item, what + QStringLiteral(" (a record number)"));
-        if (record <= 0)
-            throw BadRequest{400, what + QStringLiteral(" holds a record number below 1")};
-        records.push_back(record);
-    }
-    return records;
-}
-
-std::vector<wizard::PageAnswer> Answers(const QJsonObject& root) {
-    std::vector<wizard::PageAnswer> answers;
-    const QJsonValue list = root.value(QStringLiteral("answers"));
-    if (list.isUndefined())
-        return answers;
-    if (!list.isArray())
-        throw BadRequest{400, QStringLiteral("\"answers\" must be an array, one object per page")};
-    const QJsonArray array = list.toArray();
-    if (array.size() > kMaxAnswers)
-        throw BadRequest{400, QStringLiteral("more than %1 answers").arg(kMaxAnswers)};
-    for (qsizetype i = 0; i < array.size(); ++i) {
-        const QString where = QStringLiteral("answer %1").arg(i + 1);
-        if (!array[i].isObject())
-            throw BadRequest{400, where + QStringLiteral(" must be an object")};
-        const QJsonObject page = array[i].toObject();
-        for (const QString& key : page.keys()) {
-            if (key != QLatin1String("choose") && key != QLatin1String("typeIn") &&
-                key != QLatin1String("details")) {
-                throw BadRequest{400, where + QStringLiteral(": unknown member \"%1\"").arg(key)};
-            }
-        }
-        wizard::PageAnswer answer;
-        answer.choose =
-            Records(page.value(QStringLiteral("choose")), where + QStringLiteral(": \"choose\""));
-        const QJsonValue typeIn = page.value(QStringLiteral("typeIn"));
-        if (!typeIn.isUndefined() && !typeIn.isNull())
-            answer.typeIn = WholeNumber(typeIn, where + QStringLiteral(": \"typeIn\""));
-        const QJsonValue details = page.value(QStringLiteral("details"));
-        if (!details.isUndefined() && !details.isNull()) {
-            if (!details.isObject()) {
-                throw BadRequest{400, where + QStringLiteral(": \"details\" must be an object of "
-                                                             "record numbers and texts")};
-            }
-            const QJsonObject byRecord = details.toObject();
-            for (auto it = byRecord.begin(); it != byRecord.end(); ++it) {
-                bool ok = false;
-                const long record = it.key().toLong(&ok);
-                if (!ok || record <= 0) {
-                    throw BadRequest{400, where + QStringLiteral(": \"details\" key \"%1\" is not "
-                                                                 "a record number")
-                                                      .arg(it.key())};
-                }
-                if (!it.value().isArray() || it.value().toArray().size() > 3) {
-                    throw BadRequest{400, where + QStringLiteral(": the details of record %1 must "
-                                                                 "be an array of at most three "
-                                                                 "texts")
-                                                      .arg(record)};
-                }
-                QStringList texts;
-                for (const QJsonValue& text : it.value().toArray()) {
-                    if (!text.isString() || text.toString().size() > kMaxDetailText) {
-                        throw BadRequest{400, where + QStringLiteral(": the details of record %1 "
-                                                                     "must be texts of at most "
-                                                                     "%2 characters")
-                                                          .arg(record)
-                                                          .arg(kMaxDetailText)};
-                    }
-                    texts << text.toString();
-                }
-                answer.details[record] = texts;
-            }
-        }
-        answers.push_back(std::move(answer));
-    }
-    return answers;
-}
-
-// --- Writing the wizard's pages ---
-
-QString OptionJson(const wizard::PageOption& option) {
-    // A record number is whole: written as Number writes it, without the conversion through a
-    // double (a page holds hundreds of options).
-    return JsonObject()
-        .Raw(QStringLiteral("record"), QString::number(option.record))
-        .Text(QStringLiteral("text"), option.text)
-        .Text(QStringLiteral("price"), option.price)
-        .Text(QStringLiteral("help"), option.help)
-        .Bool(QStringLiteral("selected"), option.selected)
-        .Json();
-}
-
-QString GroupJson(const wizard::PageGroup& group) {
-    QStringList options;
-    for (const wizard::PageOption& option : group.options)
-        options << OptionJson(option);
-    return JsonObject()
-        .Text(QStringLiteral("caption"), group.caption)
-        .Raw(QStringLiteral("options"), JsonArray(options))
-        .Json();
-}
-
-QString PageJson(const wizard::WizardPage& page) {
-    const QString null = QStringLiteral("null");
-    QStringList groups;
-    for (const wizard::PageGroup& group : page.groups)
-        groups << GroupJson(group);
-    QString typeIn = null;
-    if (page.typeIn) {
-        typeIn = JsonObject()
-                     .Number(QStringLiteral("record"), static_cast<double>(page.typeIn->record))
-                     .Text(QStringLiteral("caption"), page.typeIn->caption)
-                     .Text(QStringLiteral("text"), page.typeIn->text)
-                     .Number(QStringLiteral("min"), static_cast<double>(page.typeIn->minimum))
-                     .Number(QStringLiteral("max"), static_cast<double>(page.typeIn->maximum))
-                     .Text(QStringLiteral("value"), page.typeIn->value)
-                     .Json();
-    }
-    QString menu = page.menu;
-    menu.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return JsonObject()
-        .Number(QStringLiteral("step"), page.step)
-        .Text(QStringLiteral("description"), page.description)
-        .Text(QStringLiteral("basePrice"), page.basePrice)
-        .Text(QStringLiteral("status"), page.status)
-        .Text(QStringLiteral("menu"), menu)
-        .Text(QStringLiteral("help"), page.help)
-        .Raw(QStringLiteral("list"), page.list ? GroupJson(*page.list) : null)
-        .Raw(QStringLiteral("groups"), JsonArray(groups))
-        .Raw(QStringLiteral("checks"), page.checks ? GroupJson(*page.checks) : null)
-        .Raw(QStringLiteral("typeIn"), typeIn)
-        .Bool(QStringLiteral("back"), page.back)
-        .Text(QStringLiteral("forward"), page.forward)
-        .Bool(QStringLiteral("forwardEnabled"), page.forwardEnabled)
-        .Json();
-}
-
-QString QuestionJson(const wizard::CalibrationQuestion& question) {
-    QString prompt = question.prompt;
-    prompt.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return JsonObject()
-        .Number(QStringLiteral("record"), static_cast<double>(question.record))
-        .Text(QStringLiteral("title"), question.title)
-        .Text(QStringLiteral("prompt"), prompt)
-        .Texts(QStringLiteral("labels"), question.labels)
-        .Texts(QStringLiteral("texts"), question.texts)
-        .Json();
-}
-
-QString StateName(wizard::PagesOutcome::State state) {
-    switch (state) {
-        case wizard::PagesOutcome::State::Page:
-            return QStringLiteral("page");
-        case wizard::PagesOutcome::State::Result:
-            return QStringLiteral("result");
-        case wizard::PagesOutcome::State::Question:
-            return QStringLiteral("question");
-        case wizard::PagesOutcome::State::Closed:
-            return QStringLiteral("closed");
-    }
-    return QString();
 }
 
 }  // namespace
