@@ -8,7 +8,7 @@
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
 #include "wizard/PageRules.h"
-#include "wizard/PartWiz.h"
+#include "wizard/WizardSession.h"
 
 #include <QFile>
 #include <QHash>
@@ -37,8 +37,8 @@ using catalogue::EngineError;
 using catalogue::Recordset;
 using catalogue::Variant;
 
-constexpr int kMaxPages = wizard::PartWiz::kMaxSteps;         // pages 0..13, closing step included
-constexpr int kMaxPosition = wizard::PartWiz::kMaxSuffixPos;  // suffix positions 1..13
+constexpr int kMaxPages = wizard::WizardSession::kMaxPages;  // pages 0..13, closing step included
+constexpr int kMaxPosition = wizard::WizardSession::kMaxSuffixPos;  // suffix positions 1..13
 
 // The superseded records the alternate-codes report reads, and the incomplete ones it skips.
 const QString kSupersededSql = QStringLiteral(
@@ -184,7 +184,7 @@ private:
     std::vector<Fault> faults_;
     std::set<std::pair<QString, QString>> reported_;  // (where, message) already listed
 
-    wizard::PartWiz wiz_;
+    wizard::WizardSession wiz_;
     std::vector<Row> rows_;
     std::optional<int> width_;  // the suffix width, when the "SuffixWidth" record gives one
 
@@ -249,10 +249,9 @@ std::vector<Fault> PartCheck::Run() {
 }
 
 void PartCheck::LoadRows() {
-    wiz_.Part.Caption = part_;
-    wiz_.WizRs =
-        db_.OpenRecordset(wizard::PartWiz::LoadQuery(), catalogue::dbOpenSnapshot, {part_});
-    Recordset& rs = *wiz_.WizRs;
+    wiz_.UseRecords(part_, db_.OpenRecordset(wizard::WizardSession::LoadQuery(),
+                                             catalogue::dbOpenSnapshot, {part_}));
+    Recordset& rs = wiz_.Records();
     if (rs.RowCount() == 0)
         return;
     rs.MoveFirst();
@@ -287,7 +286,10 @@ void PartCheck::LoadRows() {
         }
         if (IsRowColDirective(row)) {
             int16_t sw = static_cast<int16_t>(row.swN.value_or(0));
-            row.rowColOk = wiz_.ParseGroupRowCol(row.row, row.col, sw);
+            const auto rowCol = wiz_.GroupRowCol(sw);
+            row.rowColOk = rowCol.has_value();
+            if (rowCol)
+                std::tie(row.row, row.col) = *rowCol;
         }
         rows_.push_back(std::move(row));
         rs.MoveNext();

@@ -219,7 +219,7 @@ int RunQuote(const QStringList& args) {
     auto& services = Services();
     const auto print = services.onMessageBox;
     services.onMessageBox = [print](const ui::ScriptedServices::MessageBoxCall& call) {
-        if (print && !call.prompt.startsWith(QLatin1String("Code Entered:")))
+        if (print && call.purpose != ui::Purpose::CodeComparison)
             print(call);
     };
     Output output = Output::Text;

@@ -79,10 +79,11 @@ void ShowAndWait(dlgEd& dlg) {
 }  // namespace
 
 bool dlgEd::FldOne(const QString& msg, QString& defaul, const QString& field, int16_t fldLen,
-                   const QString& fldCap, const QString& pasChar) {
+                   const QString& fldCap, const QString& pasChar, ui::Purpose purpose) {
     PointerGuard pointer;
     dlgEd dlg;
     Prepare(dlg, msg, fldCap);
+    dlg.Asks = purpose;
     const int rowGap = RowGap(dlg);
     SizeField(dlg, 0, fldLen);
     dlg.GenLab[0].Caption = field;

@@ -2,6 +2,7 @@
 
 #include "ui/Controls.h"
 #include "ui/Form.h"
+#include "ui/Services.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,9 +19,11 @@ public:
     QString FormName() const override { return QStringLiteral("dlgEd"); }
     void CloseFromTitleBar() override { CmdCancel_Click(); }
 
-    // One entry field. On OK `defaul` receives the typed text and the result is true.
+    // One entry field. On OK `defaul` receives the typed text and the result is true. The
+    // purpose is what a script answering the dialog knows it by.
     static bool FldOne(const QString& msg, QString& defaul, const QString& field, int16_t fldLen,
-                       const QString& fldCap, const QString& pasChar);
+                       const QString& fldCap, const QString& pasChar,
+                       ui::Purpose purpose = ui::Purpose::General);
     // Several entry fields; the number is fldLen.size(). On OK fieldText receives the texts.
     static bool FldsEdit(const QString& msg, QStringList& fieldText,
                          const QStringList& fieldCaption, const std::vector<int16_t>& fldLen,
@@ -45,6 +48,7 @@ public:
     int OuterHeight = 0;     // dialog's outer height in twips
     int FrameAllowance = 0;  // outer minus client height, twips
     QString PasswordChar;
+    ui::Purpose Asks = ui::Purpose::General;  // what the dialog asks for
 
     // Handlers the view (or a script) calls.
     void OK_Click();

@@ -137,6 +137,11 @@ std::optional<QuoteLine> LineFromWizard(const wizard::PartWiz& wiz) {
                           wiz.ComposedDigits != 0, wiz.LstResults.Items, wiz.ComposedPrice, notes);
 }
 
+QuoteLine LineFromComposition(const wizard::Composition& result) {
+    return LineFromResult(result.part, result.separator, result.suffix, result.hasSuffix,
+                          result.lines, result.price, result.notes);
+}
+
 QuoteLine LineFromOutcome(const wizard::WizardOutcome& outcome) {
     return LineFromResult(outcome.part, outcome.separator, outcome.suffix,
                           outcome.orderCode != outcome.part, outcome.lines, outcome.price,

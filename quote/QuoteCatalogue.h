@@ -10,6 +10,7 @@
 
 namespace wizard {
 class PartWiz;
+struct Composition;
 struct WizardOutcome;
 }  // namespace wizard
 
@@ -27,6 +28,8 @@ std::optional<QuoteLine> PartLine(const QString& part, QString& error);
 // The composed result of a wizard (its Copy or Close step); nothing before it has composed,
 // nor after the run met engine or data errors (PartWiz::RunFaults).
 std::optional<QuoteLine> LineFromWizard(const wizard::PartWiz& wiz);
+// The same from the wizard's composed result (WizardSession::Result).
+QuoteLine LineFromComposition(const wizard::Composition& result);
 // The same from a headless run (zelt-order build and decode).
 QuoteLine LineFromOutcome(const wizard::WizardOutcome& outcome);
 

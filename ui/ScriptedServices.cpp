@@ -24,13 +24,14 @@ int DefaultAnswer(int buttons) {
 
 }  // namespace
 
-int ScriptedServices::MsgBox(const QString& prompt, int buttons, const QString& title) {
+int ScriptedServices::MsgBox(const QString& prompt, int buttons, const QString& title,
+                             Purpose purpose) {
     int answer = DefaultAnswer(buttons);
     if (!msgBoxAnswers.empty()) {
         answer = msgBoxAnswers.front();
         msgBoxAnswers.pop_front();
     }
-    messageBoxes.push_back({prompt, buttons, title, answer});
+    messageBoxes.push_back({prompt, buttons, title, answer, purpose});
     if (onMessageBox)
         onMessageBox(messageBoxes.back());
     return answer;

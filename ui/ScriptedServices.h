@@ -22,9 +22,11 @@ public:
         int buttons;
         QString title;
         int answer;
+        Purpose purpose = Purpose::General;
     };
 
-    int MsgBox(const QString& prompt, int buttons = 0, const QString& title = QString()) override;
+    int MsgBox(const QString& prompt, int buttons = 0, const QString& title = QString(),
+               Purpose purpose = Purpose::General) override;
     void Beep() override { ++beeps; }
     void ClipboardSetText(const QString& text) override { clipboard = text; }
     void SetMousePointer(int pointer) override { mousePointer = pointer; }

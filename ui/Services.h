@@ -6,6 +6,15 @@ namespace ui {
 
 class Form;
 
+// What a dialog or message box is for, for a caller that answers or reads it without a screen:
+// such a caller recognises it by this value, never by its caption or text.
+enum class Purpose {
+    General,
+    OrderCodeEntry,  // the code dialog of deciphering: the suffix to decipher
+    CodeComparison,  // deciphering's box: the code entered and the code rebuilt differ
+    DataError,       // a fault of the catalogue's wizard records
+};
+
 // The services of the window toolkit that the program stands on: message boxes, beep,
 // clipboard, mouse pointer, pending events and modal forms. One Qt implementation and one
 // scripted implementation (tests and the command line) stand behind this interface.
@@ -16,8 +25,8 @@ public:
     // A message box with the old button codes (0 OK, 16 critical, 21 retry/cancel critical,
     // 36 yes/no question, 48 exclamation); returns the button pressed (vbOK, vbYes ...).
     // An empty title means the application's title.
-    virtual int MsgBox(const QString& prompt, int buttons = 0,
-                       const QString& title = QString()) = 0;
+    virtual int MsgBox(const QString& prompt, int buttons = 0, const QString& title = QString(),
+                       Purpose purpose = Purpose::General) = 0;
     virtual void Beep() = 0;
     // Clears the clipboard and puts the text on it as plain text.
     virtual void ClipboardSetText(const QString& text) = 0;

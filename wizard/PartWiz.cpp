@@ -25,6 +25,7 @@ PartWiz::~PartWiz() = default;
 void PartWiz::ResetWizard() {
     FirstActivate = true;
     RunFaults.clear();
+    Comparison.reset();
     OrderSuffix.clear();
     ReadHardWayInitalise();
     ClearSteps();
@@ -68,6 +69,12 @@ bool PartWiz::Paused() const {
 
 bool PartWiz::Cancelled() const {
     return CmdCancel.Caption == kCanceled;
+}
+
+bool PartWiz::StatusIsDataError() const {
+    // The status line is also written from outside (deciphering's alternate codes): only the
+    // text this wizard set as a data error counts, while it is still on show.
+    return !dataErrorStatus_.isEmpty() && LabInst.Caption == dataErrorStatus_;
 }
 
 QString PartWiz::LoadQuery() {
@@ -257,8 +264,9 @@ StepRec& PartWiz::StepAt(int index) {
     return Steps[static_cast<size_t>(index)];
 }
 
-void PartWiz::SetLabInst(const QString& text) {
+void PartWiz::SetLabInst(const QString& text, ui::Purpose purpose) {
     LabInst.Caption = text;
+    dataErrorStatus_ = purpose == ui::Purpose::DataError ? text : QString();
     Changed();  // status texts show at once, before a long operation ends
 }
 
@@ -271,7 +279,8 @@ void PartWiz::DataError(const QString& text) {
     ui::Services& toolkit = ui::Toolkit();
     toolkit.Beep();
     NoteFault(text);
-    toolkit.MsgBox(text, ui::vbExclamation, QString::fromLatin1(kWizardTitle));
+    toolkit.MsgBox(text, ui::vbExclamation, QString::fromLatin1(kWizardTitle),
+                   ui::Purpose::DataError);
 }
 
 void PartWiz::NoteFault(const QString& text) {

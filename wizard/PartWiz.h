@@ -4,7 +4,9 @@
 #include "catalogue/EngineError.h"
 #include "ui/Controls.h"
 #include "ui/Form.h"
+#include "ui/Services.h"
 #include "wizard/PageRules.h"
+#include "wizard/WizardSession.h"
 
 #include <QString>
 #include <QStringList>
@@ -43,7 +45,10 @@ struct OptionGroup {
     ui::Frame Frame;
     std::array<ui::OptionButton, kButtonsPerGroup> Buttons;
     std::array<ui::Label, kButtonsPerGroup> Prices;
+    std::array<int32_t, kButtonsPerGroup> Recs{};  // the record each button shows (0: none)
 };
+
+
 
 // The order wizard: loads one product's switch and option records, builds one page per option
 // group, keeps the answers page by page, checks the exclusion rules and composes the order code
@@ -51,8 +56,8 @@ struct OptionGroup {
 // calls the handlers below.
 class PartWiz final : public ui::Form {
 public:
-    static constexpr int kMaxSteps = 14;      // pages 0..13, the closing step included
-    static constexpr int kMaxSuffixPos = 13;  // suffix positions 1..13
+    static constexpr int kMaxSteps = WizardSession::kMaxPages;
+    static constexpr int kMaxSuffixPos = WizardSession::kMaxSuffixPos;
     static constexpr int kNotes = 21;
 
     PartWiz();  // the form's load
@@ -82,6 +87,8 @@ public:
     bool Paused() const;
     // The user cancelled the wizard.
     bool Cancelled() const;
+    // The status line says a fault of the wizard records (as the data error boxes do).
+    bool StatusIsDataError() const;
 
     // --- Form events ---
     void Form_Activate();
@@ -126,9 +133,17 @@ public:
     // --- Page controls (the names the window's controls carry) ---
     ui::Label LabListCap;
     ui::ListBox LstOpt;
+    // The record each choice control shows, kept as the page is filled (0: none); the page is
+    // read back from these, never from the captions.
+    struct ListEntry {
+        int32_t Rec = 0;
+        QString Price;  // the added price shown, blank when none
+    };
+    std::vector<ListEntry> LstOptRows;  // beside LstOpt.Items
     std::array<OptionGroup, kOptionGroups> Groups;  // the window's FrmGn0/GO0 and FrmGn1/GO1
     std::array<ui::CheckBox, kCheckBoxes> Chk;
     std::array<ui::Label, kCheckBoxes> ChkP;
+    std::array<int32_t, kCheckBoxes> ChkRecs{};  // slot kTypeInSlot: the type-in record
     ui::Control CHKPF;
     ui::Frame FrmTypeIn;
     ui::TextBox TypeIn;
@@ -158,6 +173,8 @@ public:
     QString HardWayCode;
     QString EnteredSuffix;
     bool DecipherPaused = false;
+    // The last decipher's comparison, when the codes differed.
+    std::optional<CodeComparison> Comparison;
     std::array<QString, kNotes> Notes;
     int32_t HelpRec = 0;
     bool HelpToggle = false;
@@ -179,6 +196,8 @@ public:
     // The record the cursor of WizRs stands on (0 without one); the headless driver reads it to
     // answer the calibration dialog for the right option.
     int32_t CurrentSwRec() const;
+    // The record of the selected list entry (0 without one).
+    int32_t SelectedListRec() const;
 
     // Runs before deciphering presses the forward button itself on a page (the headless driver
     // notes which records the page showed).
@@ -196,6 +215,7 @@ private:
     // Set by a trap that gives up on an error the wizard answers itself (no step details, no
     // ordering details): that is the run's outcome, not a fault it went past.
     bool abandonSaid_ = false;
+    QString dataErrorStatus_;       // the status line set as a data error, while shown
     OptionGroupHeadings headings_;  // the headings of the page being built
     template <typename F>
     auto Guard(F&& op) -> decltype(op());
@@ -216,7 +236,7 @@ private:
     bool AtEnd();
 
     StepRec& StepAt(int index);
-    void SetLabInst(const QString& text);
+    void SetLabInst(const QString& text, ui::Purpose purpose = ui::Purpose::General);
     void SetPart(const QString& text);
     void DataError(const QString& text);
     void NoteFault(const QString& text);

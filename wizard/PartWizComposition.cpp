@@ -19,7 +19,7 @@ bool PartWiz::DetermineSuffixWidth(int16_t& SuffixWidth) {
             QStringLiteral("Determine Group/SuffixWidth Err: ") + vb::Str(e.Number());
         if (e.Number() == catalogue::err::InvalidUseOfNull) {
             ui::Toolkit().MsgBox(QStringLiteral("Group has dot been filled in SuffixWidth"),
-                                 ui::vbExclamation, caption);
+                                 ui::vbExclamation, caption, ui::Purpose::DataError);
             return false;
         }
         return dialogs::dlgSelOpt::Run(
@@ -29,7 +29,8 @@ bool PartWiz::DetermineSuffixWidth(int16_t& SuffixWidth) {
     try {
         if (!Find(QStringLiteral("SWCode = 'SuffixWidth'"))) {
             SetLabInst(
-                QStringLiteral("Error in Wizard Data: MUST contain a \"SuffixWidth\" record."));
+                QStringLiteral("Error in Wizard Data: MUST contain a \"SuffixWidth\" record."),
+                ui::Purpose::DataError);
             ui::Toolkit().Beep();
             return false;
         }
@@ -37,7 +38,8 @@ bool PartWiz::DetermineSuffixWidth(int16_t& SuffixWidth) {
         SeperatorGlob = Text("Grp");
         if (!SeperatorGlob.startsWith(u'Z')) {
             SetLabInst(
-                QStringLiteral("SuffixWidth rec must have \"Z\" as first char in group fld."));
+                QStringLiteral("SuffixWidth rec must have \"Z\" as first char in group fld."),
+                ui::Purpose::DataError);
             ui::Toolkit().Beep();
             return false;
         }
@@ -55,7 +57,7 @@ bool PartWiz::ParseGroupRowCol(int16_t& Row, int16_t& Col, int16_t& Switch) {
     Trap trap(*this, [quoted](const EngineError&) {
         ui::Toolkit().MsgBox(
             QStringLiteral("Error in Directive Parameters. Switch:") + vb::Str(quoted),
-            ui::vbExclamation, QStringLiteral("Wizard Darta Error"));
+            ui::vbExclamation, QStringLiteral("Wizard Darta Error"), ui::Purpose::DataError);
         return false;
     });
     try {
@@ -492,13 +494,14 @@ bool PartWiz::ApplyRefuse(bool greater, bool& Refused) {
                     toolkit.Beep();
                     NoteFault(QStringLiteral("Error in ZZ_REfuse of row col"));
                     toolkit.MsgBox(QStringLiteral("Error in ZZ_REfuse of row col"),
-                                   ui::vbExclamation, QStringLiteral("Wizard Data Error"));
+                                   ui::vbExclamation, QStringLiteral("Wizard Data Error"),
+                                   ui::Purpose::DataError);
                     return true;
                 }
             } else {
                 NoteFault(QStringLiteral("Error Refuse if rows equal"));
                 toolkit.MsgBox(QStringLiteral("Error Refuse if rows equal"), ui::vbExclamation,
-                               QStringLiteral("Part wiz error"));
+                               QStringLiteral("Part wiz error"), ui::Purpose::DataError);
             }
         }
         if (!Find(criteria, false) || AtEnd())

@@ -80,7 +80,8 @@ void PartWiz::CmdEnterCode_Click() {
                                kCrLf + kCrLf + Part.Caption + QStringLiteral(" has ") +
                                vb::Str(length) + QStringLiteral(" digits in the suffix.");
         if (!dialogs::dlgEd::FldOne(prompt, EnteredSuffix, Part.Caption + SeperatorGlob, length,
-                                    QStringLiteral("Reverse Order Code Wizard"), QString()) ||
+                                    QStringLiteral("Reverse Order Code Wizard"), QString(),
+                                    ui::Purpose::OrderCodeEntry) ||
             EnteredSuffix.isEmpty()) {
             CmdEnterCode.Enabled = true;
             Changed();
@@ -100,6 +101,7 @@ void PartWiz::CmdEnterCode_Click() {
 
 void PartWiz::DecipherReplay() {
     DecipherPaused = false;
+    Comparison.reset();
     ui::Services& toolkit = ui::Toolkit();
     while (!CurStep.Finished) {
         QString typ;
@@ -141,10 +143,12 @@ void PartWiz::DecipherReplay() {
 
     if (EnteredSuffix == OrderSuffix)
         return;
-    QString text = QStringLiteral("Code Entered:") + Part.Caption + SeperatorGlob + EnteredSuffix +
-                   kCrLf + QStringLiteral("Wizard Result:") + Part.Caption + SeperatorGlob +
-                   OrderSuffix + kCrLf + QStringLiteral("The codes are not the same.") + kCrLf +
-                   kCrLf;
+    CodeComparison comparison;
+    comparison.entered = Part.Caption + SeperatorGlob + EnteredSuffix;
+    comparison.rebuilt = Part.Caption + SeperatorGlob + OrderSuffix;
+    QString text = QStringLiteral("Code Entered:") + comparison.entered + kCrLf +
+                   QStringLiteral("Wizard Result:") + comparison.rebuilt + kCrLf +
+                   QStringLiteral("The codes are not the same.") + kCrLf + kCrLf;
     for (const QString& note : Notes) {
         if (note.isEmpty())
             break;
@@ -154,7 +158,9 @@ void PartWiz::DecipherReplay() {
         text += QStringLiteral(
             ".. because a combination of options are required on the same order switch or the "
             "wizard details are incomplete.");
-    toolkit.MsgBox(text, ui::vbOKOnly, QString());
+    comparison.text = text;
+    Comparison = std::move(comparison);
+    toolkit.MsgBox(text, ui::vbOKOnly, QString(), ui::Purpose::CodeComparison);
     CmdExplain.Visible = true;
 }
 

@@ -43,11 +43,6 @@ inline const QString kCanceled = QStringLiteral("Canceled");
 inline const QString kNoOrderingDetails =
     QStringLiteral("There are no ordering details for this product");
 
-// The number a control carries after its n-th tab, as the old Val and CLng read it.
-inline int32_t RecordAfterTab(const QString& text, int16_t n) {
-    return vb::CLng(vb::Val(modsqg::GetWordAfter(text, kTab, n)));
-}
-
 // A whole number read from text the way CInt did: text that is no number is a type mismatch.
 inline int16_t TextToInt(const QString& text) {
     if (!vb::IsNumeric(text))

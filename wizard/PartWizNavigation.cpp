@@ -10,13 +10,14 @@ using namespace detail;
 void PartWiz::CollectPage() {
     CurStep.Typ = Text("Typ");
     CurStep.Grp = GrpText();
-    CurStep.ListRec = Guard([&] { return RecordAfterTab(LstOpt.Text(), 2); });
+    CurStep.ListRec = SelectedListRec();
     for (size_t g = 0; g < Groups.size(); ++g) {
         // An unused group answers 0 (its first button is set and carries no record), so an
         // answer from a group that is gone since (another grouping chosen) is not kept.
-        for (const auto& button : Groups[g].Buttons) {
-            if (button.Value) {
-                CurStep.OptRec[g] = Guard([&] { return RecordAfterTab(button.Caption, 1); });
+        const OptionGroup& group = Groups[g];
+        for (size_t i = 0; i < group.Buttons.size(); ++i) {
+            if (group.Buttons[i].Value) {
+                CurStep.OptRec[g] = group.Recs[i];
                 break;
             }
         }
@@ -25,7 +26,7 @@ void PartWiz::CollectPage() {
         if (Chk[i].Caption == kFreeChk)
             continue;
         if (i == kTypeInSlot && FrmTypeIn.Caption != kFreeTypeIn) {
-            CurStep.ChkRec[6] = Guard([&] { return RecordAfterTab(Chk[6].Caption, 1); });
+            CurStep.ChkRec[kTypeInSlot] = ChkRecs[kTypeInSlot];
             // A typed number beyond any range overflows (error 6) through the handler's trap.
             const QString typed = TypeIn.Text;
             if (Guard([&] { return vb::Val(TypeIn.Text); }) > TypeInMax)
@@ -39,8 +40,7 @@ void PartWiz::CollectPage() {
             CurStep.ChkRec[7] = Guard([&] { return vb::CLng(vb::Val(TypeIn.Text)); });
             break;
         }
-        CurStep.ChkRec[i] =
-            Chk[i].Value == 1 ? Guard([&] { return RecordAfterTab(Chk[i].Caption, 1); }) : 0;
+        CurStep.ChkRec[i] = Chk[i].Value == 1 ? ChkRecs[i] : 0;
     }
 }
 
@@ -113,7 +113,8 @@ void PartWiz::CmdBackNext_Click(int Index) {
         }
         // The page the clamping Next led to says so.
         if (!TypeInNote.isEmpty()) {
-            SetLabInst(LabInst.Caption + TypeInNote);
+            SetLabInst(LabInst.Caption + TypeInNote,
+                       StatusIsDataError() ? ui::Purpose::DataError : ui::Purpose::General);
             TypeInNote.clear();
         }
     } catch (const Abandon& a) {

@@ -33,6 +33,7 @@ void PartWiz::InitialisePage() {
         for (size_t i = 0; i < group.Buttons.size(); ++i) {
             group.Buttons[i].Visible = false;
             group.Buttons[i].Caption = kFreeButton[g];
+            group.Recs[i] = 0;
             group.Buttons[i].Value = i == 0;
             group.Prices[i].Caption.clear();
         }
@@ -40,6 +41,7 @@ void PartWiz::InitialisePage() {
     for (size_t i = 0; i < Chk.size(); ++i) {
         Chk[i].Visible = false;
         Chk[i].Caption = kFreeChk;
+        ChkRecs[i] = 0;
         ChkP[i].Caption.clear();
         Chk[i].Value = 0;
     }
@@ -71,49 +73,36 @@ void PartWiz::ShowDecipherHelp() {
     Changed();
 }
 
-namespace {
-template <typename Control>
-bool HelpFor(const Control& control, int16_t field, int32_t& rec) {
-    if (!control.Visible)
-        return false;
-    try {
-        rec = RecordAfterTab(control.Caption, field);
-        return true;
-    } catch (const EngineError&) {
-        return false;
-    }
-}
-}  // namespace
-
 void PartWiz::Chk_Help(int index) {
-    int32_t rec = 0;
-    if (index >= 0 && index < 8 && HelpFor(Chk[static_cast<size_t>(index)], 1, rec))
-        ShowRecHelp(rec);
+    if (index >= 0 && index < kCheckBoxes && Chk[static_cast<size_t>(index)].Visible)
+        ShowRecHelp(ChkRecs[static_cast<size_t>(index)]);
 }
 
 void PartWiz::OptionHelp(int group, int index) {
-    int32_t rec = 0;
-    if (index >= 0 && index < kButtonsPerGroup &&
-        HelpFor(Groups[static_cast<size_t>(group)].Buttons[static_cast<size_t>(index)], 1, rec))
-        ShowRecHelp(rec);
+    if (index < 0 || index >= kButtonsPerGroup)
+        return;
+    const OptionGroup& shown = Groups[static_cast<size_t>(group)];
+    if (shown.Buttons[static_cast<size_t>(index)].Visible)
+        ShowRecHelp(shown.Recs[static_cast<size_t>(index)]);
+}
+
+int32_t PartWiz::SelectedListRec() const {
+    const int index = LstOpt.ListIndex;
+    return index >= 0 && static_cast<size_t>(index) < LstOptRows.size()
+               ? LstOptRows[static_cast<size_t>(index)].Rec
+               : 0;
 }
 
 void PartWiz::LstOpt_Help() {
     if (!LstOpt.Visible)
         return;
-    try {
-        ShowRecHelp(RecordAfterTab(LstOpt.Text(), 2));
-    } catch (const EngineError&) {
-    }
+    ShowRecHelp(SelectedListRec());
 }
 
 void PartWiz::TypeIn_GotFocus() {
     if (!FrmTypeIn.Visible)
         return;
-    try {
-        ShowRecHelp(RecordAfterTab(Chk[6].Caption, 1));
-    } catch (const EngineError&) {
-    }
+    ShowRecHelp(ChkRecs[kTypeInSlot]);
     if (!TypeIn.Text.isEmpty()) {
         TypeIn.SelStart = 0;
         TypeIn.SelLength = static_cast<int>(TypeIn.Text.size());
@@ -126,7 +115,8 @@ void PartWiz::TypeIn_Change() {
     if (!vb::IsNumeric(text)) {
         SetLabInst(QStringLiteral("Should be numeric"));
     } else if (!(TypeInMin < TypeInMax)) {
-        SetLabInst(QStringLiteral("Wizard detail error; Max must be > min."));
+        SetLabInst(QStringLiteral("Wizard detail error; Max must be > min."),
+                   ui::Purpose::DataError);
         ui::Toolkit().Beep();
     } else {
         const double v = vb::Val(text);
@@ -226,6 +216,7 @@ void PartWiz::Step() {
 void PartWiz::StepBody() {
     SetLabInst(QStringLiteral("Step;") + vb::Str(StepNo + 1));
     LstOpt.Clear();
+    LstOptRows.clear();
     modsqg::SetListTabStop(LstOpt, 23);
     int listSel = 0;
     CurStep = Steps[static_cast<size_t>(StepNo)];
@@ -352,9 +343,9 @@ PartWiz::ChoiceRecord PartWiz::ReadChoice() {
 
 void PartWiz::AddListEntry(int& listSel) {
     const ChoiceRecord choice = ReadChoice();
-    LstOpt.AddItem(choice.desc + kTab +
-                   (choice.priced ? Money(choice.price) : QStringLiteral(" ")) + kTab +
-                   vb::Str(choice.rec));
+    const QString price = choice.priced ? Money(choice.price) : QStringLiteral(" ");
+    LstOpt.AddItem(choice.desc + kTab + price + kTab + vb::Str(choice.rec));
+    LstOptRows.push_back({choice.rec, price});
     if (ReadHardWay && RecInHardWayCode())
         CurStep.ListRec = choice.rec;
     if (choice.rec == CurStep.ListRec)
@@ -380,6 +371,7 @@ void PartWiz::AddOptionButton() {
         return;
     group.Buttons[i].Caption =
         PadText(choice.desc, QStringLiteral("."), 100) + kTab + vb::Str(choice.rec);
+    group.Recs[i] = choice.rec;
     if (choice.priced)
         group.Prices[i].Caption = Money(choice.price);
     int32_t& stored = CurStep.OptRec[static_cast<size_t>(g)];
@@ -402,6 +394,7 @@ void PartWiz::AddCheckBox() {
     }
     const ChoiceRecord choice = ReadChoice();
     Chk[i].Caption = PadText(choice.desc, QStringLiteral("."), 100) + kTab + vb::Str(choice.rec);
+    ChkRecs[i] = choice.rec;
     if (choice.priced)
         ChkP[i].Caption = Money(choice.price);
     if (ReadHardWay && RecInHardWayCode())
@@ -412,12 +405,14 @@ void PartWiz::AddCheckBox() {
     CHKPF.Visible = true;
 }
 
-// The type-in record rides on the caption of the seventh check box; its bounds are SWValue
+// The type-in record rides on the seventh check box; its bounds are SWValue
 // (the minimum) and SWDesc (the maximum).
 void PartWiz::AddTypeInBox() {
     FrmTypeIn.Caption = Text("SWHeading");
-    Chk[kTypeInSlot].Caption =
-        PadText(Text("SWDesc"), QStringLiteral("."), 100) + kTab + vb::Str(Lng("SWRec"));
+    const QString desc = PadText(Text("SWDesc"), QStringLiteral("."), 100);
+    const int32_t rec = Lng("SWRec");
+    Chk[kTypeInSlot].Caption = desc + kTab + vb::Str(rec);
+    ChkRecs[kTypeInSlot] = rec;
     TypeIn.MaxLength = 6;
     TypeInMin = Int("SWValue");
     if (!vb::IsNumeric(Fld("SWDesc"))) {
@@ -429,7 +424,7 @@ void PartWiz::AddTypeInBox() {
                 kCrLf + QStringLiteral("      Value = the minimum number that is allowed") + kCrLf +
                 QStringLiteral("Description = the maximum number that is allowed") + kCrLf +
                 QStringLiteral("The entry must be numeric."),
-            ui::vbExclamation, QString::fromLatin1(kWizardTitle));
+            ui::vbExclamation, QString::fromLatin1(kWizardTitle), ui::Purpose::DataError);
     }
     TypeInMax = Guard([&] { return vb::CInt(vb::Val(Text("SWDesc"))); });
     TypeIn.Text = CurStep.ChkRec[7] != 0 ? vb::Str(CurStep.ChkRec[7]) : vb::Str(TypeInMin);

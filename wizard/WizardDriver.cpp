@@ -1,105 +1,50 @@
 #include "wizard/WizardDriver.h"
 
+#include "analysis/CodeExplanation.h"
 #include "catalogue/EngineError.h"
 #include "dialogs/dlgEd.h"
 #include "dialogs/dlgSelOpt.h"
 #include "startup/VbText.h"
-#include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
-#include "wizard/CodeExplainer.h"
-#include "wizard/PartWiz.h"
 
 #include <memory>
 #include <set>
 #include <stdexcept>
-#include <tuple>
 
 namespace wizard {
 
 namespace {
 
-const QString kTab = QStringLiteral("\t");
+// The records the page on show offers.
+void NoteShown(const WizardSession& session, std::set<long>& seen) {
+    for (const Choice& choice : session.Choices())
+        seen.insert(choice.record);
+}
 
-long RecordAfterTab(const QString& text, int16_t n) {
-    try {
-        return vb::CLng(vb::Val(modsqg::GetWordAfter(text, kTab, n)));
-    } catch (const catalogue::EngineError&) {
-        return 0;
+// Puts the answers of a script into the page on show.
+void Answer(WizardSession& session, const std::vector<long>& choose,
+            const std::map<long, long>& typeIn) {
+    for (long rec : choose)
+        session.Choose(rec);
+    if (const auto record = session.TypeInRecord()) {
+        const auto it = typeIn.find(*record);
+        if (it != typeIn.end())
+            session.Type(it->second);
     }
 }
 
-// The records the page on show offers, and the answers of a script put into its controls.
-class PageScript final {
-public:
-    explicit PageScript(PartWiz& wiz) : wiz_(wiz) {}
-
-    void NoteShown(std::set<long>& seen) const {
-        if (wiz_.LstOpt.Visible) {
-            for (const QString& item : wiz_.LstOpt.Items)
-                seen.insert(RecordAfterTab(item, 2));
-        }
-        for (size_t i = 0; i < 9; ++i) {
-            for (const OptionGroup& group : wiz_.Groups) {
-                if (group.Buttons[i].Visible)
-                    seen.insert(RecordAfterTab(group.Buttons[i].Caption, 1));
-            }
-        }
-        for (size_t i = 0; i < 8; ++i) {
-            if (wiz_.Chk[i].Visible)
-                seen.insert(RecordAfterTab(wiz_.Chk[i].Caption, 1));
-        }
-        if (TypeInShown())
-            seen.insert(TypeInRecord());
-    }
-
-    void Answer(const std::vector<long>& choose, const std::map<long, long>& typeIn) {
-        for (long rec : choose) {
-            if (wiz_.LstOpt.Visible) {
-                for (int i = 0; i < wiz_.LstOpt.ListCount(); ++i) {
-                    if (RecordAfterTab(wiz_.LstOpt.Items[i], 2) == rec)
-                        wiz_.LstOpt_Select(i);
-                }
-            }
-            for (int i = 0; i < 9; ++i) {
-                const auto k = static_cast<size_t>(i);
-                if (wiz_.Groups[0].Buttons[k].Visible &&
-                    RecordAfterTab(wiz_.Groups[0].Buttons[k].Caption, 1) == rec)
-                    wiz_.GO0_Select(i);
-                if (wiz_.Groups[1].Buttons[k].Visible &&
-                    RecordAfterTab(wiz_.Groups[1].Buttons[k].Caption, 1) == rec)
-                    wiz_.GO1_Select(i);
-            }
-            for (int i = 0; i < 8; ++i) {
-                const auto k = static_cast<size_t>(i);
-                if (wiz_.Chk[k].Visible && RecordAfterTab(wiz_.Chk[k].Caption, 1) == rec)
-                    wiz_.Chk_Set(i, true);
-            }
-        }
-        if (TypeInShown()) {
-            const auto it = typeIn.find(TypeInRecord());
-            if (it != typeIn.end())
-                wiz_.TypeIn_Set(QString::number(it->second));
-        }
-    }
-
-private:
-    bool TypeInShown() const { return wiz_.FrmTypeIn.Visible; }
-    long TypeInRecord() const { return RecordAfterTab(wiz_.Chk[6].Caption, 1); }
-    PartWiz& wiz_;
-};
-
 // Calibration dialogs take the texts given for the option being asked about, the option
 // dialogs of error handlers the skip choice; anything else is closed.
-void AnswerDialogs(ui::ScriptedServices& services, PartWiz& wiz,
+void AnswerDialogs(ui::ScriptedServices& services, const WizardSession& session,
                    const std::map<long, QStringList>& details, const QString& suffix,
                    QStringList* kept = nullptr) {
-    services.defaultModal = [&services, &wiz, &details, suffix, kept](ui::Form& form) {
+    services.defaultModal = [&services, &session, &details, suffix, kept](ui::Form& form) {
         if (auto* ed = dynamic_cast<dialogs::dlgEd*>(&form)) {
-            if (ed->Caption == QLatin1String("Reverse Order Code Wizard")) {
+            if (ed->Asks == ui::Purpose::OrderCodeEntry) {
                 if (!ed->GenImp.empty())
                     ed->GenImp[0].Text = suffix;
             } else {
-                const long rec = wiz.CurrentSwRec();
+                const long rec = session.CurrentRecord();
                 const auto it = details.find(rec);
                 const size_t given = it != details.end() ? size_t(it->second.size()) : 0;
                 for (size_t i = 0; i < ed->GenImp.size(); ++i) {
@@ -120,7 +65,7 @@ void AnswerDialogs(ui::ScriptedServices& services, PartWiz& wiz,
         if (auto* sel = dynamic_cast<dialogs::dlgSelOpt*>(&form)) {
             // An error handler's question: shown where message boxes are shown, answered Skip.
             if (services.onMessageBox)
-                services.onMessageBox({sel->TxtMsg.Text, 0, sel->Caption, 1});
+                services.onMessageBox({sel->TxtMsg.Text, 0, sel->Caption, 1, ui::Purpose::General});
             if (sel->LastIndex >= 1)
                 sel->Choose(1);
             sel->OK_Click();
@@ -130,47 +75,39 @@ void AnswerDialogs(ui::ScriptedServices& services, PartWiz& wiz,
     };
 }
 
-void Load(PartWiz& wiz, const QString& part) {
-    wiz.ResetWizard();
-    wiz.Part.Caption = part;
-    wiz.Show();
-    wiz.Activate();
-    if (wiz.LoadError)
-        throw *wiz.LoadError;
-    if (!wiz.WizRs || wiz.WizRs->RowCount() == 0)
-        throw UnknownPart{wiz.LabInst.Caption.isEmpty()
+void Load(WizardSession& session, const QString& part) {
+    session.Load(part, /*show=*/true);
+    if (session.LoadError())
+        throw *session.LoadError();
+    if (!session.HasRecords())
+        throw UnknownPart{session.Status().isEmpty()
                               ? QStringLiteral("There are no ordering details for this product")
-                              : wiz.LabInst.Caption};
+                              : session.Status()};
 }
 
-WizardOutcome Outcome(PartWiz& wiz) {
+WizardOutcome Outcome(WizardSession& session) {
     WizardOutcome outcome;
-    outcome.part = wiz.Part.Caption;
-    outcome.status = wiz.LabInst.Caption;
-    outcome.faults = wiz.RunFaults;
-    for (const QString& note : wiz.Notes) {
-        if (!note.isEmpty())
-            outcome.notes << note;
+    outcome.part = session.Part();
+    outcome.status = session.Status();
+    outcome.dataError = session.StatusIsDataError();
+    outcome.faults = session.Faults();
+    outcome.notes = session.Notes();
+    const std::optional<Composition> result = session.Result();
+    if (result) {
+        outcome.unsettled = result->unsettled;
+        outcome.unfilled = result->unfilled;
     }
-    if (wiz.Composed()) {
-        outcome.unsettled = wiz.UnsettledPositions;
-        outcome.unfilled = wiz.UnfilledPositions;
-    }
-    outcome.composed = wiz.Composed() && outcome.faults.isEmpty();
+    outcome.composed = result && outcome.faults.isEmpty();
     if (!outcome.composed)
         return outcome;
-    outcome.separator = wiz.SeperatorGlob;
-    outcome.suffix = wiz.OrderSuffix;
+    outcome.separator = result->separator;
+    outcome.suffix = result->suffix;
     outcome.orderCode =
-        outcome.part + (wiz.ComposedDigits != 0 ? outcome.separator + outcome.suffix : QString());
-    outcome.price = wiz.ComposedPrice;
+        outcome.part + (result->hasSuffix ? outcome.separator + outcome.suffix : QString());
+    outcome.price = result->price;
     outcome.priceText = vb::FormatCurrency(outcome.price);
     // The lines exactly as Copy puts them on the clipboard.
-    wiz.CmdBackNext_Click(1);
-    QStringList lines = wiz.DetailsGlob.split(QStringLiteral("\r\n"));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    outcome.lines = lines;
+    outcome.lines = session.Copy();
     return outcome;
 }
 
@@ -191,42 +128,32 @@ void CheckSeen(const std::set<long>& seen, const BuildAnswers& answers) {
 
 // The typed numbers of `typeIn` that the pages the run kept hold changed: the page brought
 // them within the type-in record's bounds.
-std::vector<WizardOutcome::Clamped> ClampedTypeIns(PartWiz& wiz,
+std::vector<WizardOutcome::Clamped> ClampedTypeIns(WizardSession& session,
                                                    const std::map<long, long>& typeIn) {
     std::vector<WizardOutcome::Clamped> changed;
-    for (int i = 0; i <= wiz.StepNo && i < PartWiz::kMaxSteps; ++i) {
-        const StepRec& step = wiz.Steps[static_cast<size_t>(i)];
-        const auto it = typeIn.find(step.ChkRec[kTypeInSlot]);
-        if (step.ChkRec[kTypeInSlot] == 0 || it == typeIn.end() ||
-            it->second == step.ChkRec[kTypeInSlot + 1])
+    for (const KeptNumber& kept : session.KeptNumbers()) {
+        const auto it = typeIn.find(kept.record);
+        if (it == typeIn.end() || it->second == kept.used)
             continue;
         WizardOutcome::Clamped c;
         c.record = it->first;
         c.typed = it->second;
-        c.used = step.ChkRec[kTypeInSlot + 1];
-        try {
-            wiz.WizRs->FindFirst(QStringLiteral("SWRec = ") + QString::number(c.record));
-            if (!wiz.WizRs->NoMatch()) {
-                c.minimum = vb::CInt(wiz.WizRs->Fields(QStringLiteral("SWValue")).ToDouble());
-                c.maximum = vb::CInt(
-                    vb::Val(modsqg::FieldToText(wiz.WizRs->Fields(QStringLiteral("SWDesc")))));
-            }
-        } catch (const catalogue::EngineError&) {
-            // Said without its bounds.
-        }
+        c.used = kept.used;
+        // Said without its bounds when the record cannot give them.
+        if (const auto bounds = session.TypeInBounds(c.record))
+            std::tie(c.minimum, c.maximum) = *bounds;
         changed.push_back(c);
     }
     return changed;
 }
 
-// The decipher's comparison message box (no title of its own).
 bool IsComparison(const ui::ScriptedServices::MessageBoxCall& call) {
-    return call.title.isEmpty() && call.prompt.startsWith(QLatin1String("Code Entered:"));
+    return call.purpose == ui::Purpose::CodeComparison;
 }
 
 // A page can be offered at most once per page of the history; this bounds a run whose forward
 // button keeps failing in some new way.
-constexpr int kMaxPresses = 4 * PartWiz::kMaxSteps;
+constexpr int kMaxPresses = 4 * WizardSession::kMaxPages;
 
 }  // namespace
 
@@ -234,39 +161,34 @@ WizardOutcome RunBuild(const QString& part, const BuildAnswers& answers) {
     // The scripted services in use (the command line prints their message boxes), else private
     // ones for the length of the run.
     ui::ScriptedScope scope(ui::ScriptedScope::Boxes::Shared);
-    PartWiz wiz;
+    WizardSession session;
     QStringList kept;
-    AnswerDialogs(scope.services(), wiz, answers.details, QString(), &kept);
-    Load(wiz, part);
+    AnswerDialogs(scope.services(), session, answers.details, QString(), &kept);
+    Load(session, part);
 
     std::set<long> seen;
     bool reachedEnd = false;
     for (int press = 0; press < kMaxPresses; ++press) {
-        if (wiz.Composed() || !wiz.Visible() || !wiz.CmdBackNext[1].Enabled)
+        if (session.State() == Stage::Composed || !session.Visible() || !session.CanGoForward())
             break;
-        PageScript page(wiz);
-        page.NoteShown(seen);
-        page.Answer(answers.choose, answers.typeIn);
-        const int16_t before = wiz.StepNo;
-        wiz.CmdBackNext_Click(1);
-        if (wiz.Composed()) {
+        NoteShown(session, seen);
+        Answer(session, answers.choose, answers.typeIn);
+        const int before = session.StepNo();
+        session.Forward();
+        // Refused: the wizard is back on the last page for a change of answer.
+        if (session.State() == Stage::Composed || session.State() == Stage::Refused) {
             reachedEnd = true;
             break;
         }
-        if (wiz.Refused()) {
-            // Refused: the wizard is back on the last page for a change of answer.
-            reachedEnd = true;
-            break;
-        }
-        if (!wiz.Visible() || wiz.StepNo <= before)
+        if (!session.Visible() || session.StepNo() <= before)
             break;
     }
     if (reachedEnd)
         CheckSeen(seen, answers);
-    WizardOutcome outcome = Outcome(wiz);
+    WizardOutcome outcome = Outcome(session);
     outcome.keptDetails = kept;
-    outcome.clamped = ClampedTypeIns(wiz, answers.typeIn);
-    wiz.Form_Unload();
+    outcome.clamped = ClampedTypeIns(session, answers.typeIn);
+    session.Unload();
     return outcome;
 }
 
@@ -277,19 +199,16 @@ DecodeOutcome RunDecode(const QString& part, const QString& entered,
     // ones for the length of the run.
     ui::ScriptedScope scope(ui::ScriptedScope::Boxes::Shared);
     ui::ScriptedServices& services = scope.services();
-    PartWiz wiz;
+    WizardSession session;
     const std::map<long, QStringList> noDetails;
-    AnswerDialogs(services, wiz, noDetails, entered);
-    Load(wiz, part);
+    AnswerDialogs(services, session, noDetails, entered);
+    Load(session, part);
 
     // The length the code dialog would allow.
-    int16_t width = 0;
-    if (!wiz.DetermineSuffixWidth(width))
-        throw BadSuffix{wiz.LabInst.Caption};
     int length = 0;
     try {
-        length = vb::CInt(wiz.WizRs->Fields(QStringLiteral("Switch")).ToDouble() +
-                          wiz.WizRs->Fields(QStringLiteral("SwitchDigits")).ToDouble() - 1);
+        if (!session.SuffixLength(length))
+            throw BadSuffix{session.Status()};
     } catch (const catalogue::EngineError& e) {
         throw BadSuffix{QStringLiteral("The \"SuffixWidth\" record of ") + part +
                         QStringLiteral(" cannot be read: ") + e.Description()};
@@ -297,7 +216,7 @@ DecodeOutcome RunDecode(const QString& part, const QString& entered,
     if (length < 0)
         throw BadSuffix{QStringLiteral("This product does not use a suffix code.")};
     const QString suffix = cutToLength && length > 0 ? entered.left(length) : entered;
-    AnswerDialogs(services, wiz, noDetails, suffix);
+    AnswerDialogs(services, session, noDetails, suffix);
     if (suffix.isEmpty())
         throw BadSuffix{QStringLiteral("No suffix was given; ") + part + QStringLiteral(" has") +
                         vb::Str(length) + QStringLiteral(" digits in the suffix.")};
@@ -309,8 +228,7 @@ DecodeOutcome RunDecode(const QString& part, const QString& entered,
                         vb::Str(length) + QStringLiteral(" digits in the suffix.")};
 
     std::set<long> seen;
-    wiz.BeforeDecipherPress = [&wiz, &seen] { PageScript(wiz).NoteShown(seen); };
-    const size_t boxesBefore = services.messageBoxes.size();
+    session.SetBeforeDecipherPress([&session, &seen] { NoteShown(session, seen); });
     // The comparison box is the run's result: the caller prints it, the services' printing does
     // not show it a second time.
     auto printBox = std::move(services.onMessageBox);
@@ -323,30 +241,30 @@ DecodeOutcome RunDecode(const QString& part, const QString& entered,
         std::function<void(const ui::ScriptedServices::MessageBoxCall&)>& print;
         ~RestorePrinting() { services.onMessageBox = std::move(print); }
     } restorePrinting{services, printBox};
-    wiz.CmdEnterCode_Click();
+    session.EnterCode();
 
     DecodeOutcome outcome;
     bool reachedEnd = false;
     for (int press = 0; press < kMaxPresses; ++press) {
-        if (wiz.Paused()) {
-            PageScript page(wiz);
-            page.NoteShown(seen);
-            page.Answer(choose, {});
-            wiz.CmdBackNext_Click(1);
+        const Stage stage = session.State();
+        if (stage == Stage::Paused) {
+            NoteShown(session, seen);
+            Answer(session, choose, {});
+            session.Forward();
             continue;
         }
-        if (wiz.Refused() && !outcome.finishedByHand && !choose.empty() && wiz.Visible()) {
-            PageScript page(wiz);
-            page.NoteShown(seen);
-            page.Answer(choose, {});
+        if (stage == Stage::Refused && !outcome.finishedByHand && !choose.empty() &&
+            session.Visible()) {
+            NoteShown(session, seen);
+            Answer(session, choose, {});
             outcome.finishedByHand = true;
-            wiz.CmdBackNext_Click(1);
+            session.Forward();
             continue;
         }
-        reachedEnd = wiz.Composed() || wiz.Refused();
+        reachedEnd = stage == Stage::Composed || stage == Stage::Refused;
         break;
     }
-    wiz.BeforeDecipherPress = nullptr;
+    session.SetBeforeDecipherPress(nullptr);
     if (reachedEnd) {
         BuildAnswers asked;
         asked.choose = choose;
@@ -354,134 +272,39 @@ DecodeOutcome RunDecode(const QString& part, const QString& entered,
     }
 
     outcome.part = part;
-    outcome.entered = wiz.EnteredSuffix;
-    outcome.hardWayCode = wiz.HardWayCode;
+    outcome.entered = session.EnteredSuffix();
+    outcome.hardWayCode = session.HardWayCode();
     // A run finished by hand still reports the comparison the decipher showed.
-    for (size_t i = boxesBefore; i < services.messageBoxes.size(); ++i) {
-        if (IsComparison(services.messageBoxes[i]))
-            outcome.message = services.messageBoxes[i].prompt;
-    }
-    outcome.rebuilt = Outcome(wiz);
+    if (const auto& comparison = session.Comparison())
+        outcome.message = comparison->text;
+    outcome.rebuilt = Outcome(session);
     if (records)
-        *records = ReadProductRecords(wiz, seen);
+        *records = session.ProductRecords(seen);
     outcome.same = outcome.rebuilt.composed && outcome.entered == outcome.rebuilt.suffix;
     outcome.notes = outcome.rebuilt.notes;
-    wiz.Form_Unload();
+    session.Unload();
     return outcome;
 }
 
 namespace {
 
-// The description and help text of a record of the loaded product.
-std::pair<QString, QString> RecordTexts(PartWiz& wiz, long record) {
-    try {
-        wiz.WizRs->FindFirst(QStringLiteral("SWRec = ") + QString::number(record));
-        if (!wiz.WizRs->NoMatch()) {
-            return {modsqg::FieldToText(wiz.WizRs->Fields(QStringLiteral("SWDesc"))),
-                    modsqg::FieldToText(wiz.WizRs->Fields(QStringLiteral("Helper")))};
-        }
-    } catch (const catalogue::EngineError&) {
-        // Shown without texts.
-    }
-    return {};
-}
-
-PageOption Option(PartWiz& wiz, long record, const QString& price, bool selected) {
-    PageOption option;
-    option.record = record;
-    std::tie(option.text, option.help) = RecordTexts(wiz, record);
-    option.price = price.trimmed();
-    option.selected = selected;
-    return option;
-}
-
-std::optional<PageGroup> ButtonGroup(PartWiz& wiz, const OptionGroup& shown) {
-    if (!shown.Frame.Visible)
-        return std::nullopt;
-    PageGroup group;
-    group.caption = shown.Frame.Caption;
-    for (size_t i = 0; i < shown.Buttons.size(); ++i) {
-        const ui::OptionButton& button = shown.Buttons[i];
-        if (button.Visible) {
-            group.options.push_back(Option(wiz, RecordAfterTab(button.Caption, 1),
-                                           shown.Prices[i].Caption, button.Value));
-        }
-    }
-    return group;
-}
-
-// The page on show. Reading the help texts moves the records' cursor, so this comes after the
-// last press.
-WizardPage Describe(PartWiz& wiz) {
-    WizardPage page;
-    page.step = wiz.StepNo;
-    page.description = wiz.Description.Caption;
-    page.basePrice = wiz.BasePrice.Caption;
-    page.status = wiz.LabInst.Caption;
-    page.menu = wiz.LabMenu.Visible ? wiz.LabMenu.Caption : QString();
-    page.help = wiz.Helper.Caption;
-    page.back = wiz.CmdBackNext[0].Enabled;
-    page.forward = wiz.CmdBackNext[1].Caption;
-    page.forwardEnabled = wiz.CmdBackNext[1].Enabled;
-    if (wiz.LstOpt.Visible) {
-        PageGroup list;
-        list.caption = wiz.LabListCap.Caption;
-        for (int i = 0; i < wiz.LstOpt.ListCount(); ++i) {
-            const QString& item = wiz.LstOpt.Items[i];
-            list.options.push_back(Option(wiz, RecordAfterTab(item, 2), item.section(kTab, 1, 1),
-                                          i == wiz.LstOpt.ListIndex));
-        }
-        page.list = std::move(list);
-    }
-    for (const OptionGroup& shown : wiz.Groups) {
-        if (auto group = ButtonGroup(wiz, shown))
-            page.groups.push_back(std::move(*group));
-    }
-    PageGroup checks;
-    for (size_t i = 0; i < wiz.Chk.size(); ++i) {
-        if (wiz.Chk[i].Visible) {
-            checks.options.push_back(Option(wiz, RecordAfterTab(wiz.Chk[i].Caption, 1),
-                                            wiz.ChkP[i].Caption, wiz.Chk[i].Value == 1));
-        }
-    }
-    if (!checks.options.empty())
-        page.checks = std::move(checks);
-    if (wiz.FrmTypeIn.Visible) {
-        PageTypeIn typeIn;
-        typeIn.record = RecordAfterTab(wiz.Chk[6].Caption, 1);
-        typeIn.caption = wiz.FrmTypeIn.Caption;
-        typeIn.text = RecordTexts(wiz, typeIn.record).first;
-        typeIn.minimum = wiz.TypeInMin;
-        typeIn.maximum = wiz.TypeInMax;
-        typeIn.value = wiz.TypeIn.Text;
-        page.typeIn = std::move(typeIn);
-    }
-    return page;
-}
-
 // Puts one page's answers into the controls on show.
-void ApplyAnswer(PartWiz& wiz, const PageAnswer& answer, int index) {
-    std::set<long> shown;
-    PageScript page(wiz);
-    page.NoteShown(shown);
+void ApplyAnswer(WizardSession& session, const PageAnswer& answer, int index) {
     for (long record : answer.choose) {
-        if (!shown.count(record)) {
-            throw BadAnswer{
-                index,
-                QStringLiteral("page %1 shows no record %2").arg(wiz.StepNo + 1).arg(record)};
+        if (!session.Shows(record)) {
+            throw BadAnswer{index, QStringLiteral("page %1 shows no record %2")
+                                       .arg(session.StepNo() + 1)
+                                       .arg(record)};
         }
     }
-    for (int i = 0; i < static_cast<int>(wiz.Chk.size()); ++i) {
-        if (wiz.Chk[static_cast<size_t>(i)].Visible)
-            wiz.Chk_Set(i, false);
-    }
-    page.Answer(answer.choose, {});
+    session.UntickChecks();
+    Answer(session, answer.choose, {});
     if (answer.typeIn) {
-        if (!wiz.FrmTypeIn.Visible) {
-            throw BadAnswer{index,
-                            QStringLiteral("page %1 has no number to type").arg(wiz.StepNo + 1)};
+        if (!session.TypeInRecord()) {
+            throw BadAnswer{index, QStringLiteral("page %1 has no number to type")
+                                       .arg(session.StepNo() + 1)};
         }
-        wiz.TypeIn_Set(QString::number(*answer.typeIn));
+        session.Type(*answer.typeIn);
     }
 }
 
@@ -492,26 +315,26 @@ PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answer
     // ones for the length of the run.
     ui::ScriptedScope scope(ui::ScriptedScope::Boxes::Shared);
     ui::ScriptedServices& services = scope.services();
-    PartWiz wiz;
+    WizardSession session;
     std::map<long, QStringList> details;
     for (const PageAnswer& answer : answers) {
         for (const auto& [record, texts] : answer.details)
             details[record] = texts;
     }
-    AnswerDialogs(services, wiz, details, QString());
+    AnswerDialogs(services, session, details, QString());
     // A calibration question without texts is cancelled, as the user would who cannot answer
     // it yet; the last press's first such question goes back to the client.
     bool lastPress = answers.empty();
     std::optional<CalibrationQuestion> question;
     services.defaultModal = [&, base = std::move(services.defaultModal)](ui::Form& form) {
         auto* ed = dynamic_cast<dialogs::dlgEd*>(&form);
-        if (!ed || details.count(wiz.CurrentSwRec())) {
+        if (!ed || details.count(session.CurrentRecord())) {
             base(form);
             return;
         }
         if (lastPress && !question) {
             CalibrationQuestion asked;
-            asked.record = wiz.CurrentSwRec();
+            asked.record = session.CurrentRecord();
             asked.title = ed->Caption;
             asked.prompt = ed->Message.Text;
             for (size_t i = 0; i < ed->GenImp.size(); ++i) {
@@ -524,22 +347,22 @@ PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answer
     };
 
     size_t boxesBefore = services.messageBoxes.size();
-    Load(wiz, part);
+    Load(session, part);
     std::map<long, long> typed;  // the numbers typed, by type-in record
     for (size_t i = 0; i < answers.size(); ++i) {
         const int index = static_cast<int>(i);
-        if (wiz.Composed() || !wiz.Visible() || !wiz.CmdBackNext[1].Enabled) {
+        if (session.State() == Stage::Composed || !session.Visible() || !session.CanGoForward()) {
             throw BadAnswer{
                 index, QStringLiteral("the wizard has no page left for answer %1").arg(index + 1)};
         }
-        ApplyAnswer(wiz, answers[i], index);
+        ApplyAnswer(session, answers[i], index);
         if (answers[i].typeIn)
-            typed[RecordAfterTab(wiz.Chk[kTypeInSlot].Caption, 1)] = *answers[i].typeIn;
+            typed[*session.TypeInRecord()] = *answers[i].typeIn;
         if (i + 1 == answers.size()) {
             lastPress = true;
             boxesBefore = services.messageBoxes.size();
         }
-        wiz.CmdBackNext_Click(1);
+        session.Forward();
     }
 
     PagesOutcome outcome;
@@ -549,20 +372,21 @@ PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answer
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         outcome.messages.push_back({box.title, text});
     }
-    if (wiz.Composed()) {
+    if (session.State() == Stage::Composed) {
         outcome.state = PagesOutcome::State::Result;
-        outcome.result = Outcome(wiz);
-        outcome.result.clamped = ClampedTypeIns(wiz, typed);
-    } else if (!wiz.Visible()) {
+        outcome.result = Outcome(session);
+        outcome.result.clamped = ClampedTypeIns(session, typed);
+    } else if (!session.Visible()) {
         outcome.state = PagesOutcome::State::Closed;
-        outcome.result = Outcome(wiz);
+        outcome.result = Outcome(session);
     } else {
         outcome.state = question ? PagesOutcome::State::Question : PagesOutcome::State::Page;
         outcome.question = std::move(question);
-        outcome.refused = !outcome.question && !answers.empty() && wiz.Refused();
-        outcome.page = Describe(wiz);
+        outcome.refused =
+            !outcome.question && !answers.empty() && session.State() == Stage::Refused;
+        outcome.page = session.Page();
     }
-    wiz.Form_Unload();
+    session.Unload();
     return outcome;
 }
 

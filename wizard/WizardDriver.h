@@ -1,6 +1,7 @@
 #pragma once
 
 #include "wizard/JsonWriter.h"
+#include "wizard/WizardSession.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,7 @@ struct WizardOutcome {
     QStringList lines;  // result lines as Copy puts them (without CR LF)
     QStringList notes;  // the non-empty notes
     QString status;     // the wizard's status line when the run ended
+    bool dataError = false;  // the status line says a fault of the wizard records
     // Calibration fields no --detail text answered, each "SWREC: label \"initial text\"".
     QStringList keptDetails;
     // The suffix positions composed as "?" (an unsettled double) and as "x" (unfilled).
@@ -121,45 +123,6 @@ struct PageAnswer {
     std::vector<long> choose;
     std::optional<long> typeIn;
     std::map<long, QStringList> details;
-};
-
-struct PageOption {
-    long record = 0;
-    QString text;   // the option's description
-    QString price;  // the price shown beside it; empty when none
-    QString help;   // the help text the window shows for it
-    bool selected = false;
-};
-
-struct PageGroup {
-    QString caption;
-    std::vector<PageOption> options;
-};
-
-struct PageTypeIn {
-    long record = 0;
-    QString caption;
-    QString text;
-    long minimum = 0;
-    long maximum = 0;
-    QString value;  // the number the box holds (the default, or what was typed before)
-};
-
-// The page on show, as the wizard window holds it.
-struct WizardPage {
-    int step = 0;         // 0 for the first page
-    QString description;  // the product's description
-    QString basePrice;    // "Base Price: ..." as the window shows it
-    QString status;       // the status line
-    QString menu;         // the functional grouping explanation of a first page, when shown
-    QString help;         // the help line
-    std::optional<PageGroup> list;
-    std::vector<PageGroup> groups;  // option buttons: one choice per group
-    std::optional<PageGroup> checks;
-    std::optional<PageTypeIn> typeIn;
-    bool back = false;  // Back is offered
-    QString forward;    // the forward button's caption ("Next >", "Finish")
-    bool forwardEnabled = true;
 };
 
 // A message box the wizard showed: its title (empty for the program's own) and text.

@@ -138,25 +138,6 @@ long Number(const QString& text) {
     return text.trimmed().toLong();
 }
 
-// A message the wizard shows only for a fault of the product's wizard records (a box, or the
-// status line it ends on).
-bool IsDataError(const QString& text, const QString& title = QString()) {
-    static const char* const kTexts[] = {"Error in Wizard Data", "Group has dot been filled",
-                                         "Wizard types '??T'", "SuffixWidth rec must have",
-                                         "Wizard detail error"};
-    static const char* const kTitles[] = {"Wizard Darta Error", "Wizard Data Error",
-                                          "Part wiz error"};
-    for (const char* start : kTexts) {
-        if (text.startsWith(QLatin1String(start)))
-            return true;
-    }
-    for (const char* start : kTitles) {
-        if (title.startsWith(QLatin1String(start)))
-            return true;
-    }
-    return false;
-}
-
 // An engine error the wizard reported to the user: its error handlers' Retry/Skip question
 // (titled "... Err: N") or the Retry/Cancel box of the page and load traps.
 bool IsEngineError(const ui::ScriptedServices::MessageBoxCall& box) {
@@ -183,11 +164,11 @@ void CheckAgreement(const std::vector<ui::ScriptedServices::MessageBoxCall>& box
             return;
     }
     for (const auto& box : boxes) {
-        if (IsDataError(box.prompt, box.title))
+        if (box.purpose == ui::Purpose::DataError)
             Disagreement("showed a data error", box.title + QStringLiteral(": ") + box.prompt);
     }
     for (const wizard::WizardOutcome* outcome : outcomes) {
-        if (IsDataError(outcome->status))
+        if (outcome->dataError)
             Disagreement("ended on a data error", outcome->status);
         if (!outcome->unsettled.empty()) {
             Disagreement("composed an unsettled double",

@@ -4,7 +4,7 @@
 #include "quote/QuoteCatalogue.h"
 #include "ui/Form.h"
 #include "ui/Services.h"
-#include "wizard/PartWiz.h"
+#include "wizard/WizardSession.h"
 
 namespace quote {
 
@@ -21,8 +21,9 @@ public:
     CodeAnswer(const CodeAnswer&) = delete;
     CodeAnswer& operator=(const CodeAnswer&) = delete;
 
-    int MsgBox(const QString& prompt, int buttons, const QString& title) override {
-        return inner_.MsgBox(prompt, buttons, title);
+    int MsgBox(const QString& prompt, int buttons, const QString& title,
+               ui::Purpose purpose) override {
+        return inner_.MsgBox(prompt, buttons, title, purpose);
     }
     void Beep() override { inner_.Beep(); }
     void ClipboardSetText(const QString& text) override { inner_.ClipboardSetText(text); }
@@ -31,7 +32,7 @@ public:
     void DoEvents() override { inner_.DoEvents(); }
     void ShowModal(ui::Form& form) override {
         auto* code = dynamic_cast<dialogs::dlgEd*>(&form);
-        if (!answered_ && code && code->Caption == QLatin1String("Reverse Order Code Wizard") &&
+        if (!answered_ && code && code->Asks == ui::Purpose::OrderCodeEntry &&
             !code->GenImp.empty()) {
             answered_ = true;
             form.Show();
@@ -51,30 +52,30 @@ private:
 }  // namespace
 
 std::optional<QuoteLine> EditThroughWizard(const QuoteLine& line) {
-    wizard::PartWiz wiz;
-    wiz.ResetWizard();
-    wiz.Part.Caption = line.part;
+    wizard::WizardSession wizard;
     {
         CodeAnswer answer(line.suffix);
         // The records load and page 0 is built before the window shows; the view's own
         // activation then finds the wizard activated.
-        wiz.Form_Activate();
-        if (wiz.LoadError || !wiz.WizRs || wiz.WizRs->RowCount() == 0) {
+        wizard.Load(line.part, /*show=*/false);
+        if (wizard.LoadError() || !wizard.HasRecords()) {
             ui::Toolkit().MsgBox(
                 line.part + QStringLiteral(" has no ordering details in the catalogue; the line "
                                            "cannot be edited in the order wizard."),
                 48, QString());
-            wiz.Form_Unload();
+            wizard.Unload();
             return std::nullopt;
         }
         if (!line.suffix.isEmpty())
-            wiz.CmdEnterCode_Click();
-        ui::Toolkit().ShowModal(wiz);
+            wizard.EnterCode();
+        ui::Toolkit().ShowModal(wizard.Window());
     }
     std::optional<QuoteLine> edited;
-    if (!wiz.Cancelled())
-        edited = LineFromWizard(wiz);
-    wiz.Form_Unload();
+    if (wizard.State() != wizard::Stage::Cancelled && wizard.Faults().isEmpty()) {
+        if (const auto result = wizard.Result())
+            edited = LineFromComposition(*result);
+    }
+    wizard.Unload();
     return edited;
 }
 

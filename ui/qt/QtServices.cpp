@@ -93,7 +93,7 @@ QtServices::~QtServices() {
     }
 }
 
-int QtServices::MsgBox(const QString& prompt, int buttons, const QString& title) {
+int QtServices::MsgBox(const QString& prompt, int buttons, const QString& title, Purpose) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title.isEmpty() ? QString::fromLatin1(kAppTitle) : title);
     box.setIcon(IconOf(buttons));

@@ -24,7 +24,8 @@ public:
     QtServices(const QtServices&) = delete;
     QtServices& operator=(const QtServices&) = delete;
 
-    int MsgBox(const QString& prompt, int buttons = 0, const QString& title = QString()) override;
+    int MsgBox(const QString& prompt, int buttons = 0, const QString& title = QString(),
+               Purpose purpose = Purpose::General) override;
     void Beep() override;
     void ClipboardSetText(const QString& text) override;
     void SetMousePointer(int pointer) override;
