@@ -1,7 +1,9 @@
 # The two commands of the README:
 #   make run   installs what is missing, builds, and opens the price list on the sample catalogue
 #   make test  installs what is missing, builds, and runs every test
-# Further targets: make test-sanitize (AddressSanitizer + UndefinedBehaviorSanitizer build),
+# Further targets: make check-format (the C++ files changed on this branch, or by the last commit
+# on main, are laid out as .clang-format says), make test-sanitize (AddressSanitizer +
+# UndefinedBehaviorSanitizer build),
 # make fuzz (libFuzzer targets built with clang, each run FUZZ_SECONDS over its corpus),
 # make bench (Release build, benchmarks on a generated large catalogue, then make bench-server:
 # zelt-server under load), make package (Release build, Debian packages in dist/), make format.
@@ -16,17 +18,18 @@ FUZZ_TARGETS = text criteria wizard
 # configured); Qt's window and offscreen platforms come with qt6-base-dev's libqt6gui6.
 PACKAGES = cmake g++ make pkg-config qt6-base-dev libsqlite3-dev libssl-dev mdbtools-dev \
            libglib2.0-dev zlib1g-dev fonts-dejavu-core python3
-# What the tests use besides: the web page in headless Chromium, PDF text read back, and the
-# validators of the installed files.
+# What the tests use besides: the web page in headless Chromium, PDF text read back, the
+# validators of the installed files, and the layout check of changed sources.
+FORMAT_PACKAGES = clang-format
 TEST_PACKAGES = python3-selenium chromium chromium-driver poppler-utils desktop-file-utils \
-                appstream systemd bash-completion lintian
+                appstream systemd bash-completion lintian $(FORMAT_PACKAGES)
 FUZZ_PACKAGES = clang-14 libclang-rt-14-dev
 # cpack's Debian generator: dpkg-shlibdeps finds the dependencies, file tells it the programs.
 PACKAGE_PACKAGES = dpkg-dev file
 BENCH_PACKAGES = wrk nginx-light curl
 SUDO = $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: deps build run test test-sanitize fuzz bench bench-server package format clean
+.PHONY: deps build run test check-format test-sanitize fuzz bench bench-server package format clean
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; done); \
@@ -47,6 +50,10 @@ run: build
 test: build
 	$(MAKE) deps PACKAGES="$(TEST_PACKAGES)"
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+check-format:
+	$(MAKE) deps PACKAGES="$(FORMAT_PACKAGES)"
+	.ci/check-format
 
 test-sanitize:
 	$(MAKE) test BUILD=build-sanitize CMAKE_FLAGS="-DZELT_SANITIZE=ON $(CMAKE_FLAGS)"

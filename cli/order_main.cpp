@@ -35,7 +35,8 @@ const char* const kUsage =
     "      (default 1,2).\n"
     "  detail PART\n"
     "      What the order button appends to the output pane for PART.\n"
-    "  build PART [--choose SWREC]... [--type-in SWREC=N]... [--detail SWREC=A[|B[|C]]]... [--json]\n"
+    "  build PART [--choose SWREC]... [--type-in SWREC=N]... [--detail SWREC=A[|B[|C]]]... "
+    "[--json]\n"
     "      Runs the order wizard from the first page, choosing the records named, and prints the\n"
     "      result lines as Copy puts them on the clipboard (or one JSON object).\n"
     "  decode PART SUFFIX [--choose SWREC]... [--json]\n"
@@ -142,24 +143,33 @@ int main(int argc, char** argv) {
     }
     using Runner = int (*)(const QStringList&);
     Runner run = nullptr;
-    if (command == QLatin1String("search")) run = cli::RunSearch;
-    else if (command == QLatin1String("guide")) run = cli::RunGuide;
-    else if (command == QLatin1String("detail")) run = cli::RunDetail;
-    else if (command == QLatin1String("build")) run = cli::RunBuild;
-    else if (command == QLatin1String("decode")) run = cli::RunDecode;
-    else if (command == QLatin1String("explain")) run = cli::RunExplain;
-    else if (command == QLatin1String("quote")) run = cli::RunQuote;
+    if (command == QLatin1String("search"))
+        run = cli::RunSearch;
+    else if (command == QLatin1String("guide"))
+        run = cli::RunGuide;
+    else if (command == QLatin1String("detail"))
+        run = cli::RunDetail;
+    else if (command == QLatin1String("build"))
+        run = cli::RunBuild;
+    else if (command == QLatin1String("decode"))
+        run = cli::RunDecode;
+    else if (command == QLatin1String("explain"))
+        run = cli::RunExplain;
+    else if (command == QLatin1String("quote"))
+        run = cli::RunQuote;
     if (!run && !version) {
         cli::PrintError(QStringLiteral("zelt-order: unknown command %1\n").arg(command) +
                         QString::fromLatin1(kUsage));
         return cli::kExitUsage;
     }
-    if (!dataChosen) dataFolder = modsqg::ChooseDataFolder(QString());
+    if (!dataChosen)
+        dataFolder = modsqg::ChooseDataFolder(QString());
 
     ui::ScriptedServices& services = cli::Services();
     ui::SetToolkit(&services);
     services.onMessageBox = [](const ui::ScriptedServices::MessageBoxCall& call) {
-        const QString title = call.title.isEmpty() ? QString::fromLatin1(ui::kAppTitle) : call.title;
+        const QString title =
+            call.title.isEmpty() ? QString::fromLatin1(ui::kAppTitle) : call.title;
         QString prompt = call.prompt;
         prompt.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         cli::PrintError(title + QStringLiteral(": ") + prompt);
@@ -168,7 +178,8 @@ int main(int argc, char** argv) {
     try {
         modsqg::OpenCatalogue(dataFolder);
     } catch (const catalogue::EngineError& e) {
-        cli::PrintError(QStringLiteral("zelt-order: error %1: %2").arg(e.Number()).arg(e.Description()));
+        cli::PrintError(
+            QStringLiteral("zelt-order: error %1: %2").arg(e.Number()).arg(e.Description()));
         return cli::kExitCatalogue;
     }
     if (version)
@@ -184,10 +195,13 @@ int main(int argc, char** argv) {
     } catch (const catalogue::EngineError& e) {
         // A file written over during the run fails in whatever way its torn pages do: name the
         // cause.
-        const catalogue::EngineError error = modsqg::CatalogueChangedInPlace()
-                                                 ? catalogue::CatalogueReplacedError(modsqg::DatabasePath)
-                                                 : e;
-        cli::PrintError(QStringLiteral("zelt-order: error %1: %2").arg(error.Number()).arg(error.Description()));
+        const catalogue::EngineError error =
+            modsqg::CatalogueChangedInPlace()
+                ? catalogue::CatalogueReplacedError(modsqg::DatabasePath)
+                : e;
+        cli::PrintError(QStringLiteral("zelt-order: error %1: %2")
+                            .arg(error.Number())
+                            .arg(error.Description()));
         status = cli::kExitCatalogue;
     }
     return cli::FinishOutput(QStringLiteral("zelt-order"), status);

@@ -41,8 +41,7 @@ QString PositionsJson(const analysis::Explanation& explanation);
 QString ExplanationJson(const analysis::Explanation& explanation);
 // The object a --json answer prints when the code cannot be deciphered or explained: part,
 // entered (when known) and error.
-QString ErrorJson(const QString& part, const std::optional<QString>& entered,
-                  const QString& error);
+QString ErrorJson(const QString& part, const std::optional<QString>& entered, const QString& error);
 
 // One line of a batch ("PART SUFFIX") deciphered, or the object saying why it could not be.
 struct BatchResult {

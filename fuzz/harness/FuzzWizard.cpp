@@ -198,9 +198,9 @@ void CheckAgreement(const std::vector<ui::ScriptedServices::MessageBoxCall>& box
 }
 
 long SwitchRecords(catalogue::Database& db) {
-    const std::unique_ptr<catalogue::Recordset> rs = db.OpenRecordset(
-        QStringLiteral("SELECT SWRec FROM ObPartsExtention WHERE Item = ?;"),
-        catalogue::dbOpenSnapshot, {kPart});
+    const std::unique_ptr<catalogue::Recordset> rs =
+        db.OpenRecordset(QStringLiteral("SELECT SWRec FROM ObPartsExtention WHERE Item = ?;"),
+                         catalogue::dbOpenSnapshot, {kPart});
     return rs->RowCount();
 }
 

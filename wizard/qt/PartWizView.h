@@ -54,7 +54,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-
 private:
     QWidget* FirstControl() const;
     void FocusFirstControl();
