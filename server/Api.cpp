@@ -23,6 +23,7 @@
 #include <algorithm>
 
 #include <exception>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -100,10 +101,12 @@ QString RowField(const QString& row, int n) {
     return field;
 }
 
-QString ProductRows(const ui::ListBox& list, int limit = kMaxSearchRows) {
+QString ProductRows(const ui::ListBox& list, int limit = std::numeric_limits<int>::max(),
+                    int offset = 0) {
     QStringList rows;
-    const int shown = std::min(limit, list.ListCount());
-    for (int i = 0; i < shown; ++i) {
+    const int end =
+        offset >= list.ListCount() ? offset : offset + std::min(limit, list.ListCount() - offset);
+    for (int i = offset; i < end; ++i) {
         const QString row = list.List(i);
         rows << JsonObject()
                     .Text(QStringLiteral("part"), RowField(row, 0))
@@ -264,7 +267,7 @@ void ShareSearchRows(Issue& issue, finder::qsg& form) {
 
 }  // namespace
 
-Reply Api::Search(const QString& text, int limit) {
+Reply Api::Search(const QString& text, int limit, int offset) {
     if (text.size() > kMaxQueryText)
         return ErrorReply(
             400, QStringLiteral("the search text is longer than %1 characters").arg(kMaxQueryText));
@@ -285,11 +288,12 @@ Reply Api::Search(const QString& text, int limit) {
             form.ReportStatus.Caption.clear();
             form.Filter.Text = text;
             form.Filter_Change();
-            return JsonReply(JsonObject()
-                                 .Raw(QStringLiteral("rows"), ProductRows(form.List1, limit))
-                                 .Number(QStringLiteral("total"), form.List1.ListCount())
-                                 .Text(QStringLiteral("status"), EmptyStatus(form, form.List1, {}))
-                                 .Json());
+            return JsonReply(
+                JsonObject()
+                    .Raw(QStringLiteral("rows"), ProductRows(form.List1, limit, offset))
+                    .Number(QStringLiteral("total"), form.List1.ListCount())
+                    .Text(QStringLiteral("status"), EmptyStatus(form, form.List1, {}))
+                    .Json());
         });
     });
 }
@@ -328,8 +332,20 @@ Reply Api::Guide(const QString& types, const QStringList& keys) {
             const QString statusBefore = form.ReportStatus.Caption;
             form.Form_Load();
             form.Form_Activate();
-            for (int step = 0; step < keys.size(); ++step)
+            static const char* const kStepNames[] = {"input", "function", "output"};
+            for (int step = 0; step < keys.size(); ++step) {
+                // A group the list does not show is said to be unknown, not clicked: the
+                // guide would answer with a status meant for its own window.
+                bool listed = false;
+                for (const QString& row : form.lstQSG[step].AllItems())
+                    listed = listed || modsqg::GetDelimitedPart(row, kTab, false) == keys[step];
+                if (!listed) {
+                    throw BadRequest{404,
+                                     QStringLiteral("there is no %1 group %2")
+                                         .arg(QString::fromLatin1(kStepNames[step]), keys[step])};
+                }
                 form.ClickGuideKey(step, keys[step]);
+            }
             const auto shownIndex = static_cast<int>(keys.size());
             const ui::ListBox& shown = form.lstQSG[shownIndex];
             QString rows;

@@ -46,7 +46,9 @@ constexpr qsizetype kMaxBatchLines = 1000;  // items of one decode batch
 constexpr qsizetype kMaxAnswers = 64;       // pages answered in one wizard request
 constexpr qsizetype kMaxDetailText = 1000;  // characters of one calibration text
 constexpr int kDefaultSearchRows = 200;     // rows of a search answer unless asked for more
-constexpr int kMaxSearchRows = 100000;
+// An answer's rows at most: a larger page costs every other request its time; a client pages
+// on with offset.
+constexpr int kMaxSearchRows = 500;
 // Bytes of query results kept for use again (a product's wizard records, guide lists).
 constexpr size_t kResultCacheBytes = 64u * 1024 * 1024;
 
@@ -95,8 +97,8 @@ public:
     // reloaded tells whether a new issue went into service.
     std::optional<QString> ReloadIfReplaced(bool& reloaded);
 
-    // At most `limit` rows; `total` tells how many the search found.
-    Reply Search(const QString& text, int limit = kDefaultSearchRows);
+    // At most `limit` rows from the `offset`th on; `total` tells how many the search found.
+    Reply Search(const QString& text, int limit = kDefaultSearchRows, int offset = 0);
     // keys: input, function and output group numbers, as far as chosen.
     Reply Guide(const QString& types, const QStringList& keys);
     Reply Part(const QString& part);

@@ -155,8 +155,8 @@ std::string Metrics::Text() const {
                std::to_string(key.second) + "\"} " + std::to_string(count) + "\n";
     }
     out +=
-        "# HELP zelt_http_request_duration_seconds Time from a request's routing to its "
-        "answer, by endpoint.\n";
+        "# HELP zelt_http_request_duration_seconds Time from a request's first byte (a new "
+        "connection's accept) to its answer, by endpoint.\n";
     out += "# TYPE zelt_http_request_duration_seconds histogram\n";
     for (const auto& [endpoint, histogram] : latency_) {
         const std::string label =
@@ -171,6 +171,22 @@ std::string Metrics::Text() const {
         out += "zelt_http_request_duration_seconds_count{endpoint=\"" + endpoint + "\"} " +
                std::to_string(histogram.count) + "\n";
     }
+    return out;
+}
+
+std::string Metrics::GaugeText(long connections, long inFlight, long queued) {
+    std::string out;
+    out += "# HELP zelt_http_connections_open Client connections open.\n";
+    out += "# TYPE zelt_http_connections_open gauge\n";
+    out += "zelt_http_connections_open " + std::to_string(connections) + "\n";
+    out +=
+        "# HELP zelt_http_requests_in_flight Requests being answered by the catalogue "
+        "logic.\n";
+    out += "# TYPE zelt_http_requests_in_flight gauge\n";
+    out += "zelt_http_requests_in_flight " + std::to_string(inFlight) + "\n";
+    out += "# HELP zelt_http_requests_queued Requests waiting for the catalogue logic.\n";
+    out += "# TYPE zelt_http_requests_queued gauge\n";
+    out += "zelt_http_requests_queued " + std::to_string(queued) + "\n";
     return out;
 }
 

@@ -18,6 +18,9 @@ public:
     // Requests that ended before reaching an endpoint (bad path, body too large).
     void RecordUnrouted(int status);
     std::string Text() const;
+    // The transport's gauges at this moment: connections open, requests being answered and
+    // requests waiting for a worker.
+    static std::string GaugeText(long connections, long inFlight, long queued);
     // The program's version and the process's own figures (memory, CPU time, open files, start
     // time) in the usual names, read from /proc when asked.
     static std::string ProcessText();

@@ -2,25 +2,25 @@
 
 #include "server/Json.h"
 
+#include <QCryptographicHash>
 #include <QFile>
+
+#include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
-#include <optional>
 
 namespace server {
 
 namespace {
-
-constexpr size_t kMaxBody = 1024 * 1024;
 
 // A strict policy: the page's own files only, no inline script or style, no framing.
 const char* const kContentSecurityPolicy =
     "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
     "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
-// Connections served at once; a connection beyond them waits for one to end.
-constexpr size_t kConnectionThreads = 64;
+// Answers shorter than this gain too little from compression to be worth the time.
+constexpr size_t kMinCompressed = 256;
 
 std::string Resource(const QString& name) {
     QFile file(QStringLiteral(":/web/") + name);
@@ -43,13 +43,21 @@ QString ErrorText(int status) {
             return QStringLiteral("the request body is larger than 1 MB");
         case 414:
             return QStringLiteral("the address is too long");
+        case 431:
+            return QStringLiteral("the request's headers are too many or too large");
+        case 501:
+            return QStringLiteral("the request's transfer coding is not supported");
+        case 503:
+            return QStringLiteral("the server is busy; try again in a moment");
+        case 505:
+            return QStringLiteral("the HTTP version is not supported");
         default:
             return QStringLiteral("HTTP error %1").arg(status);
     }
 }
 
-QString Param(const httplib::Request& request, const char* name) {
-    return QString::fromStdString(request.get_param_value(name));
+QString Param(const http::Request& request, const char* name) {
+    return QString::fromStdString(request.Param(name));
 }
 
 std::string Quoted(const QString& text) {
@@ -75,231 +83,352 @@ std::string CatalogueInfo(const Issue& issue) {
            Quoted(issue.sha256) + "\"} 1\n";
 }
 
-// The request's start, from its routing on (each request is handled on one thread).
-thread_local std::optional<std::chrono::steady_clock::time_point> requestStart;
+http::Response FromReply(const Reply& reply) {
+    http::Response response;
+    response.status = reply.status;
+    response.body = reply.body;
+    response.SetHeader("Content-Type", reply.contentType);
+    return response;
+}
+
+double SecondsSince(http::Clock::time_point start) {
+    return std::chrono::duration<double>(http::Clock::now() - start).count();
+}
+
+// Whether Accept-Encoding names gzip (or *) without q=0.
+bool AcceptsGzip(const std::string& header) {
+    size_t from = 0;
+    while (from <= header.size()) {
+        const size_t comma = header.find(',', from);
+        std::string item =
+            header.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        from = comma == std::string::npos ? header.size() + 1 : comma + 1;
+        std::string coding;
+        std::string rest;
+        const size_t semicolon = item.find(';');
+        for (const char c : item.substr(0, semicolon)) {
+            if (c != ' ' && c != '\t')
+                coding += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        if (coding != "gzip" && coding != "*")
+            continue;
+        if (semicolon != std::string::npos) {
+            for (const char c : item.substr(semicolon + 1)) {
+                if (c != ' ' && c != '\t')
+                    rest += c;
+            }
+            if (rest == "q=0" || rest == "q=0.0" || rest == "q=0.00" || rest == "q=0.000")
+                continue;
+        }
+        return true;
+    }
+    return false;
+}
+
+bool Compressible(const std::string& type) {
+    return type.rfind("application/json", 0) == 0 || type.rfind("application/x-ndjson", 0) == 0 ||
+           type.rfind("text/", 0) == 0 || type.rfind("image/svg+xml", 0) == 0;
+}
+
+// The body in gzip's form, or false when zlib fails (the body is then sent as it is).
+bool Gzip(const std::string& body, std::string& out) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK) {
+        return false;
+    }
+    out.resize(deflateBound(&stream, static_cast<uLong>(body.size())) + 32);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+    stream.avail_in = static_cast<uInt>(body.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return result == Z_STREAM_END;
+}
 
 }  // namespace
 
-void SetUpRoutes(httplib::Server& http, Api& api, Metrics& metrics, AccessLog& accessLog,
-                 const std::string& allowOrigin) {
-    http.new_task_queue = [] { return new httplib::ThreadPool(kConnectionThreads); };
-    http.set_payload_max_length(kMaxBody);
-    // An answer goes out as soon as it is written: without this, the header and the body of a
-    // larger answer wait for the client's delayed acknowledgement (some 40 ms each).
-    http.set_tcp_nodelay(true);
-    // A client that stops sending or reading is dropped after a few seconds.
-    http.set_read_timeout(5, 0);
-    http.set_write_timeout(5, 0);
-    http.set_keep_alive_timeout(5);
-    http.set_keep_alive_max_count(1000);
-    http.set_default_headers({{"Content-Security-Policy", kContentSecurityPolicy},
-                              {"X-Content-Type-Options", "nosniff"},
-                              {"X-Frame-Options", "DENY"},
-                              {"Referrer-Policy", "no-referrer"},
-                              {"Cache-Control", "no-store"}});
-    // Every answer, the library's own errors included, is logged once it is written.
-    http.set_logger(
-        [&accessLog](const httplib::Request& request, const httplib::Response& response) {
-            double seconds = 0;
-            if (requestStart) {
-                seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - *requestStart)
-                        .count();
-            }
-            requestStart.reset();
-            accessLog.Write(request.method, request.path, response.status, response.body.size(),
-                            seconds);
-        });
+Routes::Routes(Api& api, Metrics& metrics, AccessLog& accessLog, std::string allowOrigin,
+               const http::Gauges& gauges)
+    : api_(api),
+      metrics_(metrics),
+      accessLog_(accessLog),
+      allowOrigin_(std::move(allowOrigin)),
+      gauges_(gauges) {
+    AddFile("/app.js", QStringLiteral("app.js"), "text/javascript; charset=utf-8");
+    AddFile("/style.css", QStringLiteral("style.css"), "text/css; charset=utf-8");
+    AddFile("/favicon.svg", QStringLiteral("favicon.svg"), "image/svg+xml");
+    AddFile("/favicon.ico", QStringLiteral("favicon.png"), "image/png");
+    AddFile("/", QStringLiteral("index.html"), "text/html; charset=utf-8");
 
-    auto allowCors = [allowOrigin = allowOrigin](const httplib::Request& request,
-                                                 httplib::Response& response) {
-        if (allowOrigin.empty() || request.get_header_value("Origin") != allowOrigin)
-            return false;
-        response.set_header("Access-Control-Allow-Origin", allowOrigin);
-        response.set_header("Vary", "Origin");
-        return true;
-    };
-
-    using Handler = std::function<Reply(const httplib::Request&, const std::string& body)>;
-    auto answer = [&metrics, allowCors](const std::string& endpoint, const Handler& handler,
-                                        const httplib::Request& request, const std::string& body,
-                                        httplib::Response& response) {
-        const auto start = std::chrono::steady_clock::now();
+    Add("GET", "/healthz", "healthz", true, [this](const http::Request&) {
+        const auto issue = api_.Current();
         Reply reply;
-        try {
-            reply = handler(request, body);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "zelt-server: %s %s: %s\n", request.method.c_str(),
-                         request.path.c_str(), e.what());
-            reply = ErrorReply(500, QStringLiteral("internal error"));
+        reply.body = JsonObject()
+                         .Text(QStringLiteral("status"), QStringLiteral("ok"))
+                         .Raw(QStringLiteral("catalogue"),
+                              JsonObject()
+                                  .Text(QStringLiteral("issue"), issue->name)
+                                  .Text(QStringLiteral("modified"), issue->modified)
+                                  .Text(QStringLiteral("sha256"), issue->sha256)
+                                  .Json())
+                         .Json()
+                         .toStdString();
+        return FromReply(reply);
+    });
+    Add("GET", "/metrics", "metrics", true, [this](const http::Request&) {
+        Reply reply;
+        reply.body = metrics_.Text() +
+                     Metrics::GaugeText(gauges_.connections.load(), gauges_.inFlight.load(),
+                                        gauges_.queued.load()) +
+                     CatalogueInfo(*api_.Current()) + Metrics::ProcessText();
+        reply.contentType = "text/plain; version=0.0.4; charset=utf-8";
+        return FromReply(reply);
+    });
+    Add("GET", "/api/search", "search", false, [this](const http::Request& request) {
+        if (!request.HasParam("q"))
+            return FromReply(ErrorReply(400, QStringLiteral("the search text q is needed")));
+        int limit = kDefaultSearchRows;
+        if (request.HasParam("limit")) {
+            bool ok = false;
+            limit = Param(request, "limit").toInt(&ok);
+            if (!ok || limit < 1 || limit > kMaxSearchRows) {
+                return FromReply(ErrorReply(
+                    400, QStringLiteral("limit takes a number from 1 to %1").arg(kMaxSearchRows)));
+            }
         }
-        response.status = reply.status;
-        response.set_content(reply.body, reply.contentType.c_str());
-        allowCors(request, response);
-        metrics.Record(
-            endpoint, reply.status,
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    };
-    auto route = [answer](std::string endpoint, Handler handler) {
-        return [answer, endpoint = std::move(endpoint), handler = std::move(handler)](
-                   const httplib::Request& request, httplib::Response& response) {
-            answer(endpoint, handler, request, std::string(), response);
-        };
-    };
-    // A body is read here, whatever its Content-Type says: the library would otherwise read a
-    // form-encoded body as parameters, with a limit of its own far below the server's.
-    auto routeBody = [answer, &metrics](std::string endpoint, Handler handler) {
-        return [answer, &metrics, endpoint = std::move(endpoint), handler = std::move(handler)](
-                   const httplib::Request& request, httplib::Response& response,
-                   const httplib::ContentReader& reader) {
-            std::string body;
-            bool tooLarge = false;
-            const bool read = reader([&](const char* data, size_t length) {
-                if (body.size() + length > kMaxBody) {
-                    tooLarge = true;
-                    return false;
-                }
-                body.append(data, length);
-                return true;
-            });
-            if (!read || tooLarge) {
-                const int status = tooLarge || response.status == 413 ? 413 : 400;
-                const Reply reply = ErrorReply(status, ErrorText(status));
-                response.status = reply.status;
-                response.set_content(reply.body, reply.contentType.c_str());
-                metrics.RecordUnrouted(reply.status);
-                return;
+        int offset = 0;
+        if (request.HasParam("offset")) {
+            bool ok = false;
+            offset = Param(request, "offset").toInt(&ok);
+            if (!ok || offset < 0) {
+                return FromReply(
+                    ErrorReply(400, QStringLiteral("offset takes a whole number from 0")));
             }
-            answer(endpoint, handler, request, body, response);
-        };
-    };
-    auto page = [&route](const char* file, const char* type) {
-        Reply reply;
-        reply.body = Resource(QString::fromLatin1(file));
-        reply.contentType = type;
-        return route("page",
-                     [reply](const httplib::Request&, const std::string&) { return reply; });
-    };
+        }
+        return FromReply(api_.Search(Param(request, "q"), limit, offset));
+    });
+    Add("GET", "/api/guide", "guide", false, [this](const http::Request& request) {
+        QStringList keys;
+        for (const char* name : {"input", "function", "output"}) {
+            if (!request.HasParam(name))
+                break;
+            keys << Param(request, name);
+        }
+        for (const char* name : {"function", "output"}) {
+            if (request.HasParam(name) && keys.size() < (name[0] == 'f' ? 2 : 3)) {
+                return FromReply(ErrorReply(
+                    400,
+                    QStringLiteral("%1 needs the steps before it").arg(QString::fromLatin1(name))));
+            }
+        }
+        const QString types =
+            request.HasParam("types") ? Param(request, "types") : QStringLiteral("1,2");
+        return FromReply(api_.Guide(types, keys));
+    });
+    Add("GET", R"(/api/parts/(.+))", "parts", false, [this](const http::Request& request) {
+        return FromReply(api_.Part(QString::fromStdString(request.matches.at(0))));
+    });
+    Add("POST", R"(/api/wizard/(.+))", "wizard", false, [this](const http::Request& request) {
+        return FromReply(api_.Wizard(QString::fromStdString(request.matches.at(0)),
+                                     QByteArray::fromStdString(request.body)));
+    });
+    Add("POST", "/api/decode", "decode", false, [this](const http::Request& request) {
+        return FromReply(api_.Decode(QByteArray::fromStdString(request.body)));
+    });
+    Add("POST", "/api/decode/batch", "decode_batch", false, [this](const http::Request& request) {
+        return FromReply(api_.DecodeBatch(QByteArray::fromStdString(request.body)));
+    });
+    Add("OPTIONS", R"(/api/.*)", "preflight", true, [this](const http::Request& request) {
+        http::Response response;
+        if (allowOrigin_.empty() || request.Header("Origin") != allowOrigin_) {
+            response.status = 403;
+            response.body = "{\"error\":\"cross-origin requests are not allowed\"}";
+            response.SetHeader("Content-Type", "application/json; charset=utf-8");
+            return response;
+        }
+        response.status = 204;
+        response.SetHeader("Access-Control-Allow-Methods", "GET, POST");
+        response.SetHeader("Access-Control-Allow-Headers", "Content-Type");
+        response.SetHeader("Access-Control-Max-Age", "600");
+        return response;
+    });
+}
 
+void Routes::Add(std::string method, const char* pattern, std::string endpoint, bool quick,
+                 Handler handler) {
+    routes_.push_back(Route{std::move(method), std::regex(pattern), std::move(endpoint), quick,
+                            std::move(handler)});
+}
+
+void Routes::AddFile(const char* path, const QString& resource, const char* type) {
+    File file;
+    file.body = Resource(resource);
+    file.type = type;
+    if (resource == QLatin1String("index.html")) {
+        // The page asks for its script and style by addresses that change with their content,
+        // so a browser may keep them for good and still never run an old script.
+        for (const char* name : {"app.js", "style.css"}) {
+            const QByteArray digest = QCryptographicHash::hash(
+                QByteArray::fromStdString(Resource(QString::fromLatin1(name))),
+                QCryptographicHash::Sha256);
+            const std::string versioned =
+                std::string(name) + "?v=" + digest.toHex().left(16).toStdString();
+            for (const char* attribute : {"href=\"", "src=\""}) {
+                const std::string from = std::string(attribute) + name + "\"";
+                const size_t at = file.body.find(from);
+                if (at != std::string::npos)
+                    file.body.replace(at, from.size(), std::string(attribute) + versioned + "\"");
+            }
+        }
+    }
+    const QByteArray digest =
+        QCryptographicHash::hash(QByteArray::fromStdString(file.body), QCryptographicHash::Sha256);
+    file.etag = "\"" + digest.toHex().left(32).toStdString() + "\"";
+    const std::string ownVersion =
+        QCryptographicHash::hash(QByteArray::fromStdString(Resource(resource)),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .left(16)
+            .toStdString();
+    Add("GET", path, "page", true, [file, ownVersion](const http::Request& request) {
+        http::Response response;
+        response.SetHeader("ETag", file.etag);
+        // Immutable only at the versioned address the page uses; the plain one is checked
+        // each time (a cheap 304 when it has not changed).
+        response.SetHeader("Cache-Control", request.Param("v") == ownVersion
+                                                ? "public, max-age=31536000, immutable"
+                                                : "no-cache");
+        const std::string known = request.Header("If-None-Match");
+        if (known == file.etag || known == "W/" + file.etag) {
+            response.status = 304;
+            return response;
+        }
+        response.body = file.body;
+        response.SetHeader("Content-Type", file.type);
+        return response;
+    });
+}
+
+const Routes::Route* Routes::Find(const http::Request& request, std::string& allowed) const {
+    const std::string method = request.method == "HEAD" ? "GET" : request.method;
+    const Route* found = nullptr;
+    bool preflight = false;
+    for (const Route& route : routes_) {
+        std::smatch match;
+        if (!std::regex_match(request.path, match, route.pattern))
+            continue;
+        if (route.method == method) {
+            if (!found)
+                found = &route;
+        } else if (route.method == "OPTIONS") {
+            // Every API path takes a preflight: that alone does not make a path known.
+            preflight = true;
+        } else if (allowed.find(route.method) == std::string::npos) {
+            allowed += (allowed.empty() ? "" : ", ") + route.method;
+            if (route.method == "GET")
+                allowed += ", HEAD";
+        }
+    }
+    if (!allowed.empty() && preflight)
+        allowed += ", OPTIONS";
+    return found;
+}
+
+bool Routes::Quick(const http::Request& request) const {
+    std::string allowed;
+    const Route* route = Find(request, allowed);
+    return !route || route->quick;
+}
+
+http::Response Routes::Handle(http::Request& request) {
+    http::Response response;
     // Query texts over the limit are refused before any endpoint reads them.
-    http.set_pre_routing_handler(
-        [&metrics](const httplib::Request& request, httplib::Response& response) {
-            requestStart = std::chrono::steady_clock::now();
-            for (const auto& [name, value] : request.params) {
-                if (QString::fromStdString(value).size() > kMaxQueryText) {
-                    const Reply reply = ErrorReply(
-                        400, QStringLiteral("the query text \"%1\" is longer than %2 characters")
-                                 .arg(QString::fromStdString(name))
-                                 .arg(kMaxQueryText));
-                    response.status = reply.status;
-                    response.set_content(reply.body, reply.contentType.c_str());
-                    metrics.RecordUnrouted(reply.status);
-                    return httplib::Server::HandlerResponse::Handled;
-                }
-            }
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-    // Errors the library answers itself (no such path, body too large, bad request line) get
-    // the API's error object too.
-    http.set_error_handler(httplib::Server::HandlerWithResponse(
-        [&metrics](const httplib::Request&, httplib::Response& response) {
-            if (!response.body.empty())
-                return httplib::Server::HandlerResponse::Unhandled;
-            metrics.RecordUnrouted(response.status);
-            const Reply reply = ErrorReply(response.status, ErrorText(response.status));
-            response.set_content(reply.body, reply.contentType.c_str());
-            return httplib::Server::HandlerResponse::Handled;
-        }));
+    for (const auto& [name, value] : request.params) {
+        if (QString::fromStdString(value).size() > kMaxQueryText) {
+            response = FromReply(
+                ErrorReply(400, QStringLiteral("the query text \"%1\" is longer than %2 characters")
+                                    .arg(QString::fromStdString(name))
+                                    .arg(kMaxQueryText)));
+            metrics_.RecordUnrouted(response.status);
+            Finish(request, response);
+            return response;
+        }
+    }
+    std::string allowed;
+    const Route* route = Find(request, allowed);
+    if (!route) {
+        const int status = allowed.empty() ? 404 : 405;
+        response = FromReply(ErrorReply(status, ErrorText(status)));
+        if (status == 405)
+            response.SetHeader("Allow", allowed);
+        metrics_.RecordUnrouted(status);
+        Finish(request, response);
+        return response;
+    }
+    std::smatch match;
+    std::regex_match(request.path, match, route->pattern);
+    request.matches.clear();
+    for (size_t i = 1; i < match.size(); ++i)
+        request.matches.push_back(match[i].str());
+    try {
+        response = route->handler(request);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zelt-server: %s %s: %s\n", request.method.c_str(),
+                     request.path.c_str(), e.what());
+        response = FromReply(ErrorReply(500, QStringLiteral("internal error")));
+    }
+    // From the request's first byte (a new connection's: from its accept), so that time spent
+    // waiting for a handler shows too.
+    metrics_.Record(route->endpoint, response.status, SecondsSince(request.start));
+    Finish(request, response);
+    return response;
+}
 
-    http.Get("/", page("index.html", "text/html; charset=utf-8"));
-    http.Get("/app.js", page("app.js", "text/javascript; charset=utf-8"));
-    http.Get("/style.css", page("style.css", "text/css; charset=utf-8"));
-    http.Get("/healthz", route("healthz", [&api](const httplib::Request&, const std::string&) {
-                 const auto issue = api.Current();
-                 Reply reply;
-                 reply.body = JsonObject()
-                                  .Text(QStringLiteral("status"), QStringLiteral("ok"))
-                                  .Raw(QStringLiteral("catalogue"),
-                                       JsonObject()
-                                           .Text(QStringLiteral("issue"), issue->name)
-                                           .Text(QStringLiteral("modified"), issue->modified)
-                                           .Text(QStringLiteral("sha256"), issue->sha256)
-                                           .Json())
-                                  .Json()
-                                  .toStdString();
-                 return reply;
-             }));
-    http.Get(
-        "/metrics", route("metrics", [&metrics, &api](const httplib::Request&, const std::string&) {
-            Reply reply;
-            reply.body = metrics.Text() + CatalogueInfo(*api.Current()) + Metrics::ProcessText();
-            reply.contentType = "text/plain; version=0.0.4; charset=utf-8";
-            return reply;
-        }));
-    http.Get(
-        "/api/search", route("search", [&api](const httplib::Request& request, const std::string&) {
-            if (!request.has_param("q"))
-                return ErrorReply(400, QStringLiteral("the search text q is needed"));
-            int limit = kDefaultSearchRows;
-            if (request.has_param("limit")) {
-                bool ok = false;
-                limit = Param(request, "limit").toInt(&ok);
-                if (!ok || limit < 1 || limit > kMaxSearchRows) {
-                    return ErrorReply(
-                        400,
-                        QStringLiteral("limit takes a number from 1 to %1").arg(kMaxSearchRows));
-                }
-            }
-            return api.Search(Param(request, "q"), limit);
-        }));
-    http.Get("/api/guide",
-             route("guide", [&api](const httplib::Request& request, const std::string&) {
-                 QStringList keys;
-                 for (const char* name : {"input", "function", "output"}) {
-                     if (!request.has_param(name))
-                         break;
-                     keys << Param(request, name);
-                 }
-                 for (const char* name : {"function", "output"}) {
-                     if (request.has_param(name) && keys.size() < (name[0] == 'f' ? 2 : 3)) {
-                         return ErrorReply(400, QStringLiteral("%1 needs the steps before it")
-                                                    .arg(QString::fromLatin1(name)));
-                     }
-                 }
-                 const QString types =
-                     request.has_param("types") ? Param(request, "types") : QStringLiteral("1,2");
-                 return api.Guide(types, keys);
-             }));
-    http.Get(R"(/api/parts/(.+))",
-             route("parts", [&api](const httplib::Request& request, const std::string&) {
-                 return api.Part(QString::fromStdString(request.matches[1].str()));
-             }));
-    http.Post(R"(/api/wizard/(.+))",
-              routeBody("wizard", [&api](const httplib::Request& request, const std::string& body) {
-                  return api.Wizard(QString::fromStdString(request.matches[1].str()),
-                                    QByteArray::fromStdString(body));
-              }));
-    http.Post("/api/decode",
-              routeBody("decode", [&api](const httplib::Request&, const std::string& body) {
-                  return api.Decode(QByteArray::fromStdString(body));
-              }));
-    http.Post("/api/decode/batch",
-              routeBody("decode_batch", [&api](const httplib::Request&, const std::string& body) {
-                  return api.DecodeBatch(QByteArray::fromStdString(body));
-              }));
-    http.Options(
-        R"(/api/.*)", [allowCors](const httplib::Request& request, httplib::Response& response) {
-            if (!allowCors(request, response)) {
-                response.status = 403;
-                response.set_content("{\"error\":\"cross-origin requests are not allowed\"}",
-                                     "application/json; charset=utf-8");
-                return;
-            }
-            response.status = 204;
-            response.set_header("Access-Control-Allow-Methods", "GET, POST");
-            response.set_header("Access-Control-Allow-Headers", "Content-Type");
-            response.set_header("Access-Control-Max-Age", "600");
-        });
+http::Response Routes::Refusal(const http::Request& request, int status) {
+    http::Response response = FromReply(ErrorReply(status, ErrorText(status)));
+    metrics_.RecordUnrouted(status);
+    Finish(request, response);
+    return response;
+}
+
+void Routes::Finish(const http::Request& request, http::Response& response) const {
+    for (const auto& [name, value] :
+         {std::pair<const char*, const char*>{"Content-Security-Policy", kContentSecurityPolicy},
+          {"X-Content-Type-Options", "nosniff"},
+          {"X-Frame-Options", "DENY"},
+          {"Referrer-Policy", "no-referrer"},
+          {"Cache-Control", "no-store"}}) {
+        if (!response.HasHeader(name))
+            response.SetHeader(name, value);
+    }
+    if (!allowOrigin_.empty() && request.Header("Origin") == allowOrigin_) {
+        response.SetHeader("Access-Control-Allow-Origin", allowOrigin_);
+        response.SetHeader("Vary", "Origin");
+    }
+    const std::string type = response.Header("Content-Type");
+    if (!Compressible(type))
+        return;
+    const std::string vary = response.Header("Vary");
+    response.SetHeader("Vary", vary.empty() ? "Accept-Encoding" : vary + ", Accept-Encoding");
+    if (response.body.size() < kMinCompressed || !AcceptsGzip(request.Header("Accept-Encoding")))
+        return;
+    std::string compressed;
+    if (!Gzip(response.body, compressed) || compressed.size() >= response.body.size())
+        return;
+    response.body.swap(compressed);
+    response.SetHeader("Content-Encoding", "gzip");
+    // A weak validator: the same content in another encoding.
+    const std::string etag = response.Header("ETag");
+    if (!etag.empty())
+        response.SetHeader("ETag", "W/" + etag);
+}
+
+void Routes::Log(const http::Request& request, const http::Response& response) {
+    accessLog_.Write(request.method, request.path, response.status, response.body.size(),
+                     SecondsSince(request.start));
 }
 
 }  // namespace server

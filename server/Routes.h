@@ -1,18 +1,65 @@
 #pragma once
 
 #include "server/Api.h"
+#include "server/HttpMessage.h"
+#include "server/HttpServer.h"
 #include "server/Metrics.h"
 
-#include <httplib.h>
-
+#include <functional>
+#include <regex>
 #include <string>
+#include <vector>
 
 namespace server {
 
-// Sets up the server's limits, safety headers and access log, and routes the page, the API,
-// /healthz and /metrics to their handlers. allowOrigin, when not empty, is the one origin whose
-// pages may call the API.
-void SetUpRoutes(httplib::Server& http, Api& api, Metrics& metrics, AccessLog& accessLog,
-                 const std::string& allowOrigin);
+// The page, the API, /healthz and /metrics by method and path, with what every answer carries:
+// the safety headers, the one origin allowed to call the API, compression for a client that
+// accepts it, an entry in the access log and the metrics.
+class Routes final {
+public:
+    // allowOrigin, when not empty, is the one origin whose pages may call the API; gauges are
+    // the transport's, shown in /metrics.
+    Routes(Api& api, Metrics& metrics, AccessLog& accessLog, std::string allowOrigin,
+           const http::Gauges& gauges);
+    Routes(const Routes&) = delete;
+    Routes& operator=(const Routes&) = delete;
+
+    http::Response Handle(http::Request& request);
+    // Whether a request is answered without the catalogue (the page's files, /healthz, /metrics,
+    // preflights and errors), so the transport need not queue it.
+    bool Quick(const http::Request& request) const;
+    // The transport's own refusals, as an error object like the API's.
+    http::Response Refusal(const http::Request& request, int status);
+    void Log(const http::Request& request, const http::Response& response);
+
+private:
+    using Handler = std::function<http::Response(const http::Request&)>;
+    struct Route {
+        std::string method;
+        std::regex pattern;
+        std::string endpoint;  // its name in the metrics
+        bool quick;
+        Handler handler;
+    };
+    struct File {
+        std::string body;
+        std::string type;
+        std::string etag;
+        bool immutable;  // asked for by a versioned address, so its content never changes
+    };
+
+    void Add(std::string method, const char* pattern, std::string endpoint, bool quick,
+             Handler handler);
+    void AddFile(const char* path, const QString& resource, const char* type);
+    const Route* Find(const http::Request& request, std::string& allowed) const;
+    void Finish(const http::Request& request, http::Response& response) const;
+
+    Api& api_;
+    Metrics& metrics_;
+    AccessLog& accessLog_;
+    const std::string allowOrigin_;
+    const http::Gauges& gauges_;
+    std::vector<Route> routes_;
+};
 
 }  // namespace server

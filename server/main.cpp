@@ -1,5 +1,6 @@
 // zelt-server: the finder, the order wizard and the decipherer over HTTP, with the web page.
 #include "server/Api.h"
+#include "server/HttpServer.h"
 #include "server/Metrics.h"
 #include "server/Routes.h"
 
@@ -8,10 +9,9 @@
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
 
-#include <httplib.h>
-
 #include <QCoreApplication>
 
+#include <malloc.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -20,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -37,8 +38,9 @@ const char* const kUsage =
     "ZELT_WORKGROUP_USER and ZELT_WORKGROUP_PASSWORD, else from [workgroup] user= and password=\n"
     "in the first settings file that sets them: ~/.config/ZELT/zelt.ini, /etc/zelt/zelt.ini,\n"
     "zelt.ini beside the program. N worker threads run the catalogue logic (default\n"
-    "ZELT_THREADS, else one per processor); up to 64 connections are served at once. An option\n"
-    "wins over its variable; --opt=value is read as --opt value.\n"
+    "ZELT_THREADS, else one per processor); connections are many more (up to 1024, within the\n"
+    "open-file limit), and requests beyond what the workers can take soon are answered 503 at\n"
+    "once. An option wins over its variable; --opt=value is read as --opt value.\n"
     "--allow-origin lets pages of ORIGIN (e.g. https://shop.example.com) call the API.\n"
     "\n"
     "Each request is logged on standard error, one line each (JSON lines with --log-format\n"
@@ -258,16 +260,26 @@ int Serve(const Options& options) {
     server::Api& api = *owned;
     server::Metrics metrics;
     server::AccessLog accessLog(options.jsonLog);
-    httplib::Server http;
-    server::SetUpRoutes(http, api, metrics, accessLog, options.allowOrigin);
+    // Declared before the transport, whose handler threads use them until it is gone.
+    std::unique_ptr<server::Routes> routes;
+    server::http::ServerLimits limits;
+    // Enough threads to keep every worker busy while others wait on theirs; the connections
+    // themselves cost no thread.
+    limits.handlerThreads = std::max(8, options.threads * 2);
+    server::http::Server http(
+        limits, [&routes](server::http::Request& request) { return routes->Handle(request); },
+        [&routes](const server::http::Request& request) { return routes->Quick(request); },
+        [&routes](const server::http::Request& request, int status) {
+            return routes->Refusal(request, status);
+        },
+        [&routes](const server::http::Request& request, const server::http::Response& response) {
+            routes->Log(request, response);
+        });
+    routes = std::make_unique<server::Routes>(api, metrics, accessLog, options.allowOrigin,
+                                              http.CurrentGauges());
 
-    int port = options.port;
     errno = 0;
-    if (port == 0) {
-        port = http.bind_to_any_port(options.host);
-    } else if (!http.bind_to_port(options.host, port)) {
-        port = -1;
-    }
+    const int port = http.Bind(options.host, options.port);
     if (port < 0) {
         const int error = errno;
         std::fprintf(stderr, "zelt-server: cannot listen on %s:%d: %s\n", options.host.c_str(),
@@ -294,9 +306,9 @@ int Serve(const Options& options) {
                 break;
             reloader.Hangup();
         }
-        http.stop();
+        http.Stop();
     });
-    http.listen_after_bind();
+    http.Run();
     // Stopped some other way: wake the waiting thread.
     stopped.store(true);
     pthread_kill(signalWaiter.native_handle(), SIGTERM);
@@ -311,6 +323,9 @@ int main(int argc, char** argv) {
     // thread takes the signals.
     const sigset_t handled = HandledSignals();
     pthread_sigmask(SIG_BLOCK, &handled, nullptr);
+    // Request bodies and answers of a few hundred kilobytes and up are mapped of their own and
+    // given back to the system when freed, instead of raising the heap for good.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();

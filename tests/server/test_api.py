@@ -105,7 +105,7 @@ class SameAsCommandLine(unittest.TestCase):
         output = outputs["rows"][0]["key"]
         cases = [([], "1,2"), ([first], "1,2"), ([first, function], "1,2"),
                  ([first, function, output], "1,2"), ([first, function, output], "1,2,3,4,5,20"),
-                 (["4"], "3"), (["99999"], "1,2")]
+                 (["4"], "3")]
         for keys, types in cases:
             with self.subTest(keys=keys, types=types):
                 query = {"types": types}
@@ -285,6 +285,7 @@ class BadInput(unittest.TestCase):
             ("unknown part detail", "/api/parts/NO-SUCH", None, 404),
             ("guide key not a number", "/api/guide?input=abc", None, 400),
             ("guide unknown type", "/api/guide?types=99", None, 400),
+            ("guide unknown group", "/api/guide?input=99999", None, 404),
             ("guide output without function", "/api/guide?input=1&output=2", None, 400),
             ("search without text", "/api/search", None, 400),
             ("search limit not a number", "/api/search?q=tra&limit=x", None, 400),
