@@ -9,6 +9,7 @@
 #include "server/Json.h"
 #include "server/PageJson.h"
 #include "server/Request.h"
+#include "startup/ProductTypes.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
 #include "wizard/DecodeReport.h"
@@ -23,7 +24,6 @@
 #include <algorithm>
 
 #include <exception>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -32,8 +32,6 @@
 namespace server {
 
 namespace {
-
-const QString kTab = QStringLiteral("\t");
 
 Reply JsonReply(const QString& json, int status = 200) {
     Reply reply;
@@ -92,35 +90,22 @@ QString Sha256(int fd) {
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// Text of a list row between tabs: field n (0 first), trailing blanks of the padded
-// description removed.
-QString RowField(const QString& row, int n) {
-    QString field = row.section(kTab, n, n);
-    while (field.endsWith(u' '))
-        field.chop(1);
-    return field;
-}
-
-QString ProductRows(const ui::ListBox& list, int limit = std::numeric_limits<int>::max(),
-                    int offset = 0) {
-    QStringList rows;
-    const int end =
-        offset >= list.ListCount() ? offset : offset + std::min(limit, list.ListCount() - offset);
-    for (int i = offset; i < end; ++i) {
-        const QString row = list.List(i);
-        rows << JsonObject()
-                    .Text(QStringLiteral("part"), RowField(row, 0))
-                    .Text(QStringLiteral("description"), RowField(row, 1))
-                    .Text(QStringLiteral("type"), RowField(row, 2))
-                    .Json();
+QString ProductRows(const std::vector<finder::ProductRow>& rows) {
+    QStringList items;
+    for (const finder::ProductRow& row : rows) {
+        items << JsonObject()
+                     .Text(QStringLiteral("part"), row.part)
+                     .Text(QStringLiteral("description"), row.description)
+                     .Text(QStringLiteral("type"), row.type)
+                     .Json();
     }
-    return JsonArray(rows);
+    return JsonArray(items);
 }
 
 // The status line, when a run that left its list empty set one.
-QString EmptyStatus(const finder::qsg& form, const ui::ListBox& list, const QString& before) {
+QString EmptyStatus(const finder::qsg& form, int rows, const QString& before) {
     const QString& status = form.ReportStatus.Caption;
-    return list.ListCount() == 0 && status != before ? status : QString();
+    return rows == 0 && status != before ? status : QString();
 }
 
 }  // namespace
@@ -290,9 +275,9 @@ Reply Api::Search(const QString& text, int limit, int offset) {
             form.Filter_Change();
             return JsonReply(
                 JsonObject()
-                    .Raw(QStringLiteral("rows"), ProductRows(form.List1, limit, offset))
-                    .Number(QStringLiteral("total"), form.List1.ListCount())
-                    .Text(QStringLiteral("status"), EmptyStatus(form, form.List1, {}))
+                    .Raw(QStringLiteral("rows"), ProductRows(form.SearchRows(offset, limit)))
+                    .Number(QStringLiteral("total"), form.SearchRowCount())
+                    .Text(QStringLiteral("status"), EmptyStatus(form, form.SearchRowCount(), {}))
                     .Json());
         });
     });
@@ -309,26 +294,15 @@ Reply Api::Guide(const QString& types, const QStringList& keys) {
             400, QStringLiteral("the types are longer than %1 characters").arg(kMaxQueryText));
     return OnCurrentIssue([&](const std::shared_ptr<Issue>& issue) {
         return OnWorker(issue, [&] {
-            finder::qsg form;
-            for (ui::CheckBox& box : form.chkProdTypes)
-                box.Value = 0;
-            if (!types.trimmed().isEmpty()) {
-                for (const QString& code : types.split(u',')) {
-                    bool known = false;
-                    for (ui::CheckBox& box : form.chkProdTypes) {
-                        if (box.Tag == code.trimmed()) {
-                            box.Value = 1;
-                            known = true;
-                        }
-                    }
-                    if (!known) {
-                        throw BadRequest{400,
-                                         QStringLiteral("no product type carries the code \"%1\" "
-                                                        "(codes: 1,2,3,4,5,20,21,22)")
-                                             .arg(code)};
-                    }
-                }
+            QString unknown;
+            const std::optional<QStringList> codes = modsqg::ParseIncludeCodes(types, unknown);
+            if (!codes) {
+                throw BadRequest{400, QStringLiteral("no product type carries the code \"%1\" "
+                                                     "(codes: %2)")
+                                          .arg(unknown, modsqg::IncludeCodes().join(u','))};
             }
+            finder::qsg form;
+            form.IncludeTypes(*codes);
             const QString statusBefore = form.ReportStatus.Caption;
             form.Form_Load();
             form.Form_Activate();
@@ -336,41 +310,55 @@ Reply Api::Guide(const QString& types, const QStringList& keys) {
             for (int step = 0; step < keys.size(); ++step) {
                 // A group the list does not show is said to be unknown, not clicked: the
                 // guide would answer with a status meant for its own window.
-                bool listed = false;
-                for (const QString& row : form.lstQSG[step].AllItems())
-                    listed = listed || modsqg::GetDelimitedPart(row, kTab, false) == keys[step];
-                if (!listed) {
+                const auto guideStep = static_cast<finder::GuideStep>(step);
+                if (!form.GuideListsKey(guideStep, keys[step])) {
                     throw BadRequest{404,
                                      QStringLiteral("there is no %1 group %2")
                                          .arg(QString::fromLatin1(kStepNames[step]), keys[step])};
                 }
-                form.ClickGuideKey(step, keys[step]);
+                form.ChooseGuideKey(guideStep, keys[step]);
             }
             const auto shownIndex = static_cast<int>(keys.size());
-            const ui::ListBox& shown = form.lstQSG[shownIndex];
+            const auto shown = static_cast<finder::GuideStep>(shownIndex);
             QString rows;
-            if (shownIndex == 3) {
-                rows = ProductRows(shown);
+            int count = 0;
+            if (shown == finder::GuideStep::Products) {
+                const std::vector<finder::ProductRow> products = form.GuideProducts();
+                rows = ProductRows(products);
+                count = static_cast<int>(products.size());
             } else {
                 QStringList items;
-                for (const QString& row : shown.AllItems()) {
+                for (const finder::GuideRow& row : form.GuideRows(shown)) {
                     items << JsonObject()
-                                 .Text(QStringLiteral("text"),
-                                       modsqg::GetDelimitedPart(row, kTab, true))
-                                 .Text(QStringLiteral("key"),
-                                       modsqg::GetDelimitedPart(row, kTab, false))
+                                 .Text(QStringLiteral("text"), row.title)
+                                 .Text(QStringLiteral("key"), row.key)
                                  .Json();
                 }
                 rows = JsonArray(items);
+                count = static_cast<int>(items.size());
             }
             return JsonReply(
                 JsonObject()
                     .Number(QStringLiteral("step"), shownIndex)
                     .Raw(QStringLiteral("rows"), rows)
-                    .Text(QStringLiteral("status"), EmptyStatus(form, shown, statusBefore))
+                    .Text(QStringLiteral("status"), EmptyStatus(form, count, statusBefore))
                     .Json());
         });
     });
+}
+
+Reply Api::Types() {
+    QStringList types;
+    for (const modsqg::ProductType& type : modsqg::ProductTypes()) {
+        types << JsonObject()
+                     .Text(QStringLiteral("code"), QString::number(type.code))
+                     .Text(QStringLiteral("name"), type.name)
+                     .Text(QStringLiteral("include"), type.include)
+                     .Bool(QStringLiteral("ticked"), type.ticked)
+                     .Text(QStringLiteral("colour"), modsqg::TypeColourName(type.colour))
+                     .Json();
+    }
+    return JsonReply(JsonObject().Raw(QStringLiteral("types"), JsonArray(types)).Json());
 }
 
 Reply Api::Part(const QString& part) {

@@ -102,6 +102,9 @@ public:
     // keys: input, function and output group numbers, as far as chosen.
     Reply Guide(const QString& types, const QStringList& keys);
     Reply Part(const QString& part);
+    // The catalogue's product types, those the include boxes offer first in the boxes' order:
+    // {"types":[{"code","name","include","ticked","colour"}, ...]}. The same for every issue.
+    static Reply Types();
     Reply Wizard(const QString& part, const QByteArray& body);
     Reply Decode(const QByteArray& body);
     Reply DecodeBatch(const QByteArray& body);

@@ -228,6 +228,8 @@ Routes::Routes(Api& api, Metrics& metrics, AccessLog& accessLog, std::string all
             request.HasParam("types") ? Param(request, "types") : QStringLiteral("1,2");
         return FromReply(api_.Guide(types, keys));
     });
+    Add("GET", "/api/types", "types", true,
+        [](const http::Request&) { return FromReply(Api::Types()); });
     Add("GET", R"(/api/parts/(.+))", "parts", false, [this](const http::Request& request) {
         return FromReply(api_.Part(QString::fromStdString(request.matches.at(0))));
     });

@@ -125,6 +125,26 @@ class SameAsCommandLine(unittest.TestCase):
                     # No rows is an answer: the command line says so instead of the status line.
                     self.assertEqual(err.strip(), "No products match")
 
+    def test_types(self):
+        status, headers, data = SERVER.request("/api/types")
+        self.assertEqual(status, 200)
+        types = json.loads(data)["types"]
+        self.assertEqual(list(types[0]), ["code", "name", "include", "ticked", "colour"])
+        self.assertTrue(data.startswith(b'{"types":[{"code":"1","name":"Premier",'), data)
+        include = [t["code"] for t in types if t["include"]]
+        self.assertEqual(include, ["1", "2", "3", "4", "5", "20", "21", "22"])
+        self.assertEqual([t["code"] for t in types if t["ticked"]], ["1", "2"])
+        # The codes the include boxes offer are the ones the guide takes, and only those.
+        for kind in types:
+            with self.subTest(code=kind["code"]):
+                status, _ = SERVER.json("/api/guide?types=" + kind["code"])
+                self.assertEqual(status, 200 if kind["include"] else 400)
+        # Every type a search row carries is in the table.
+        _, reply = SERVER.json("/api/search?q=tra")
+        self.assertTrue(reply["rows"])
+        for row in reply["rows"]:
+            self.assertIn(row["type"], {t["code"] for t in types})
+
     def test_parts(self):
         for part in ["ZT-PT", "ZX-TC4", "WDP-100", "WTT-420", "ZA2-4R"]:
             with self.subTest(part=part):
