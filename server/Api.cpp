@@ -9,6 +9,7 @@
 #include "server/Json.h"
 #include "server/PageJson.h"
 #include "server/Request.h"
+#include "server/WebQuote.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
 #include "wizard/DecodeReport.h"
@@ -565,6 +566,14 @@ Reply Api::DecodeBatch(const QByteArray& body) {
         reply.body = out.toStdString();
         reply.contentType = "application/x-ndjson; charset=utf-8";
         return reply;
+    });
+}
+
+Reply Api::Quote(const QByteArray& body, const QString& format) {
+    if (const QString problem = QuoteFormatProblem(format); !problem.isEmpty())
+        return ErrorReply(400, problem);
+    return OnCurrentIssue([&](const std::shared_ptr<Issue>& issue) {
+        return OnWorker(issue, [&] { return QuoteReply(BodyObject(body), format); });
     });
 }
 
