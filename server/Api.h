@@ -107,6 +107,9 @@ public:
     Reply Wizard(const QString& part, const QByteArray& body);
     Reply Decode(const QByteArray& body);
     Reply DecodeBatch(const QByteArray& body);
+    // An order code as printed (or its suffix alone) explained position by position, as
+    // zelt-order explain --json explains it, with each position's meaning in a sentence.
+    Reply Explain(const QByteArray& body);
     // The web page's quote (server/WebQuote.h) as JSON, CSV or PDF.
     Reply Quote(const QByteArray& body, const QString& format);
 

@@ -244,6 +244,9 @@ Routes::Routes(Api& api, Metrics& metrics, AccessLog& accessLog, std::string all
     Add("POST", "/api/decode/batch", "decode_batch", false, [this](const http::Request& request) {
         return FromReply(api_.DecodeBatch(QByteArray::fromStdString(request.body)));
     });
+    Add("POST", "/api/explain", "explain", false, [this](const http::Request& request) {
+        return FromReply(api_.Explain(QByteArray::fromStdString(request.body)));
+    });
     Add("POST", "/api/quote", "quote", false, [this](const http::Request& request) {
         const QString format =
             request.HasParam("format") ? Param(request, "format") : QStringLiteral("json");

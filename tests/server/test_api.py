@@ -228,6 +228,29 @@ class SameAsCommandLine(unittest.TestCase):
         self.assertEqual(status, 405)
         self.assertIn("POST", headers["Allow"])
 
+    def test_explain_takes_the_code_as_printed(self):
+        for part, code in [("WTT-420", "WTT-420-29213"), ("WTT-420", "29213"),
+                           ("WTT-420", "WTT-420/29213"), ("WSP-2", "C1"),
+                           ("WAL-2R", "WAL-2R149511"), ("wtt-420", "wtt-420-2921")]:
+            with self.subTest(code=code):
+                status, reply = SERVER.json("/api/explain", {"part": part, "code": code})
+                self.assertEqual(status, 200, reply)
+                exit_code, out, _ = zelt_order("explain", part, code, "--json")
+                self.assertEqual(reply["explanation"], json.loads(out))
+                self.assertEqual(reply["good"], exit_code == 0)
+                _, text, _ = zelt_order("explain", part, code)
+                table = text.splitlines()
+                self.assertEqual(len(reply["meanings"]), len(reply["explanation"]["positions"]))
+                for meaning in reply["meanings"]:
+                    self.assertTrue(any(line.endswith(meaning) for line in table), meaning)
+        for body, expected in [({"part": "NO-SUCH", "code": "1"}, 404),
+                               ({"part": "WSP-2"}, 400),
+                               ({"part": "WSP-2", "code": "1\u0001"}, 400)]:
+            with self.subTest(body=body):
+                status, reply = SERVER.json("/api/explain", body)
+                self.assertEqual(status, expected, reply)
+                self.assertTrue(reply["error"])
+
     def test_decode(self):
         for part, suffix in [("WTT-420", "29213"), ("WTT-420", "11110"), ("WSP-2", "1"),
                              ("WDP-100", "12"), ("WSP-2", "1G0")]:
