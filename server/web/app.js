@@ -836,12 +836,13 @@
           : 'The wizard could not rebuild this order code.']).join('\n'));
       const rows = $('decipher-positions');
       x.positions.forEach((position, i) => {
-        rows.append(el('tr', { class: position.status === 'ok' ? null : 'wrong' },
+        const good = position.status === 'ok' || position.status === 'typed';
+        rows.append(el('tr', { class: good ? null : 'wrong' },
           el('td', {}, String(position.position)),
           el('td', { class: 'code' }, position.entered),
-          el('td', {}, position.heading),
-          el('td', {}, position.status),
-          el('td', {}, explanation.meanings[i] || '')));
+          el('td', {}, el('strong', {}, position.heading), ' ',
+            el('span', { class: 'status-name' }, position.status), el('br'),
+            explanation.meanings[i] || '')));
       });
       $('decipher-table').hidden = x.positions.length === 0;
       explained = x;
