@@ -338,14 +338,15 @@
     show(shown);
   }
 
-  // Sends the answers of the pages passed plus `answer` (the page on show), and moves on
-  // when the wizard does.
-  async function request(answers) {
+  // Sends the answers and shows where they lead; `before` sees the reply first (to move the
+  // wizard's state on before the page that comes is shown).
+  async function request(answers, before) {
     const run = ++wiz.run;
     setBusy(true);
     try {
       const answer = await wizardRequest(wiz.part, answers);
       if (run !== wiz.run) return null;
+      if (before) before(answer);
       return show(answer);
     } catch (error) {
       if (run === wiz.run) showMessages([{ title: 'Error', text: error.message }]);
@@ -430,10 +431,7 @@
     if (!page) return;
     let total = cents(page.basePrice);
     wiz.pages.forEach((passed, i) => { total += chosenCents(passed, wiz.answers[i].choose || []); });
-    const now = [];
-    $('wizard-controls').querySelectorAll('input[type=radio], input[type=checkbox]')
-      .forEach((input) => { if (input.checked) now.push(Number(input.value)); });
-    total += chosenCents(page, now);
+    total += chosenCents(page, ticked());
     setText($('wizard-total-amount'), moneyText(total));
   }
 
@@ -487,12 +485,17 @@
     if (earlier.typeIn !== undefined && $('typein')) $('typein').value = earlier.typeIn;
   }
 
-  // The answer of the page on show; null when a typed number is refused (said beside its box).
-  function collect() {
+  // What is ticked on the page on show.
+  function ticked() {
     const choose = [];
     $('wizard-controls').querySelectorAll('input[type=radio], input[type=checkbox]')
       .forEach((input) => { if (input.checked) choose.push(Number(input.value)); });
-    const answer = { choose };
+    return choose;
+  }
+
+  // The answer of the page on show; null when a typed number is refused (said beside its box).
+  function collect() {
+    const answer = { choose: ticked() };
     const typeIn = $('typein');
     if (typeIn) {
       const t = wiz.page.typeIn;
@@ -514,23 +517,22 @@
     const page = wiz.page;
     answer.details = Object.assign({}, wiz.details);
     if (!Object.keys(answer.details).length) delete answer.details;
-    const reply = await request(wiz.answers.concat([answer]));
-    if (!reply) return;
-    if (reply.state === 'question') {
-      wiz.pending = answer;
-    } else if (reply.state === 'result') {
-      wiz.final = answer;
-      wiz.finalPage = page;
-      wiz.later[wiz.answers.length] = undefined;
-      remember(wiz.part, wiz.answers.concat([answer]), false);
-    } else if (reply.state === 'page' && reply.page.step > page.step) {
-      // The page was passed; a refusal leaves the wizard on it for another answer.
-      wiz.later[wiz.answers.length] = undefined;
-      wiz.pages.push(page);
-      wiz.answers.push(answer);
-      remember(wiz.part, wiz.answers, false);
-      showTotal();
-    }
+    await request(wiz.answers.concat([answer]), (reply) => {
+      if (reply.state === 'question') {
+        wiz.pending = answer;
+      } else if (reply.state === 'result') {
+        wiz.final = answer;
+        wiz.finalPage = page;
+        wiz.later[wiz.answers.length] = undefined;
+        remember(wiz.part, wiz.answers.concat([answer]), false);
+      } else if (reply.state === 'page' && reply.page.step > page.step) {
+        // The page was passed; a refusal leaves the wizard on it for another answer.
+        wiz.later[wiz.answers.length] = undefined;
+        wiz.pages.push(page);
+        wiz.answers.push(answer);
+        remember(wiz.part, wiz.answers, false);
+      }
+    });
   }
 
   function showQuestion(question) {
@@ -640,6 +642,12 @@
 
   async function back() {
     if (!wiz.answers.length) return;
+    // The page left keeps what was ticked on it, for when the wizard comes back to it.
+    const leaving = { choose: ticked() };
+    if ($('typein') && /^-?[0-9]+$/.test($('typein').value.trim())) {
+      leaving.typeIn = Number($('typein').value.trim());
+    }
+    wiz.later[wiz.answers.length] = leaving;
     const left = wiz.answers.pop();
     wiz.pages.pop();
     wiz.later[wiz.answers.length] = left;
