@@ -313,6 +313,13 @@
       ++fit;
     }
     let shown = replies[fit];
+    const last = replies[fit + 1];
+    if (fit === answers.length - 1 && !(last instanceof Error) && last.state === 'question') {
+      // The last answer waits for its calibration details.
+      wiz.pending = answers[fit];
+      show(last);
+      return;
+    }
     if (shown instanceof Error) {
       showMessages([{ title: 'Error', text: shown.message }]);
       return;
