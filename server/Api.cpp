@@ -611,8 +611,25 @@ Reply Api::Explain(const QByteArray& body) {
 Reply Api::Quote(const QByteArray& body, const QString& format) {
     if (const QString problem = QuoteFormatProblem(format); !problem.isEmpty())
         return ErrorReply(400, problem);
+    // The whole quote is made from one issue, a line at a time on the workers, so that other
+    // requests go on between the lines.
     return OnCurrentIssue([&](const std::shared_ptr<Issue>& issue) {
-        return OnWorker(issue, [&] { return QuoteReply(BodyObject(body), format); });
+        QuoteRequest request;
+        const Reply read = OnWorker(issue, [&] {
+            request = ReadQuoteRequest(body);
+            return Reply();
+        });
+        if (read.status != 200)
+            return read;
+        for (size_t i = 0; i < request.lines.size(); ++i) {
+            const Reply line = OnWorker(issue, [&] {
+                AddQuoteLine(request, i);
+                return Reply();
+            });
+            if (line.status != 200)
+                return line;
+        }
+        return OnWorker(issue, [&] { return QuoteReply(request, format); });
     });
 }
 
