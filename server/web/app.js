@@ -4,9 +4,11 @@
 'use strict';
 
 (function () {
-  const TYPES = [['1', 'Premier'], ['2', 'Standard'], ['3', 'Niche'], ['4', 'Traditional'],
-    ['5', 'Phase Out'], ['20', 'Preferred Accessory'], ['21', 'Standard Accessory'],
-    ['22', 'Phase Out Accessory']];
+  // The guide's include boxes: code, caption and whether it is ticked at first. The server's
+  // table (GET /api/types) replaces this one where it has it.
+  let TYPES = [['1', 'Premier', true], ['2', 'Standard', true], ['3', 'Niche', false],
+    ['4', 'Traditional', false], ['5', 'Phase Out', false], ['20', 'Preferred Accessory', false],
+    ['21', 'Standard Accessory', false], ['22', 'Phase Out Accessory', false]];
   const QUOTE_KEY = 'zelt.quote';
   const MAX_QUANTITY = 1000000;
 
@@ -437,7 +439,9 @@
     const page = wiz.page;
     if (!page) return;
     let total = cents(page.basePrice);
-    wiz.pages.forEach((passed, i) => { total += chosenCents(passed, wiz.answers[i].choose || []); });
+    wiz.pages.forEach((passed, i) => {
+      total += chosenCents(passed, wiz.answers[i].choose || []);
+    });
     total += chosenCents(page, ticked());
     setText($('wizard-total-amount'), moneyText(total));
   }
@@ -755,7 +759,8 @@
       const quantityId = 'quote-quantity-' + i;
       const errorId = quantityId + '-error';
       const quantity = el('input', { id: quantityId, type: 'text', inputmode: 'numeric',
-        value: line.quantity, class: 'quantity', 'aria-describedby': errorId, autocomplete: 'off' });
+        value: line.quantity, class: 'quantity', 'aria-describedby': errorId,
+        autocomplete: 'off' });
       const error = el('p', { id: errorId, class: 'field-error', 'aria-live': 'assertive' });
       quantity.addEventListener('change', () => {
         const read = readQuantity(quantity.value);
@@ -778,7 +783,8 @@
       const label = el('label', { for: quantityId, class: 'offscreen' },
         'Quantity of ' + (made ? made.orderCode : line.orderCode));
       body.append(el('tr', {},
-        el('th', { scope: 'row', class: 'code' }, made ? made.orderCode : line.orderCode || line.part),
+        el('th', { scope: 'row', class: 'code' },
+          made ? made.orderCode : line.orderCode || line.part),
         el('td', {}, made ? made.description : ''),
         el('td', {}, label, quantity, error),
         el('td', { class: 'money' }, made ? moneyText(cents(made.unitPrice)) : ''),
@@ -928,15 +934,28 @@
     }
   }
 
-  function init() {
+  async function typeBoxes() {
+    try {
+      const answer = await api('/api/types');
+      const offered = (answer.types || []).filter((type) => type.include);
+      if (offered.length) {
+        TYPES = offered.map((type) => [String(type.code), type.include, Boolean(type.ticked)]);
+      }
+    } catch (error) {
+      // A server without the table: the page's own.
+    }
     const types = $('types');
-    for (const [code, caption] of TYPES) {
+    for (const [code, caption, ticked] of TYPES) {
       const id = 'type-' + code;
       types.append(el('span', { class: 'type' },
-        el('input', { type: 'checkbox', id, value: code, checked: code === '1' || code === '2' }),
+        el('input', { type: 'checkbox', id, value: code, checked: ticked }),
         el('label', { for: id }, caption)));
     }
-    types.addEventListener('change', () => guide(0));
+    guide(0);
+  }
+
+  function init() {
+    $('types').addEventListener('change', () => guide(0));
     $('search').addEventListener('input', searchSoon);
     steps.forEach((id, i) => $(id).addEventListener('change', () => guide(i + 1)));
     $('wizard-start').addEventListener('click', () => {
@@ -984,7 +1003,7 @@
     $('quote-clear').addEventListener('click', () => saveQuoteLines([]));
     window.addEventListener('popstate', fromAddress);
     window.addEventListener('storage', (event) => { if (event.key === QUOTE_KEY) showQuote(); });
-    guide(0);
+    typeBoxes();
     showQuote();
     fromAddress();
   }
