@@ -452,8 +452,11 @@
     setText($('wizard-title'), 'Order wizard: ' + wiz.part + ', step ' + (page.step + 1));
     setText($('wizard-description'), page.description);
     setText($('wizard-base'), page.basePrice);
+    // The wizard's note on the functional grouping speaks of its window's decipher button; the
+    // page says what it means here.
     $('wizard-menu').hidden = !page.menu;
-    setText($('wizard-menu'), page.menu);
+    setText($('wizard-menu'), page.menu ? 'This product asks for its functional grouping ' +
+      'first. Choose one: options that do not fit it are not offered on the later pages.' : '');
     const controls = $('wizard-controls');
     clear(controls);
     if (page.list) controls.append(choiceGroup(page.list, 'radio', 'list'));
