@@ -6,12 +6,14 @@
 #include "catalogue/ResultCache.h"
 #include "files/LineReader.h"
 #include "finder/qsg.h"
-#include "server/Json.h"
+#include "json/JsonWriter.h"
 #include "server/PageJson.h"
 #include "server/Request.h"
+#include "server/WebQuote.h"
 #include "startup/ProductTypes.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
+#include "wizard/CodeExplainer.h"
 #include "wizard/DecodeReport.h"
 #include "wizard/WizardDriver.h"
 
@@ -37,6 +39,13 @@ Reply JsonReply(const QString& json, int status = 200) {
     Reply reply;
     reply.status = status;
     reply.body = json.toStdString();
+    return reply;
+}
+
+Reply JsonReply(json::Writer& json, int status = 200) {
+    Reply reply;
+    reply.status = status;
+    reply.body = json.Take();
     return reply;
 }
 
@@ -90,16 +99,19 @@ QString Sha256(int fd) {
     return QString::fromLatin1(hash.result().toHex());
 }
 
-QString ProductRows(const std::vector<finder::ProductRow>& rows) {
-    QStringList items;
+void WriteProductRows(json::Writer& out, const std::vector<finder::ProductRow>& rows) {
+    out.BeginArray();
     for (const finder::ProductRow& row : rows) {
-        items << JsonObject()
-                     .Text(QStringLiteral("part"), row.part)
-                     .Text(QStringLiteral("description"), row.description)
-                     .Text(QStringLiteral("type"), row.type)
-                     .Json();
+        out.BeginObject()
+            .Key(u"part")
+            .String(row.part)
+            .Key(u"description")
+            .String(row.description)
+            .Key(u"type")
+            .String(row.type)
+            .EndObject();
     }
-    return JsonArray(items);
+    out.EndArray();
 }
 
 // The status line, when a run that left its list empty set one.
@@ -111,7 +123,9 @@ QString EmptyStatus(const finder::qsg& form, int rows, const QString& before) {
 }  // namespace
 
 Reply ErrorReply(int status, const QString& message) {
-    return JsonReply(JsonObject().Text(QStringLiteral("error"), message).Json(), status);
+    json::Writer out;
+    out.BeginObject().Key(u"error").String(message).EndObject();
+    return JsonReply(out, status);
 }
 
 Issue::Issue() = default;
@@ -273,12 +287,13 @@ Reply Api::Search(const QString& text, int limit, int offset) {
             form.ReportStatus.Caption.clear();
             form.Filter.Text = text;
             form.Filter_Change();
-            return JsonReply(
-                JsonObject()
-                    .Raw(QStringLiteral("rows"), ProductRows(form.SearchRows(offset, limit)))
-                    .Number(QStringLiteral("total"), form.SearchRowCount())
-                    .Text(QStringLiteral("status"), EmptyStatus(form, form.SearchRowCount(), {}))
-                    .Json());
+            json::Writer out;
+            out.BeginObject().Key(u"rows");
+            WriteProductRows(out, form.SearchRows(offset, limit));
+            out.Key(u"total").Integer(form.SearchRowCount());
+            out.Key(u"status").String(EmptyStatus(form, form.SearchRowCount(), {}));
+            out.EndObject();
+            return JsonReply(out);
         });
     });
 }
@@ -320,45 +335,53 @@ Reply Api::Guide(const QString& types, const QStringList& keys) {
             }
             const auto shownIndex = static_cast<int>(keys.size());
             const auto shown = static_cast<finder::GuideStep>(shownIndex);
-            QString rows;
+            json::Writer out;
+            out.BeginObject().Key(u"step").Integer(shownIndex).Key(u"rows");
             int count = 0;
             if (shown == finder::GuideStep::Products) {
                 const std::vector<finder::ProductRow> products = form.GuideProducts();
-                rows = ProductRows(products);
+                WriteProductRows(out, products);
                 count = static_cast<int>(products.size());
             } else {
-                QStringList items;
-                for (const finder::GuideRow& row : form.GuideRows(shown)) {
-                    items << JsonObject()
-                                 .Text(QStringLiteral("text"), row.title)
-                                 .Text(QStringLiteral("key"), row.key)
-                                 .Json();
+                const std::vector<finder::GuideRow> rows = form.GuideRows(shown);
+                out.BeginArray();
+                for (const finder::GuideRow& row : rows) {
+                    out.BeginObject()
+                        .Key(u"text")
+                        .String(row.title)
+                        .Key(u"key")
+                        .String(row.key)
+                        .EndObject();
                 }
-                rows = JsonArray(items);
-                count = static_cast<int>(items.size());
+                out.EndArray();
+                count = static_cast<int>(rows.size());
             }
-            return JsonReply(
-                JsonObject()
-                    .Number(QStringLiteral("step"), shownIndex)
-                    .Raw(QStringLiteral("rows"), rows)
-                    .Text(QStringLiteral("status"), EmptyStatus(form, count, statusBefore))
-                    .Json());
+            out.Key(u"status").String(EmptyStatus(form, count, statusBefore));
+            out.EndObject();
+            return JsonReply(out);
         });
     });
 }
 
 Reply Api::Types() {
-    QStringList types;
+    json::Writer out;
+    out.BeginObject().Key(u"types").BeginArray();
     for (const modsqg::ProductType& type : modsqg::ProductTypes()) {
-        types << JsonObject()
-                     .Text(QStringLiteral("code"), QString::number(type.code))
-                     .Text(QStringLiteral("name"), type.name)
-                     .Text(QStringLiteral("include"), type.include)
-                     .Bool(QStringLiteral("ticked"), type.ticked)
-                     .Text(QStringLiteral("colour"), modsqg::TypeColourName(type.colour))
-                     .Json();
+        out.BeginObject()
+            .Key(u"code")
+            .String(QString::number(type.code))
+            .Key(u"name")
+            .String(type.name)
+            .Key(u"include")
+            .String(type.include)
+            .Key(u"ticked")
+            .Bool(type.ticked)
+            .Key(u"colour")
+            .String(modsqg::TypeColourName(type.colour))
+            .EndObject();
     }
-    return JsonReply(JsonObject().Raw(QStringLiteral("types"), JsonArray(types)).Json());
+    out.EndArray().EndObject();
+    return JsonReply(out);
 }
 
 Reply Api::Part(const QString& part) {
@@ -398,13 +421,20 @@ Reply Api::Part(const QString& part) {
             QStringList lines = text.split(u'\n');
             if (!lines.isEmpty() && lines.last().isEmpty())
                 lines.removeLast();
-            return JsonReply(JsonObject()
-                                 .Text(QStringLiteral("part"), part)
-                                 .Text(QStringLiteral("kind"), kind)
-                                 .Bool(QStringLiteral("wizard"), kind == QLatin1String("wizard"))
-                                 .Text(QStringLiteral("text"), text)
-                                 .Texts(QStringLiteral("lines"), lines)
-                                 .Json());
+            json::Writer out;
+            out.BeginObject()
+                .Key(u"part")
+                .String(part)
+                .Key(u"kind")
+                .String(kind)
+                .Key(u"wizard")
+                .Bool(kind == QLatin1String("wizard"))
+                .Key(u"text")
+                .String(text)
+                .Key(u"lines")
+                .Strings(lines)
+                .EndObject();
+            return JsonReply(out);
         });
     });
 }
@@ -425,33 +455,44 @@ Reply Api::Wizard(const QString& part, const QByteArray& body) {
             if (outcome.state == wizard::PagesOutcome::State::Result &&
                 !outcome.result.faults.isEmpty())
                 throw BadRequest{500, wizard::FaultMessage(outcome.result)};
-            QStringList messages;
+            json::Writer out;
+            out.BeginObject()
+                .Key(u"part")
+                .String(part)
+                .Key(u"state")
+                .String(StateName(outcome.state))
+                .Key(u"refused")
+                .Bool(outcome.refused)
+                .Key(u"messages")
+                .BeginArray();
             for (const wizard::WizardMessage& message : outcome.messages) {
-                messages << JsonObject()
-                                .Text(QStringLiteral("title"), message.title)
-                                .Text(QStringLiteral("text"), message.text)
-                                .Json();
+                out.BeginObject()
+                    .Key(u"title")
+                    .String(message.title)
+                    .Key(u"text")
+                    .String(message.text)
+                    .EndObject();
             }
-            JsonObject reply;
-            reply.Text(QStringLiteral("part"), part)
-                .Text(QStringLiteral("state"), StateName(outcome.state))
-                .Bool(QStringLiteral("refused"), outcome.refused)
-                .Raw(QStringLiteral("messages"), JsonArray(messages));
+            out.EndArray();
             switch (outcome.state) {
                 case wizard::PagesOutcome::State::Result:
-                    reply.Raw(QStringLiteral("result"), wizard::ToJson(outcome.result));
+                    out.Key(u"result");
+                    wizard::WriteJson(out, outcome.result);
                     break;
                 case wizard::PagesOutcome::State::Closed:
-                    reply.Text(QStringLiteral("status"), outcome.result.status);
+                    out.Key(u"status").String(outcome.result.status);
                     break;
                 case wizard::PagesOutcome::State::Question:
-                    reply.Raw(QStringLiteral("question"), QuestionJson(*outcome.question));
+                    out.Key(u"question");
+                    WriteQuestion(out, *outcome.question);
                     [[fallthrough]];
                 case wizard::PagesOutcome::State::Page:
-                    reply.Raw(QStringLiteral("page"), PageJson(outcome.page));
+                    out.Key(u"page");
+                    WritePage(out, outcome.page);
                     break;
             }
-            return JsonReply(reply.Json());
+            out.EndObject();
+            return JsonReply(out);
         });
     });
 }
@@ -553,6 +594,73 @@ Reply Api::DecodeBatch(const QByteArray& body) {
         reply.body = out.toStdString();
         reply.contentType = "application/x-ndjson; charset=utf-8";
         return reply;
+    });
+}
+
+Reply Api::Explain(const QByteArray& body) {
+    return OnCurrentIssue([&](const std::shared_ptr<Issue>& issue) {
+        return OnWorker(issue, [&] {
+            const QJsonObject root = BodyObject(body);
+            const QString part = TextMember(root, QStringLiteral("part"));
+            const QString code = TextMember(root, QStringLiteral("code"));
+            if (const auto problem = wizard::PartProblem(part))
+                throw BadRequest{400, *problem};
+            const std::optional<QString> spelling = wizard::CataloguePart(part);
+            if (!spelling)
+                throw BadRequest{404, wizard::NoSuchPart(part)};
+            if (const auto problem = wizard::SuffixProblem(code))
+                throw BadRequest{400, *problem};
+            analysis::Explanation explanation;
+            try {
+                explanation = wizard::ExplainCode(*spelling, code);
+            } catch (const wizard::UnknownPart& e) {
+                throw BadRequest{404, *spelling + QStringLiteral(": ") + e.message};
+            } catch (const wizard::BadSuffix& e) {
+                throw BadRequest{400, e.message};
+            } catch (const wizard::UnknownChoice& e) {
+                throw BadRequest{400, QStringLiteral("no page showed record %1").arg(e.swRec)};
+            } catch (const wizard::WizardFault& e) {
+                throw BadRequest{500, e.message};
+            }
+            QStringList meanings;
+            for (const analysis::PositionEntry& entry : explanation.positions)
+                meanings << entry.Meaning();
+            json::Writer out;
+            out.BeginObject()
+                .Key(u"explanation")
+                .Raw(wizard::ExplanationJson(explanation).toStdString())
+                .Key(u"meanings")
+                .Strings(meanings)
+                .Key(u"good")
+                .Bool(explanation.Good())
+                .EndObject();
+            return JsonReply(out);
+        });
+    });
+}
+
+Reply Api::Quote(const QByteArray& body, const QString& format) {
+    if (const QString problem = QuoteFormatProblem(format); !problem.isEmpty())
+        return ErrorReply(400, problem);
+    // The whole quote is made from one issue, a line at a time on the workers, so that other
+    // requests go on between the lines.
+    return OnCurrentIssue([&](const std::shared_ptr<Issue>& issue) {
+        QuoteRequest request;
+        const Reply read = OnWorker(issue, [&] {
+            request = ReadQuoteRequest(body);
+            return Reply();
+        });
+        if (read.status != 200)
+            return read;
+        for (size_t i = 0; i < request.lines.size(); ++i) {
+            const Reply line = OnWorker(issue, [&] {
+                AddQuoteLine(request, i);
+                return Reply();
+            });
+            if (line.status != 200)
+                return line;
+        }
+        return OnWorker(issue, [&] { return QuoteReply(request, format); });
     });
 }
 
