@@ -2,13 +2,14 @@
 // the output pane, the hover help and the closing question.
 #include "FinderFixture.h"
 #include "TestCatalogue.h"
+#include "common/ScriptedToolkit.h"
 #include "finder/qsg.h"
 #include "startup/modsqg.h"
-#include "ui/ScriptedServices.h"
 
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using finder::qsg;
 
@@ -39,7 +40,8 @@ class tst_qsg : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ui::ScriptedServices> services;
+    std::optional<ScriptedToolkit> toolkit;  // fresh for each test
+    ui::ScriptedServices* services = nullptr;
 
     std::unique_ptr<qsg> Started(bool oneClick = true) {
         auto form = std::make_unique<qsg>();
@@ -60,11 +62,11 @@ private:
 
 private slots:
     void initTestCase() { OpenTestCatalogue(MakeCatalogueFolder(FinderFixtureSql())); }
-    void init() {
-        services = std::make_unique<ui::ScriptedServices>();
-        ui::SetToolkit(services.get());
+    void init() { services = &toolkit.emplace().services(); }
+    void cleanup() {
+        toolkit.reset();
+        services = nullptr;
     }
-    void cleanup() { ui::SetToolkit(nullptr); }
 
     void andCatProductType_data() {
         QTest::addColumn<QList<int>>("ticked");
