@@ -102,7 +102,7 @@ private:
             return;
         painter_.setFont(font);
         painter_.setPen(colour);
-        painter_.drawText(box, int(align) | Qt::TextWordWrap | Qt::TextExpandTabs, text);
+        painter_.drawText(box, int(align) | Qt::TextWordWrap, text);
     }
 
     void Rule(double y, double weight) {
@@ -192,7 +192,7 @@ private:
         std::vector<Block> blocks;
         blocks.push_back({Font(9), line.description, Qt::black, 0});
         for (const QString& option : line.options)
-            blocks.push_back({Font(7.5), option, QColor(0x44, 0x44, 0x44), 6 * kUnit});
+            blocks.push_back({Font(7.5), ShownOption(option), QColor(0x44, 0x44, 0x44), 6 * kUnit});
         for (const QString& note : line.notes)
             blocks.push_back({Font(7.5, false, true), note, QColor(0x7A, 0x4A, 0x00), 6 * kUnit});
         if (!line.note.isEmpty())
@@ -202,7 +202,7 @@ private:
 
     void Row(const QuoteLine& line) {
         const auto blocks = DescriptionBlocks(line);
-        const int flags = Qt::TextWordWrap | Qt::TextExpandTabs;
+        const int flags = Qt::TextWordWrap;
         const QRectF codeBox = Cell(0, y_, height_);
         const double codeHeight = Measure(codeBox, Font(9), flags, line.orderCode);
         std::vector<double> heights;
