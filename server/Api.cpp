@@ -110,18 +110,20 @@ QString RowField(const QString& row, int n) {
     return field;
 }
 
-void WriteProductRows(json::Writer& out, const ui::ListBox& list,
+// With `whole`, a description the list cut to its width is written whole.
+void WriteProductRows(json::Writer& out, const ui::ListBox& list, bool whole,
                       int limit = std::numeric_limits<int>::max(), int offset = 0) {
     const int end =
         offset >= list.ListCount() ? offset : offset + std::min(limit, list.ListCount() - offset);
     out.BeginArray();
     for (int i = offset; i < end; ++i) {
         const QString row = list.List(i);
+        const QString cut = whole ? list.Whole(i) : QString();
         out.BeginObject()
             .Key(u"part")
             .String(RowField(row, 0))
             .Key(u"description")
-            .String(RowField(row, 1))
+            .String(cut.isEmpty() ? RowField(row, 1) : cut)
             .Key(u"type")
             .String(RowField(row, 2))
             .EndObject();
@@ -281,7 +283,7 @@ void ShareSearchRows(Issue& issue, finder::qsg& form) {
 
 }  // namespace
 
-Reply Api::Search(const QString& text, int limit, int offset) {
+Reply Api::Search(const QString& text, int limit, int offset, bool whole) {
     if (text.size() > kMaxQueryText)
         return ErrorReply(
             400, QStringLiteral("the search text is longer than %1 characters").arg(kMaxQueryText));
@@ -304,7 +306,7 @@ Reply Api::Search(const QString& text, int limit, int offset) {
             form.Filter_Change();
             json::Writer out;
             out.BeginObject().Key(u"rows");
-            WriteProductRows(out, form.List1, limit, offset);
+            WriteProductRows(out, form.List1, whole, limit, offset);
             out.Key(u"total").Integer(form.List1.ListCount());
             out.Key(u"status").String(EmptyStatus(form, form.List1, {}));
             out.EndObject();
@@ -313,7 +315,7 @@ Reply Api::Search(const QString& text, int limit, int offset) {
     });
 }
 
-Reply Api::Guide(const QString& types, const QStringList& keys) {
+Reply Api::Guide(const QString& types, const QStringList& keys, bool whole) {
     static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]{1,9}$"));
     for (const QString& key : keys) {
         if (!wholeNumber.match(key).hasMatch())
@@ -366,7 +368,7 @@ Reply Api::Guide(const QString& types, const QStringList& keys) {
             json::Writer out;
             out.BeginObject().Key(u"step").Integer(shownIndex).Key(u"rows");
             if (shownIndex == 3) {
-                WriteProductRows(out, shown);
+                WriteProductRows(out, shown, whole);
             } else {
                 out.BeginArray();
                 for (const QString& row : shown.AllItems()) {
@@ -627,12 +629,16 @@ Reply Api::Explain(const QByteArray& body) {
             QStringList meanings;
             for (const analysis::PositionEntry& entry : explanation.positions)
                 meanings << entry.Meaning();
-            return JsonReply(
-                JsonObject()
-                    .Raw(QStringLiteral("explanation"), wizard::ExplanationJson(explanation))
-                    .Texts(QStringLiteral("meanings"), meanings)
-                    .Bool(QStringLiteral("good"), explanation.Good())
-                    .Json());
+            json::Writer out;
+            out.BeginObject()
+                .Key(u"explanation")
+                .Raw(wizard::ExplanationJson(explanation).toStdString())
+                .Key(u"meanings")
+                .Strings(meanings)
+                .Key(u"good")
+                .Bool(explanation.Good())
+                .EndObject();
+            return JsonReply(out);
         });
     });
 }

@@ -116,6 +116,9 @@ class Page(unittest.TestCase):
         _, out, _ = zelt_order("search", "tra")
         self.assertEqual(self.texts("#search-results .part"),
                          [line.split("\t")[0] for line in out.splitlines()])
+        # Descriptions whole, wrapping, not cut to a list's width.
+        self.assertIn("Programmable temperature transmitter, RTD or thermocouple, DIN rail",
+                      self.texts("#search-results .description"))
         self.open_row("WTT-420")
 
         self.wizard_step(1)
