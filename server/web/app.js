@@ -199,7 +199,10 @@
     let answers = [];
     try {
       const parsed = JSON.parse(params.get('answers') || '[]');
-      if (Array.isArray(parsed)) answers = parsed.filter((a) => a && typeof a === 'object');
+      // No more pages than the server takes in one request.
+      if (Array.isArray(parsed)) {
+        answers = parsed.filter((a) => a && typeof a === 'object').slice(0, 64);
+      }
     } catch (error) {
       answers = [];
     }

@@ -230,6 +230,15 @@ class Page(unittest.TestCase):
         self.assertIn("answers=%5B%7B%22choose%22%3A%5B11%5D%7D%5D",
                       self.browser.current_url)
 
+    def test_link_to_a_calibration_question_asks_it(self):
+        self.open("WTT-420", [{"choose": [11]}, {"choose": [24]}, {"choose": [31]},
+                              {"choose": [40]}])
+        self.wait.until(lambda b: self.find("wizard-question").is_displayed())
+        self.assertEqual(self.texts("#question-fields label"), ["Range low", "Range high", "Units"])
+        self.find("question-ok").click()
+        self.result_shown()
+        self.assertIn("Range low", " ".join(self.content("#result-lines li")))
+
     def test_typed_number_out_of_range_is_refused_beside_its_box(self):
         self.open("WAL-2R", [{"choose": [11]}, {"choose": [22]}])
         self.wizard_step(3)
