@@ -859,7 +859,7 @@
       }
       if (x.extra) notes.push('"' + x.extra + '" is past the end of the product\'s suffix.');
       setLines(message, notes.concat([answer.message ? answer.message.replace(/\n+$/, '')
-        : answer.same ? 'The order code ' + x.part + '-' + answer.entered + ' is rebuilt unchanged.'
+        : answer.same ? 'The order code ' + answer.rebuilt + ' is rebuilt unchanged.'
           : 'The wizard could not rebuild this order code.']).join('\n'));
       const rows = $('decipher-positions');
       x.positions.forEach((position, i) => {

@@ -358,6 +358,11 @@ class Page(unittest.TestCase):
         self.assertEqual(self.texts("#decipher-lines li"), expected["lines"])
         self.assertEqual(self.find("decipher-message").text, expected["message"].strip())
 
+    def test_decipher_a_code_without_separator(self):
+        self.find("decipher-part").send_keys("WAL-2R")
+        self.find("decipher-suffix").send_keys("WAL-2R149511" + Keys.ENTER)
+        self.wait_text("decipher-message", "The order code WAL-2R149511 is rebuilt unchanged.")
+
     def test_decipher_a_whole_code_and_edit_it(self):
         self.find("decipher-part").send_keys("WSP-2")
         self.find("decipher-suffix").send_keys("WSP-2-2C1" + Keys.ENTER)
