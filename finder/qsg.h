@@ -54,6 +54,8 @@ struct ProductRow {
     QString part;
     QString description;  // cut to the list's width
     QString type;         // the product type's code
+    // The whole description where the list cut it to its width, else empty.
+    QString wholeDescription;
 };
 
 // The finder window's logic: the quick selection guide, the text search, the part detail with

@@ -440,8 +440,11 @@ std::vector<GuideRow> qsg::GuideRows(GuideStep step) const {
 
 std::vector<ProductRow> qsg::GuideProducts() const {
     std::vector<ProductRow> rows;
-    for (const QString& row : lstQSG[static_cast<int>(GuideStep::Products)].AllItems())
-        rows.push_back(ProductRowOf(row));
+    const ui::ListBox& list = lstQSG[static_cast<int>(GuideStep::Products)];
+    for (int i = 0; i < list.ListCount(); ++i) {
+        rows.push_back(ProductRowOf(list.List(i)));
+        rows.back().wholeDescription = list.Whole(i);
+    }
     return rows;
 }
 

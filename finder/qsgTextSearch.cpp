@@ -226,8 +226,10 @@ std::vector<ProductRow> qsg::SearchRows(int offset, int limit) const {
         return rows;
     const int end = offset + std::min(limit, count - offset);
     rows.reserve(static_cast<size_t>(end - offset));
-    for (int i = offset; i < end; ++i)
+    for (int i = offset; i < end; ++i) {
         rows.push_back(ProductRowOf(List1.List(i)));
+        rows.back().wholeDescription = List1.Whole(i);
+    }
     return rows;
 }
 

@@ -99,14 +99,16 @@ QString Sha256(int fd) {
     return QString::fromLatin1(hash.result().toHex());
 }
 
-void WriteProductRows(json::Writer& out, const std::vector<finder::ProductRow>& rows) {
+// With `whole`, a description the list cut to its width is written whole.
+void WriteProductRows(json::Writer& out, const std::vector<finder::ProductRow>& rows, bool whole) {
     out.BeginArray();
     for (const finder::ProductRow& row : rows) {
         out.BeginObject()
             .Key(u"part")
             .String(row.part)
             .Key(u"description")
-            .String(row.description)
+            .String(whole && !row.wholeDescription.isEmpty() ? row.wholeDescription
+                                                             : row.description)
             .Key(u"type")
             .String(row.type)
             .EndObject();
@@ -266,7 +268,7 @@ void ShareSearchRows(Issue& issue, finder::qsg& form) {
 
 }  // namespace
 
-Reply Api::Search(const QString& text, int limit, int offset) {
+Reply Api::Search(const QString& text, int limit, int offset, bool whole) {
     if (text.size() > kMaxQueryText)
         return ErrorReply(
             400, QStringLiteral("the search text is longer than %1 characters").arg(kMaxQueryText));
@@ -289,7 +291,7 @@ Reply Api::Search(const QString& text, int limit, int offset) {
             form.Filter_Change();
             json::Writer out;
             out.BeginObject().Key(u"rows");
-            WriteProductRows(out, form.SearchRows(offset, limit));
+            WriteProductRows(out, form.SearchRows(offset, limit), whole);
             out.Key(u"total").Integer(form.SearchRowCount());
             out.Key(u"status").String(EmptyStatus(form, form.SearchRowCount(), {}));
             out.EndObject();
@@ -298,7 +300,7 @@ Reply Api::Search(const QString& text, int limit, int offset) {
     });
 }
 
-Reply Api::Guide(const QString& types, const QStringList& keys) {
+Reply Api::Guide(const QString& types, const QStringList& keys, bool whole) {
     static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]{1,9}$"));
     for (const QString& key : keys) {
         if (!wholeNumber.match(key).hasMatch())
@@ -340,7 +342,7 @@ Reply Api::Guide(const QString& types, const QStringList& keys) {
             int count = 0;
             if (shown == finder::GuideStep::Products) {
                 const std::vector<finder::ProductRow> products = form.GuideProducts();
-                WriteProductRows(out, products);
+                WriteProductRows(out, products, whole);
                 count = static_cast<int>(products.size());
             } else {
                 const std::vector<finder::GuideRow> rows = form.GuideRows(shown);

@@ -97,6 +97,28 @@ class SameAsCommandLine(unittest.TestCase):
         self.assertEqual(reply["rows"], cli_rows(out)[:2])
         self.assertEqual(reply["total"], len(out.splitlines()))
 
+    def test_whole_descriptions_when_asked(self):
+        # The lists cut descriptions to their width; whole=1 gives them whole, rows unchanged.
+        keys = []
+        for _ in range(3):
+            query = urllib.parse.urlencode(dict(zip(["input", "function"], keys)))
+            _, reply = SERVER.json("/api/guide?" + query)
+            keys.append(reply["rows"][0]["key"])
+        guide = "/api/guide?" + urllib.parse.urlencode(dict(zip(["input", "function", "output"],
+                                                                keys)))
+        for path in ["/api/search?q=tra", guide]:
+            with self.subTest(path=path):
+                _, cut = SERVER.json(path)
+                status, whole = SERVER.json(path + "&whole=1")
+                self.assertEqual(status, 200)
+                self.assertEqual(len(whole["rows"]), len(cut["rows"]))
+                for short, long in zip(cut["rows"], whole["rows"]):
+                    self.assertEqual(dict(long, description=""), dict(short, description=""))
+                    self.assertTrue(long["description"].startswith(short["description"]))
+        _, reply = SERVER.json("/api/search?q=WTT-420&whole=1")
+        self.assertEqual(reply["rows"][0]["description"],
+                         "Programmable temperature transmitter, RTD or thermocouple, DIN rail")
+
     def test_guide(self):
         status, inputs = SERVER.json("/api/guide")
         self.assertEqual(status, 200)
