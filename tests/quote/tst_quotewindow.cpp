@@ -469,6 +469,32 @@ private slots:
         window.close();
     }
 
+    // The window reopens at its size; Save offers a file name from the customer and reference.
+    void rememberedPlaceAndSuggestedName() {
+        {
+            QuoteWindow first(Autosave());
+            first.show();
+            first.resize(701, 433);
+            first.close();
+        }
+        QuoteWindow window(Autosave());
+        QCOMPARE(window.size(), QSize(701, 433));
+        window.Editor().SetCustomer(QStringLiteral("Acme Water"));
+        window.Editor().SetReference(QStringLiteral("Q-17/3"));
+        QString suggested;
+        window.chooseFile = [&suggested](QuoteWindow::FileAsk, const QString& name) {
+            suggested = name;
+            return QString();
+        };
+        Trigger(window, "actionSave");
+        QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("Acme Water - Q-17_3.zeltquote"));
+        window.Editor().SetCustomer(QStringLiteral("../.."));
+        window.Editor().SetReference(QString());
+        Trigger(window, "actionSave");
+        QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("_...zeltquote"));
+        window.close();
+    }
+
     // A quote of one line is offered back as "(1 line)".
     void recoveryCountsOneLine() {
         {
