@@ -1,6 +1,6 @@
 #include "server/Routes.h"
 
-#include "server/Json.h"
+#include "json/JsonWriter.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -168,17 +168,22 @@ Routes::Routes(Api& api, Metrics& metrics, AccessLog& accessLog, std::string all
 
     Add("GET", "/healthz", "healthz", true, [this](const http::Request&) {
         const auto issue = api_.Current();
+        json::Writer out;
+        out.BeginObject()
+            .Key(u"status")
+            .String(u"ok")
+            .Key(u"catalogue")
+            .BeginObject()
+            .Key(u"issue")
+            .String(issue->name)
+            .Key(u"modified")
+            .String(issue->modified)
+            .Key(u"sha256")
+            .String(issue->sha256)
+            .EndObject()
+            .EndObject();
         Reply reply;
-        reply.body = JsonObject()
-                         .Text(QStringLiteral("status"), QStringLiteral("ok"))
-                         .Raw(QStringLiteral("catalogue"),
-                              JsonObject()
-                                  .Text(QStringLiteral("issue"), issue->name)
-                                  .Text(QStringLiteral("modified"), issue->modified)
-                                  .Text(QStringLiteral("sha256"), issue->sha256)
-                                  .Json())
-                         .Json()
-                         .toStdString();
+        reply.body = out.Take();
         return FromReply(reply);
     });
     Add("GET", "/metrics", "metrics", true, [this](const http::Request&) {

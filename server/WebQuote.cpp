@@ -107,7 +107,8 @@ QString QuoteFormatProblem(const QString& format) {
     return QStringLiteral("format takes json, csv or pdf");
 }
 
-Reply QuoteReply(const QJsonObject& root, const QString& format) {
+QuoteRequest ReadQuoteRequest(const QByteArray& body) {
+    const QJsonObject root = BodyObject(body);
     for (const QString& key : root.keys()) {
         if (key != QLatin1String("lines") && key != QLatin1String("customer") &&
             key != QLatin1String("reference")) {
@@ -122,21 +123,30 @@ Reply QuoteReply(const QJsonObject& root, const QString& format) {
         throw BadRequest{400, QStringLiteral("the quote has no lines")};
     if (items.size() > kMaxQuoteLines)
         throw BadRequest{400, QStringLiteral("a quote holds at most %1 lines").arg(kMaxQuoteLines)};
-    quote::Quote made = quote::NewQuote();
-    made.customer = HeadText(root, QStringLiteral("customer"));
-    made.reference = HeadText(root, QStringLiteral("reference"));
-    quote::Money total;
+    QuoteRequest request;
+    request.quote = quote::NewQuote();
+    request.quote.customer = HeadText(root, QStringLiteral("customer"));
+    request.quote.reference = HeadText(root, QStringLiteral("reference"));
     for (qsizetype i = 0; i < items.size(); ++i) {
-        const QString where = QStringLiteral("line %1").arg(i + 1);
         if (!items[i].isObject())
-            throw BadRequest{400, where + QStringLiteral(" must be an object")};
-        const quote::QuoteLine line = Line(items[i].toObject(), where);
-        if (const QString overflow = quote::AddToTotal(total, line); !overflow.isEmpty())
-            throw BadRequest{400, where + QStringLiteral(": ") + overflow};
-        made.lines.push_back(line);
+            throw BadRequest{400, QStringLiteral("line %1 must be an object").arg(i + 1)};
+        request.lines.push_back(items[i].toObject());
     }
-    made.catalogue = quote::CatalogueIssue();
+    return request;
+}
 
+void AddQuoteLine(QuoteRequest& request, size_t index) {
+    const QString where = QStringLiteral("line %1").arg(index + 1);
+    const quote::QuoteLine line = Line(request.lines.at(index), where);
+    quote::Money total = request.quote.Total();
+    if (const QString overflow = quote::AddToTotal(total, line); !overflow.isEmpty())
+        throw BadRequest{400, where + QStringLiteral(": ") + overflow};
+    request.quote.lines.push_back(line);
+}
+
+Reply QuoteReply(QuoteRequest& request, const QString& format) {
+    quote::Quote& made = request.quote;
+    made.catalogue = quote::CatalogueIssue();
     Reply reply;
     try {
         if (format == QLatin1String("csv")) {

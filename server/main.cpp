@@ -5,7 +5,6 @@
 #include "server/Routes.h"
 
 #include "catalogue/EngineError.h"
-#include "server/Json.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
 

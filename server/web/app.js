@@ -4,9 +4,11 @@
 'use strict';
 
 (function () {
-  const TYPES = [['1', 'Premier'], ['2', 'Standard'], ['3', 'Niche'], ['4', 'Traditional'],
-    ['5', 'Phase Out'], ['20', 'Preferred Accessory'], ['21', 'Standard Accessory'],
-    ['22', 'Phase Out Accessory']];
+  // The guide's include boxes: code, caption and whether it is ticked at first. The server's
+  // table (GET /api/types) replaces this one where it has it.
+  let TYPES = [['1', 'Premier', true], ['2', 'Standard', true], ['3', 'Niche', false],
+    ['4', 'Traditional', false], ['5', 'Phase Out', false], ['20', 'Preferred Accessory', false],
+    ['21', 'Standard Accessory', false], ['22', 'Phase Out Accessory', false]];
   const QUOTE_KEY = 'zelt.quote';
   const MAX_QUANTITY = 1000000;
 
@@ -313,6 +315,13 @@
       ++fit;
     }
     let shown = replies[fit];
+    const last = replies[fit + 1];
+    if (fit === answers.length - 1 && !(last instanceof Error) && last.state === 'question') {
+      // The last answer waits for its calibration details.
+      wiz.pending = answers[fit];
+      show(last);
+      return;
+    }
     if (shown instanceof Error) {
       showMessages([{ title: 'Error', text: shown.message }]);
       return;
@@ -338,14 +347,15 @@
     show(shown);
   }
 
-  // Sends the answers of the pages passed plus `answer` (the page on show), and moves on
-  // when the wizard does.
-  async function request(answers) {
+  // Sends the answers and shows where they lead; `before` sees the reply first (to move the
+  // wizard's state on before the page that comes is shown).
+  async function request(answers, before) {
     const run = ++wiz.run;
     setBusy(true);
     try {
       const answer = await wizardRequest(wiz.part, answers);
       if (run !== wiz.run) return null;
+      if (before) before(answer);
       return show(answer);
     } catch (error) {
       if (run === wiz.run) showMessages([{ title: 'Error', text: error.message }]);
@@ -429,11 +439,10 @@
     const page = wiz.page;
     if (!page) return;
     let total = cents(page.basePrice);
-    wiz.pages.forEach((passed, i) => { total += chosenCents(passed, wiz.answers[i].choose || []); });
-    const now = [];
-    $('wizard-controls').querySelectorAll('input[type=radio], input[type=checkbox]')
-      .forEach((input) => { if (input.checked) now.push(Number(input.value)); });
-    total += chosenCents(page, now);
+    wiz.pages.forEach((passed, i) => {
+      total += chosenCents(passed, wiz.answers[i].choose || []);
+    });
+    total += chosenCents(page, ticked());
     setText($('wizard-total-amount'), moneyText(total));
   }
 
@@ -443,8 +452,11 @@
     setText($('wizard-title'), 'Order wizard: ' + wiz.part + ', step ' + (page.step + 1));
     setText($('wizard-description'), page.description);
     setText($('wizard-base'), page.basePrice);
+    // The wizard's note on the functional grouping speaks of its window's decipher button; the
+    // page says what it means here.
     $('wizard-menu').hidden = !page.menu;
-    setText($('wizard-menu'), page.menu);
+    setText($('wizard-menu'), page.menu ? 'This product asks for its functional grouping ' +
+      'first. Choose one: options that do not fit it are not offered on the later pages.' : '');
     const controls = $('wizard-controls');
     clear(controls);
     if (page.list) controls.append(choiceGroup(page.list, 'radio', 'list'));
@@ -487,12 +499,17 @@
     if (earlier.typeIn !== undefined && $('typein')) $('typein').value = earlier.typeIn;
   }
 
-  // The answer of the page on show; null when a typed number is refused (said beside its box).
-  function collect() {
+  // What is ticked on the page on show.
+  function ticked() {
     const choose = [];
     $('wizard-controls').querySelectorAll('input[type=radio], input[type=checkbox]')
       .forEach((input) => { if (input.checked) choose.push(Number(input.value)); });
-    const answer = { choose };
+    return choose;
+  }
+
+  // The answer of the page on show; null when a typed number is refused (said beside its box).
+  function collect() {
+    const answer = { choose: ticked() };
     const typeIn = $('typein');
     if (typeIn) {
       const t = wiz.page.typeIn;
@@ -514,23 +531,22 @@
     const page = wiz.page;
     answer.details = Object.assign({}, wiz.details);
     if (!Object.keys(answer.details).length) delete answer.details;
-    const reply = await request(wiz.answers.concat([answer]));
-    if (!reply) return;
-    if (reply.state === 'question') {
-      wiz.pending = answer;
-    } else if (reply.state === 'result') {
-      wiz.final = answer;
-      wiz.finalPage = page;
-      wiz.later[wiz.answers.length] = undefined;
-      remember(wiz.part, wiz.answers.concat([answer]), false);
-    } else if (reply.state === 'page' && reply.page.step > page.step) {
-      // The page was passed; a refusal leaves the wizard on it for another answer.
-      wiz.later[wiz.answers.length] = undefined;
-      wiz.pages.push(page);
-      wiz.answers.push(answer);
-      remember(wiz.part, wiz.answers, false);
-      showTotal();
-    }
+    await request(wiz.answers.concat([answer]), (reply) => {
+      if (reply.state === 'question') {
+        wiz.pending = answer;
+      } else if (reply.state === 'result') {
+        wiz.final = answer;
+        wiz.finalPage = page;
+        wiz.later[wiz.answers.length] = undefined;
+        remember(wiz.part, wiz.answers.concat([answer]), false);
+      } else if (reply.state === 'page' && reply.page.step > page.step) {
+        // The page was passed; a refusal leaves the wizard on it for another answer.
+        wiz.later[wiz.answers.length] = undefined;
+        wiz.pages.push(page);
+        wiz.answers.push(answer);
+        remember(wiz.part, wiz.answers, false);
+      }
+    });
   }
 
   function showQuestion(question) {
@@ -640,6 +656,12 @@
 
   async function back() {
     if (!wiz.answers.length) return;
+    // The page left keeps what was ticked on it, for when the wizard comes back to it.
+    const leaving = { choose: ticked() };
+    if ($('typein') && /^-?[0-9]+$/.test($('typein').value.trim())) {
+      leaving.typeIn = Number($('typein').value.trim());
+    }
+    wiz.later[wiz.answers.length] = leaving;
     const left = wiz.answers.pop();
     wiz.pages.pop();
     wiz.later[wiz.answers.length] = left;
@@ -740,7 +762,8 @@
       const quantityId = 'quote-quantity-' + i;
       const errorId = quantityId + '-error';
       const quantity = el('input', { id: quantityId, type: 'text', inputmode: 'numeric',
-        value: line.quantity, class: 'quantity', 'aria-describedby': errorId, autocomplete: 'off' });
+        value: line.quantity, class: 'quantity', 'aria-describedby': errorId,
+        autocomplete: 'off' });
       const error = el('p', { id: errorId, class: 'field-error', 'aria-live': 'assertive' });
       quantity.addEventListener('change', () => {
         const read = readQuantity(quantity.value);
@@ -763,7 +786,8 @@
       const label = el('label', { for: quantityId, class: 'offscreen' },
         'Quantity of ' + (made ? made.orderCode : line.orderCode));
       body.append(el('tr', {},
-        el('th', { scope: 'row', class: 'code' }, made ? made.orderCode : line.orderCode || line.part),
+        el('th', { scope: 'row', class: 'code' },
+          made ? made.orderCode : line.orderCode || line.part),
         el('td', {}, made ? made.description : ''),
         el('td', {}, label, quantity, error),
         el('td', { class: 'money' }, made ? moneyText(cents(made.unitPrice)) : ''),
@@ -913,15 +937,28 @@
     }
   }
 
-  function init() {
+  async function typeBoxes() {
+    try {
+      const answer = await api('/api/types');
+      const offered = (answer.types || []).filter((type) => type.include);
+      if (offered.length) {
+        TYPES = offered.map((type) => [String(type.code), type.include, Boolean(type.ticked)]);
+      }
+    } catch (error) {
+      // A server without the table: the page's own.
+    }
     const types = $('types');
-    for (const [code, caption] of TYPES) {
+    for (const [code, caption, ticked] of TYPES) {
       const id = 'type-' + code;
       types.append(el('span', { class: 'type' },
-        el('input', { type: 'checkbox', id, value: code, checked: code === '1' || code === '2' }),
+        el('input', { type: 'checkbox', id, value: code, checked: ticked }),
         el('label', { for: id }, caption)));
     }
-    types.addEventListener('change', () => guide(0));
+    guide(0);
+  }
+
+  function init() {
+    $('types').addEventListener('change', () => guide(0));
     $('search').addEventListener('input', searchSoon);
     steps.forEach((id, i) => $(id).addEventListener('change', () => guide(i + 1)));
     $('wizard-start').addEventListener('click', () => {
@@ -969,7 +1006,7 @@
     $('quote-clear').addEventListener('click', () => saveQuoteLines([]));
     window.addEventListener('popstate', fromAddress);
     window.addEventListener('storage', (event) => { if (event.key === QUOTE_KEY) showQuote(); });
-    guide(0);
+    typeBoxes();
     showQuote();
     fromAddress();
   }

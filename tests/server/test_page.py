@@ -195,6 +195,19 @@ class Page(unittest.TestCase):
         self.find("group0-31").click()
         self.find("wizard-next").click()
         self.wizard_step(4)
+        self.find("checks-40").click()
+        # The page's own Back twice, then Next: each page shows the answer it had.
+        self.find("wizard-back").click()
+        self.wizard_step(3)
+        self.find("wizard-back").click()
+        self.wizard_step(2)
+        self.find("wizard-next").click()
+        self.wizard_step(3)
+        self.assertTrue(self.find("group0-31").is_selected())
+        self.find("wizard-next").click()
+        self.wizard_step(4)
+        self.assertTrue(self.find("checks-40").is_selected())
+        self.find("checks-40").click()
         self.find("wizard-next").click()
         self.result_shown()
         code = self.find("result-code").text
@@ -278,6 +291,14 @@ class Page(unittest.TestCase):
         box.clear()
         box.send_keys("-1" + Keys.TAB)
         self.wait_text("quote-quantity-0-error", '"-1"')
+        # A part without a wizard joins the quote from its price line.
+        self.open("ZI-LP")
+        self.wait.until(lambda b: self.find("product-add").is_displayed())
+        quantity = self.find("product-quantity")
+        quantity.clear()
+        quantity.send_keys("3" + Keys.ENTER)
+        self.wait.until(lambda b: self.texts("#quote-lines th") == [code, "ZI-LP"])
+        self.wait_text("quote-total", "$" + "{:,.2f}".format(float(expected["total"]) + 3 * 149))
 
     def test_refusal_is_shown(self):
         self.browser.execute_script("document.getElementById('search').focus()")
