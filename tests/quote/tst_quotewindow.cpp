@@ -419,6 +419,14 @@ private slots:
         QVERIFY2(fromPrinter.contains(typedIn), qPrintable(fromPrinter));
         QVERIFY(!fromPdf.contains(u'\t') && !fromPrinter.contains(u'\t'));
         QCOMPARE(fromPrinter, fromPdf);
+        // With ZELT_QUOTE_SHOTS set, both documents are kept in that folder to look at.
+        const QString shots = qEnvironmentVariable("ZELT_QUOTE_SHOTS");
+        if (!shots.isEmpty()) {
+            QFile::remove(shots + QStringLiteral("/quote-pdf.pdf"));
+            QFile::remove(shots + QStringLiteral("/quote-printed.pdf"));
+            QVERIFY(QFile::copy(pdf, shots + QStringLiteral("/quote-pdf.pdf")));
+            QVERIFY(QFile::copy(printed, shots + QStringLiteral("/quote-printed.pdf")));
+        }
     }
 
     // Catalogue and quote texts are shown as text: no label of the finder, the wizard or the
