@@ -627,12 +627,16 @@ Reply Api::Explain(const QByteArray& body) {
             QStringList meanings;
             for (const analysis::PositionEntry& entry : explanation.positions)
                 meanings << entry.Meaning();
-            return JsonReply(
-                JsonObject()
-                    .Raw(QStringLiteral("explanation"), wizard::ExplanationJson(explanation))
-                    .Texts(QStringLiteral("meanings"), meanings)
-                    .Bool(QStringLiteral("good"), explanation.Good())
-                    .Json());
+            json::Writer out;
+            out.BeginObject()
+                .Key(u"explanation")
+                .Raw(wizard::ExplanationJson(explanation).toStdString())
+                .Key(u"meanings")
+                .Strings(meanings)
+                .Key(u"good")
+                .Bool(explanation.Good())
+                .EndObject();
+            return JsonReply(out);
         });
     });
 }
