@@ -418,6 +418,14 @@ private slots:
         QVERIFY2(fromPrinter.contains(typedIn), qPrintable(fromPrinter));
         QVERIFY(!fromPdf.contains(u'\t') && !fromPrinter.contains(u'\t'));
         QCOMPARE(fromPrinter, fromPdf);
+        // With ZELT_QUOTE_SHOTS set, both documents are kept in that folder to look at.
+        const QString shots = qEnvironmentVariable("ZELT_QUOTE_SHOTS");
+        if (!shots.isEmpty()) {
+            QFile::remove(shots + QStringLiteral("/quote-pdf.pdf"));
+            QFile::remove(shots + QStringLiteral("/quote-printed.pdf"));
+            QVERIFY(QFile::copy(pdf, shots + QStringLiteral("/quote-pdf.pdf")));
+            QVERIFY(QFile::copy(printed, shots + QStringLiteral("/quote-printed.pdf")));
+        }
     }
 
     // Catalogue and quote texts are shown as text: no label of the finder, the wizard or the
@@ -465,6 +473,32 @@ private slots:
         }
         for (const char* name : {"Customer", "Reference", "Date", "ValidUntil"})
             QVERIFY2(!Child<QWidget>(window, name)->toolTip().isEmpty(), name);
+        window.close();
+    }
+
+    // The window reopens at its size; Save offers a file name from the customer and reference.
+    void rememberedPlaceAndSuggestedName() {
+        {
+            QuoteWindow first(Autosave());
+            first.show();
+            first.resize(701, 433);
+            first.close();
+        }
+        QuoteWindow window(Autosave());
+        QCOMPARE(window.size(), QSize(701, 433));
+        window.Editor().SetCustomer(QStringLiteral("Acme Water"));
+        window.Editor().SetReference(QStringLiteral("Q-17/3"));
+        QString suggested;
+        window.chooseFile = [&suggested](QuoteWindow::FileAsk, const QString& name) {
+            suggested = name;
+            return QString();
+        };
+        Trigger(window, "actionSave");
+        QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("Acme Water - Q-17_3.zeltquote"));
+        window.Editor().SetCustomer(QStringLiteral("../.."));
+        window.Editor().SetReference(QString());
+        Trigger(window, "actionSave");
+        QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("_...zeltquote"));
         window.close();
     }
 

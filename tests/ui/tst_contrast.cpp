@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -132,6 +133,21 @@ private slots:
         const auto* message = window.findChild<QLabel*>(QStringLiteral("Message"));
         QVERIFY2(Contrast(message) >= 4.5, qPrintable(QString::number(Contrast(message))));
         QVERIFY(!message->text().isEmpty());
+        // With ZELT_CONTRAST_SHOTS set, the windows' pictures under this palette go there.
+        const QString shots = qEnvironmentVariable("ZELT_CONTRAST_SHOTS");
+        if (!shots.isEmpty()) {
+            const QString name = QString::fromLatin1(QTest::currentDataTag());
+            finder.Logic().Helper.BackColor = 0x80FFFF;
+            finder.Logic().lstQSG[3].ListIndex = 1;
+            finder.resize(1000, 700);
+            finder.Refresh();
+            finder.layout()->activate();
+            QVERIFY(finder.grab().save(shots + "/contrast-finder-" + name + ".png"));
+            window.findChild<QWidget*>(QStringLiteral("Recheck"))->show();
+            window.resize(900, 420);
+            window.layout()->activate();
+            QVERIFY(window.grab().save(shots + "/contrast-quote-" + name + ".png"));
+        }
         window.close();
     }
 };

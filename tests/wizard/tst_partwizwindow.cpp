@@ -374,7 +374,8 @@ private slots:
     // A refused combination sends the user back to the last page ("Finish"); Back, a change
     // of answer and forward again give the result.
     void refusalBackAndFinish() {
-        Answerer answerer(QList<QStringList>{{"-20", "150", "°F"}, {"-20", "150", "°F"}});
+        // Asked again after Back and Finish, the dialog holds what was typed: OK keeps it.
+        Answerer answerer(QList<QStringList>{{"-20", "150", "°F"}, {}});
         QString captionAfterRefusal;
         QStringList shown;
         When(PageReady, [&] {
