@@ -67,7 +67,7 @@ void ForgetCalls() {
     worker->services.beeps = 0;
 }
 
-// Runs one request's logic, turning the logic's refusals into replies.
+// Runs one request's logic, turning the logic's errors into replies with their own status.
 template <typename F>
 Reply Guarded(F&& work) {
     try {
@@ -75,13 +75,12 @@ Reply Guarded(F&& work) {
             ~Forget() { ForgetCalls(); }
         } forget;
         return work();
-    } catch (const BadRequest& e) {
-        return ErrorReply(e.status, e.message);
-    } catch (const wizard::UnknownPart& e) {
-        return ErrorReply(404, e.message);
     } catch (const catalogue::EngineError& e) {
         return ErrorReply(
-            503, QStringLiteral("catalogue error %1: %2").arg(e.Number()).arg(e.Description()));
+            e.HttpStatus(),
+            QStringLiteral("catalogue error %1: %2").arg(e.Number()).arg(e.Description()));
+    } catch (const errors::Error& e) {
+        return ErrorReply(e.HttpStatus(), e.Message());
     }
 }
 
@@ -403,9 +402,9 @@ Reply Api::Part(const QString& part) {
                 case finder::OrderResult::BadPrice:
                     // The catalogue's price is no amount of money: a fault of the data, not the
                     // ask.
-                    throw BadRequest{500, QStringLiteral("the price of %1 in the catalogue is no "
-                                                         "amount of money")
-                                              .arg(part)};
+                    throw catalogue::DataFault(QStringLiteral("the price of %1 in the "
+                                                              "catalogue is no amount of money")
+                                                   .arg(part));
                 case finder::OrderResult::Discontinued:
                     kind = QStringLiteral("discontinued");
                     break;
@@ -451,12 +450,13 @@ Reply Api::Wizard(const QString& part, const QByteArray& body) {
             try {
                 outcome = wizard::RunPages(part, answers);
             } catch (const wizard::BadAnswer& e) {
-                throw BadRequest{400, QStringLiteral("answer %1: ").arg(e.page + 1) + e.message};
+                throw BadRequest{e.HttpStatus(),
+                                 QStringLiteral("answer %1: ").arg(e.page + 1) + e.Message()};
             }
             // A run that went past an engine or data error composes nothing to be trusted.
             if (outcome.state == wizard::PagesOutcome::State::Result &&
                 !outcome.result.faults.isEmpty())
-                throw BadRequest{500, wizard::FaultMessage(outcome.result)};
+                throw wizard::WizardFault(wizard::FaultMessage(outcome.result));
             json::Writer out;
             out.BeginObject()
                 .Key(u"part")
@@ -517,17 +517,14 @@ Reply Api::Decode(const QByteArray& body) {
                 const wizard::DecodeOutcome outcome =
                     wizard::RunDecode(part, suffix, choose, &records);
                 if (!outcome.rebuilt.faults.isEmpty())
-                    throw BadRequest{500, wizard::FaultMessage(outcome.rebuilt)};
+                    throw wizard::WizardFault(wizard::FaultMessage(outcome.rebuilt));
                 const analysis::Explanation explanation =
                     analysis::Explain(records, outcome.entered);
                 return JsonReply(wizard::DecodeJson(outcome, std::nullopt, &explanation) + u'\n');
             } catch (const wizard::UnknownPart& e) {
-                throw BadRequest{404, part + QStringLiteral(": ") + e.message};
-            } catch (const wizard::BadSuffix& e) {
-                throw BadRequest{400, e.message};
+                throw BadRequest{e.HttpStatus(), part + QStringLiteral(": ") + e.Message()};
             } catch (const wizard::UnknownChoice& e) {
-                throw BadRequest{
-                    400, QStringLiteral("no page showed record %1 (\"choose\")").arg(e.swRec)};
+                throw BadRequest{e.HttpStatus(), e.Message() + QStringLiteral(" (\"choose\")")};
             }
         });
     });

@@ -1,5 +1,6 @@
 #include "server/Routes.h"
 
+#include "errors/Error.h"
 #include "json/JsonWriter.h"
 
 #include <QCryptographicHash>
@@ -394,6 +395,9 @@ http::Response Routes::Handle(http::Request& request) {
         request.matches.push_back(match[i].str());
     try {
         response = route->handler(request);
+    } catch (const errors::Error& e) {
+        // Answered in the endpoints as a rule (Api's Guarded); the same answer here.
+        response = FromReply(ErrorReply(e.HttpStatus(), e.Message()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zelt-server: %s %s: %s\n", request.method.c_str(),
                      request.path.c_str(), e.what());

@@ -283,13 +283,13 @@ BatchResult DecodeBatchItem(long lineNumber, const QString& part, const QString&
             return BatchResult{OutcomeJson(outcome, lineNumber, &explanation), outcome.same, false};
         } catch (const UnknownPart& e) {
             checkEngine();
-            return failed(e.message);
+            return failed(e.Message());
         } catch (const BadSuffix& e) {
             checkEngine();
-            return failed(e.message);
+            return failed(e.Message());
         } catch (const UnknownChoice& e) {
             checkEngine();
-            return failed(QStringLiteral("no page showed record %1").arg(e.swRec));
+            return failed(e.Message());
         }
     } catch (const catalogue::EngineError& e) {
         BatchResult result =
