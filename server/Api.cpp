@@ -9,8 +9,10 @@
 #include "json/JsonWriter.h"
 #include "server/PageJson.h"
 #include "server/Request.h"
+#include "server/WebQuote.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
+#include "wizard/CodeExplainer.h"
 #include "wizard/DecodeReport.h"
 #include "wizard/WizardDriver.h"
 
@@ -594,6 +596,52 @@ Reply Api::DecodeBatch(const QByteArray& body) {
         reply.body = out.toStdString();
         reply.contentType = "application/x-ndjson; charset=utf-8";
         return reply;
+    });
+}
+
+Reply Api::Explain(const QByteArray& body) {
+    return OnCurrentIssue([&](const std::shared_ptr<Issue>& issue) {
+        return OnWorker(issue, [&] {
+            const QJsonObject root = BodyObject(body);
+            const QString part = TextMember(root, QStringLiteral("part"));
+            const QString code = TextMember(root, QStringLiteral("code"));
+            if (const auto problem = wizard::PartProblem(part))
+                throw BadRequest{400, *problem};
+            const std::optional<QString> spelling = wizard::CataloguePart(part);
+            if (!spelling)
+                throw BadRequest{404, wizard::NoSuchPart(part)};
+            if (const auto problem = wizard::SuffixProblem(code))
+                throw BadRequest{400, *problem};
+            analysis::Explanation explanation;
+            try {
+                explanation = wizard::ExplainCode(*spelling, code);
+            } catch (const wizard::UnknownPart& e) {
+                throw BadRequest{404, *spelling + QStringLiteral(": ") + e.message};
+            } catch (const wizard::BadSuffix& e) {
+                throw BadRequest{400, e.message};
+            } catch (const wizard::UnknownChoice& e) {
+                throw BadRequest{400, QStringLiteral("no page showed record %1").arg(e.swRec)};
+            } catch (const wizard::WizardFault& e) {
+                throw BadRequest{500, e.message};
+            }
+            QStringList meanings;
+            for (const analysis::PositionEntry& entry : explanation.positions)
+                meanings << entry.Meaning();
+            json::Writer out;
+            out.BeginObject().Key(u"explanation");
+            wizard::WriteExplanation(out, explanation);
+            out.Key(u"meanings").Strings(meanings).Key(u"good").Bool(explanation.Good());
+            out.EndObject();
+            return JsonReply(out);
+        });
+    });
+}
+
+Reply Api::Quote(const QByteArray& body, const QString& format) {
+    if (const QString problem = QuoteFormatProblem(format); !problem.isEmpty())
+        return ErrorReply(400, problem);
+    return OnCurrentIssue([&](const std::shared_ptr<Issue>& issue) {
+        return OnWorker(issue, [&] { return QuoteReply(BodyObject(body), format); });
     });
 }
 

@@ -88,6 +88,9 @@ http::Response FromReply(const Reply& reply) {
     response.status = reply.status;
     response.body = reply.body;
     response.SetHeader("Content-Type", reply.contentType);
+    if (!reply.fileName.empty())
+        response.SetHeader("Content-Disposition",
+                           "attachment; filename=\"" + reply.fileName + "\"");
     return response;
 }
 
@@ -245,6 +248,14 @@ Routes::Routes(Api& api, Metrics& metrics, AccessLog& accessLog, std::string all
     });
     Add("POST", "/api/decode/batch", "decode_batch", false, [this](const http::Request& request) {
         return FromReply(api_.DecodeBatch(QByteArray::fromStdString(request.body)));
+    });
+    Add("POST", "/api/explain", "explain", false, [this](const http::Request& request) {
+        return FromReply(api_.Explain(QByteArray::fromStdString(request.body)));
+    });
+    Add("POST", "/api/quote", "quote", false, [this](const http::Request& request) {
+        const QString format =
+            request.HasParam("format") ? Param(request, "format") : QStringLiteral("json");
+        return FromReply(api_.Quote(QByteArray::fromStdString(request.body), format));
     });
     Add("OPTIONS", R"(/api/.*)", "preflight", true, [this](const http::Request& request) {
         http::Response response;

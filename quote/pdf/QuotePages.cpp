@@ -286,13 +286,11 @@ int PaintQuote(QPagedPaintDevice& device, const Quote& quote, const Company& com
     return pages;
 }
 
-void WritePdf(const QString& path, const Quote& quote, const Company& company) {
-    // Painted in memory first: the file is written in one go, so that a failure leaves the file
-    // there as it was.
+QByteArray PdfBytes(const Quote& quote, const Company& company) {
     QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
@@ -305,6 +303,13 @@ void WritePdf(const QString& path, const Quote& quote, const Company& company) {
             throw QuoteFileError{e.message};
         }
     }
+    return bytes;
+}
+
+void WritePdf(const QString& path, const Quote& quote, const Company& company) {
+    // Painted in memory first: the file is written in one go, so that a failure leaves the file
+    // there as it was.
+    const QByteArray bytes = PdfBytes(quote, company);
     if (const QString error = files::WriteAtomically(path, bytes); !error.isEmpty()) {
         throw QuoteFileError{
             QStringLiteral("The PDF cannot be written to %1: %2").arg(path, error)};
