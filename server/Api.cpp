@@ -625,14 +625,10 @@ Reply Api::Explain(const QByteArray& body) {
             for (const analysis::PositionEntry& entry : explanation.positions)
                 meanings << entry.Meaning();
             json::Writer out;
-            out.BeginObject()
-                .Key(u"explanation")
-                .Raw(wizard::ExplanationJson(explanation).toStdString())
-                .Key(u"meanings")
-                .Strings(meanings)
-                .Key(u"good")
-                .Bool(explanation.Good())
-                .EndObject();
+            out.BeginObject().Key(u"explanation");
+            wizard::WriteExplanation(out, explanation);
+            out.Key(u"meanings").Strings(meanings).Key(u"good").Bool(explanation.Good());
+            out.EndObject();
             return JsonReply(out);
         });
     });

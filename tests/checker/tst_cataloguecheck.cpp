@@ -297,6 +297,35 @@ private slots:
         QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object().value("count").toInt(), 0);
     }
 
+    // The report's bytes are those of the Qt JSON document it was first written with: members
+    // in the order of their names, its escapes, a fault without a record as null.
+    void faultsJsonBytes() {
+        const QString odd = QStringLiteral("tab\t \"quoted\" \\ \b\f\x01 \u2028 °C ") +
+                            QChar(0xD800) + QString::fromUcs4(U"\U0001F600");
+        const std::vector<checker::Fault> faults{
+            {QStringLiteral("WTT-420"), 29, QStringLiteral("record 29"), QStringLiteral("pages"),
+             odd},
+            {odd, std::nullopt, QString(), QStringLiteral("suffix-width"), QStringLiteral("x")},
+        };
+        QJsonArray list;
+        for (const checker::Fault& fault : faults) {
+            QJsonObject object;
+            object.insert("part", fault.part);
+            object.insert("record", fault.record ? QJsonValue(static_cast<double>(*fault.record))
+                                                 : QJsonValue(QJsonValue::Null));
+            object.insert("where", fault.where);
+            object.insert("check", fault.check);
+            object.insert("message", fault.message);
+            list.append(object);
+        }
+        QJsonObject report;
+        report.insert("folder", odd);
+        report.insert("count", static_cast<int>(faults.size()));
+        report.insert("faults", list);
+        QCOMPARE(checker::FaultsJson(odd, faults).toUtf8(),
+                 QJsonDocument(report).toJson(QJsonDocument::Compact));
+    }
+
 private:
     QString folder_;
     std::shared_ptr<catalogue::Database> db_;
