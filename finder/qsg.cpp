@@ -46,7 +46,7 @@ QString RowField(const QString& line, int n) {
 }  // namespace
 
 ProductRow ProductRowOf(const QString& line) {
-    return {RowField(line, 0), RowField(line, 1), RowField(line, 2)};
+    return {RowField(line, 0), RowField(line, 1), RowField(line, 2), QString()};
 }
 
 GuideRow GuideRowOf(const QString& line) {
