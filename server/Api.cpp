@@ -613,13 +613,9 @@ Reply Api::Explain(const QByteArray& body) {
             try {
                 explanation = wizard::ExplainCode(*spelling, code);
             } catch (const wizard::UnknownPart& e) {
-                throw BadRequest{404, *spelling + QStringLiteral(": ") + e.message};
-            } catch (const wizard::BadSuffix& e) {
-                throw BadRequest{400, e.message};
+                throw BadRequest{404, *spelling + QStringLiteral(": ") + e.Message()};
             } catch (const wizard::UnknownChoice& e) {
                 throw BadRequest{400, QStringLiteral("no page showed record %1").arg(e.swRec)};
-            } catch (const wizard::WizardFault& e) {
-                throw BadRequest{500, e.message};
             }
             QStringList meanings;
             for (const analysis::PositionEntry& entry : explanation.positions)
