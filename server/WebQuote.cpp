@@ -88,7 +88,7 @@ quote::QuoteLine Line(const QJsonObject& item, const QString& where) {
                                               .arg(part)};
         }
         if (!outcome.result.faults.isEmpty())
-            throw BadRequest{500, wizard::FaultMessage(outcome.result)};
+            throw wizard::WizardFault(wizard::FaultMessage(outcome.result));
         line = quote::LineFromOutcome(outcome.result);
     }
     line.quantity = Quantity(item.value(QStringLiteral("quantity")), where);
