@@ -2,7 +2,7 @@
 
 #include "files/SafeFile.h"
 #include "finder/qt/QsgWindow.h"
-#include "startup/VbText.h"
+#include "startup/ProductTypes.h"
 #include "startup/modsqg.h"
 #include "ui/Services.h"
 #include "ui/qt/Colours.h"
@@ -105,32 +105,31 @@ QString ToPane(QString text) {
 // The product type a row carries as its code, shown by name.
 QString TypeName(QStringView code) {
     const QString text = code.toString();
-    if (!vb::IsNumeric(text))
+    const std::optional<double> type = modsqg::TypeCodeOf(text);
+    if (!type)
         return text;
-    return modsqg::ProductTypeName(catalogue::Variant::Double(vb::Val(text)));
+    return modsqg::ProductTypeName(catalogue::Variant::Double(*type));
 }
 
 // A discreet colour per product type, so that the kinds stand apart when choosing.
 QColor TypeColour(QStringView code) {
-    const QString text = code.toString();
-    const int type = vb::IsNumeric(text) ? static_cast<int>(vb::Val(text)) : 0;
-    switch (type) {
-        case 1:
-            return QColor(0x1B, 0x6E, 0x20);  // Premier: green
-        case 3:
-            return QColor(0x1F, 0x4E, 0x8C);  // Niche: blue
-        case 4:
-            return QColor(0x6D, 0x4C, 0x1F);  // Traditional: brown
-        case 5:
-        case 22:
-        case 25:
-            return QColor(0xA3, 0x2B, 0x2B);  // phasing out: red
-        case 20:
-        case 21:
-            return QColor(0x5E, 0x35, 0x8C);  // accessories: purple
-        default:
-            return {};
+    const std::optional<double> value = modsqg::TypeCodeOf(code.toString());
+    const modsqg::ProductType* type = value ? modsqg::FindProductType(*value) : nullptr;
+    switch (type ? type->colour : modsqg::TypeColour::None) {
+        case modsqg::TypeColour::Premier:
+            return QColor(0x1B, 0x6E, 0x20);  // green
+        case modsqg::TypeColour::Niche:
+            return QColor(0x1F, 0x4E, 0x8C);  // blue
+        case modsqg::TypeColour::Traditional:
+            return QColor(0x6D, 0x4C, 0x1F);  // brown
+        case modsqg::TypeColour::PhaseOut:
+            return QColor(0xA3, 0x2B, 0x2B);  // red
+        case modsqg::TypeColour::Accessory:
+            return QColor(0x5E, 0x35, 0x8C);  // purple
+        case modsqg::TypeColour::None:
+            break;
     }
+    return {};
 }
 
 // A guide list shows its titles; the group number after the tab is the program's key.

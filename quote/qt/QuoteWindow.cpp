@@ -334,7 +334,7 @@ void QuoteWindow::Refresh() {
             try {
                 lineTotal = line.LineTotal().Text();
             } catch (const MoneyOverflow& e) {
-                lineTotal = e.message;
+                lineTotal = e.Message();
             }
             table_->setItem(row, kCode, Cell(line.orderCode, false));
             auto* description = Cell(DescriptionText(line), false);
@@ -489,7 +489,7 @@ void QuoteWindow::AddFromWizard(const wizard::PartWiz& wiz) {
         if (line)
             AddLine(*line);
     } catch (const MoneyOverflow& e) {
-        ui::Toolkit().MsgBox(e.message, 48, QString());
+        ui::Toolkit().MsgBox(e.Message(), 48, QString());
     }
 }
 
@@ -514,7 +514,7 @@ void QuoteWindow::EditLine(int row) {
         const NoAddDuringEdit noAdd;
         edited = EditThroughWizard(line);
     } catch (const MoneyOverflow& e) {
-        ShowMessage(e.message, true);
+        ShowMessage(e.Message(), true);
         return;
     }
     if (!edited) {
@@ -534,7 +534,7 @@ bool QuoteWindow::OpenFile(const QString& path) {
     try {
         editor_.Open(path);
     } catch (const QuoteFileError& e) {
-        ui::Toolkit().MsgBox(e.message, 48, QString());
+        ui::Toolkit().MsgBox(e.Message(), 48, QString());
         return false;
     }
     findings_.reset();
@@ -649,7 +649,7 @@ bool QuoteWindow::SaveTo(const QString& path) {
     try {
         editor_.Save(path);
     } catch (const QuoteFileError& e) {
-        ui::Toolkit().MsgBox(e.message, 48, QString());
+        ui::Toolkit().MsgBox(e.Message(), 48, QString());
         return false;
     }
     ShowMessage(QStringLiteral("Saved to %1.").arg(path), false);
@@ -695,7 +695,7 @@ void QuoteWindow::WritePdfFile() {
         quote::WritePdf(path, editor_.Current(), CompanySettings());
         ShowMessage(QStringLiteral("The PDF is written to %1.").arg(path), false);
     } catch (const QuoteFileError& e) {
-        ui::Toolkit().MsgBox(e.message, 48, QString());
+        ui::Toolkit().MsgBox(e.Message(), 48, QString());
     }
 }
 
@@ -707,7 +707,7 @@ void QuoteWindow::WriteCsvFile() {
     try {
         error = files::WriteAtomically(path, ToCsv(editor_.Current()));
     } catch (const MoneyOverflow& e) {
-        error = e.message;
+        error = e.Message();
     }
     if (!error.isEmpty()) {
         ui::Toolkit().MsgBox(QStringLiteral("The CSV cannot be written to %1: %2").arg(path, error),
@@ -728,8 +728,7 @@ void QuoteWindow::Print() {
         try {
             PaintQuote(*target, editor_.Current(), CompanySettings());
         } catch (const std::exception&) {
-        } catch (const MoneyOverflow&) {
-        } catch (const QuoteFileError&) {
+            // Money overflow or a device that cannot be drawn on: the preview stays empty.
         }
     });
     preview.exec();

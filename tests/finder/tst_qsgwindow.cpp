@@ -4,10 +4,10 @@
 #include "FinderFixture.h"
 #include "TestCatalogue.h"
 #include "common/FileSizeLimit.h"
+#include "common/ScriptedToolkit.h"
 #include "finder/qt/QsgView.h"
 #include "finder/qt/QsgWindow.h"
 #include "startup/modsqg.h"
-#include "ui/ScriptedServices.h"
 #include "ui/qt/ListBoxView.h"
 
 #include <QAccessible>
@@ -29,6 +29,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using finder::QsgView;
 
@@ -85,7 +86,8 @@ class tst_qsgwindow : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ui::ScriptedServices> services;
+    std::optional<ScriptedToolkit> toolkit;  // fresh for each test
+    ui::ScriptedServices* services = nullptr;
     QTemporaryDir settingsFolder;
 
     // Shows the window and waits for the first activation to fill the input list.
@@ -104,13 +106,13 @@ private slots:
     }
     void init() {
         QsgView::Settings().clear();
-        services = std::make_unique<ui::ScriptedServices>();
+        services = &toolkit.emplace().services();
         services->onDoEvents = [] { QCoreApplication::processEvents(); };
-        ui::SetToolkit(services.get());
     }
     void cleanup() {
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
-        ui::SetToolkit(nullptr);
+        toolkit.reset();
+        services = nullptr;
     }
 
     void controlsAtStart() {

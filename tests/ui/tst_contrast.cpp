@@ -1,9 +1,9 @@
 // Colours under a light and a dark palette: every text the windows colour themselves (the help
 // box, the product types, the quote window's re-check banner and error message) reads at 4.5:1
 // or more against its background.
+#include "common/ScriptedToolkit.h"
 #include "finder/qt/QsgView.h"
 #include "quote/qt/QuoteWindow.h"
-#include "ui/ScriptedServices.h"
 #include "ui/qt/Colours.h"
 #include "ui/qt/ListBoxView.h"
 
@@ -73,8 +73,7 @@ private slots:
     }
     void windows() {
         QFETCH(QPalette, palette);
-        ui::ScriptedServices services;
-        ui::SetToolkit(&services);
+        const ScriptedToolkit toolkit;
         QApplication::setPalette(palette);
 
         // The help box, plain and flashing; the wizard's help box has the same colours.
@@ -150,7 +149,6 @@ private slots:
             QVERIFY(window.grab().save(shots + "/contrast-quote-" + name + ".png"));
         }
         window.close();
-        ui::SetToolkit(nullptr);
     }
 };
 
