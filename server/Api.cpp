@@ -613,13 +613,8 @@ Reply Api::Explain(const QByteArray& body) {
             try {
                 explanation = wizard::ExplainCode(*spelling, code);
             } catch (const wizard::UnknownPart& e) {
-                throw BadRequest{404, *spelling + QStringLiteral(": ") + e.message};
-            } catch (const wizard::BadSuffix& e) {
-                throw BadRequest{400, e.message};
-            } catch (const wizard::UnknownChoice& e) {
-                throw BadRequest{400, QStringLiteral("no page showed record %1").arg(e.swRec)};
-            } catch (const wizard::WizardFault& e) {
-                throw BadRequest{500, e.message};
+                // The suffix, the record and a data fault answer with their own status.
+                throw BadRequest{e.HttpStatus(), *spelling + QStringLiteral(": ") + e.Message()};
             }
             QStringList meanings;
             for (const analysis::PositionEntry& entry : explanation.positions)

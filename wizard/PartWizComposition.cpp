@@ -105,8 +105,21 @@ bool PartWiz::ComposeWizardResult() {
         return false;
     };
 
-    LstResults.AddItem(Text("Description"));
-    LstResults.AddHeaded(QStringLiteral("Part Number:"), kHeadingGap, Text("Item"));
+    // A refused combination is said before any calibration details are asked for: nothing
+    // typed is asked in vain. The rules move through the records: the product's own texts are
+    // read first.
+    const QString description = Text("Description");
+    const QString partItem = Text("Item");
+    bool refused = false;
+    ApplyRefuseIfRowCol(refused);
+    if (refused)
+        return abandon();
+    ApplyRefuseRowCol(refused);
+    if (refused)
+        return abandon();
+
+    LstResults.AddItem(description);
+    LstResults.AddHeaded(QStringLiteral("Part Number:"), kHeadingGap, partItem);
 
     for (int i = 0; i <= StepNo; ++i) {
         CurStep = Steps[static_cast<size_t>(i)];
@@ -139,14 +152,6 @@ bool PartWiz::ComposeWizardResult() {
                 return abandon();
         }
     }
-
-    bool refused = false;
-    ApplyRefuseIfRowCol(refused);
-    if (refused)
-        return abandon();
-    ApplyRefuseRowCol(refused);
-    if (refused)
-        return abandon();
 
     int16_t noOfDigits = 0;
     if (!CreateNewSuffixFromWizardResults(noOfDigits))

@@ -791,9 +791,9 @@
       body.append(el('tr', {},
         el('th', { scope: 'row', class: 'code' },
           made ? made.orderCode : line.orderCode || line.part),
-        el('td', {}, made ? made.description : ''),
+        el('td', { class: 'desc' }, made ? made.description : ''),
         el('td', {}, label, quantity, error),
-        el('td', { class: 'money' }, made ? moneyText(cents(made.unitPrice)) : ''),
+        el('td', { class: 'money unit' }, made ? moneyText(cents(made.unitPrice)) : ''),
         el('td', { class: 'money' }, made ? moneyText(cents(made.lineTotal)) : ''),
         el('td', {}, remove)));
     });

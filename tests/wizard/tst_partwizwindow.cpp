@@ -374,8 +374,9 @@ private slots:
     // A refused combination sends the user back to the last page ("Finish"); Back, a change
     // of answer and forward again give the result.
     void refusalBackAndFinish() {
-        // Asked again after Back and Finish, the dialog holds what was typed: OK keeps it.
-        Answerer answerer(QList<QStringList>{{"-20", "150", "°F"}, {}});
+        // The refusal comes before the calibration dialog: the dialog is asked once, for the
+        // combination that stands.
+        Answerer answerer(QList<QStringList>{{"-20", "150", "°F"}});
         QString captionAfterRefusal;
         QStringList shown;
         When(PageReady, [&] {
@@ -401,7 +402,7 @@ private slots:
         QCOMPARE(answerer.messages,
                  QStringList{QStringLiteral("Cannot have;\n\nOutput 0-10V, 3-wire\n\nwith;\n\n"
                                             "Supply 85-265VAC")});
-        QCOMPARE(answerer.dialogs, 2);
+        QCOMPARE(answerer.dialogs, 1);
         QCOMPARE(shown, CommandLine({QStringLiteral("WTT-420"), "--choose", "11", "--choose", "24",
                                      "--choose", "31", "--detail", "24=-20|150|°F"}));
     }
@@ -431,6 +432,32 @@ private slots:
         QVERIFY(shown.contains(
             QStringLiteral("Accessories Spare relay module ( 3 x $12.50 = $37.50)")));
         QVERIFY(shown.contains(QStringLiteral("Price: $302.50")));
+    }
+
+    // Back from the result and Finish again: the dialog holds what was typed, not the
+    // catalogue's defaults (OK without typing keeps it).
+    void typedDetailsKeptForTheRun() {
+        Answerer answerer(QList<QStringList>{{"3", "A1"}, {}});
+        QStringList first, second;
+        When(PageReady, [&] {
+            Press(QStringLiteral("CmdBackNext_1"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            Act(QStringLiteral("Chk_1"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            first = Rows(QStringLiteral("LstResults"));
+            Press(QStringLiteral("CmdBackNext_0"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            second = Rows(QStringLiteral("LstResults"));
+            Press(QStringLiteral("CmdCancel"));
+        });
+        QString result;
+        PartWiz::TreeRun(QStringLiteral("WAL-2R"), result);
+        QCOMPARE(answerer.dialogs, 2);
+        const QString line =
+            QStringLiteral("Accessories Spare relay module ( 3 x $12.50 = $37.50)");
+        QVERIFY2(first.contains(line), qPrintable(first.join(u'|')));
+        QVERIFY2(second.contains(line), qPrintable(second.join(u'|')));
     }
 
     void cancelAndTitleBar() {
