@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wizard/JsonWriter.h"
+#include "json/JsonWriter.h"
 #include "wizard/WizardSession.h"
 
 #include "catalogue/EngineError.h"
@@ -61,6 +61,8 @@ struct WizardOutcome {
 // and notes, in that order; then "unfilled" (the positions left "x") and "clamped" (each
 // {"record", "typed", "used"}) only when there are such.
 QString ToJson(const WizardOutcome& outcome);
+// The same object written where the writer stands (inside an answer of the server).
+void WriteJson(json::Writer& out, const WizardOutcome& outcome);
 
 // What a run that met engine or data errors reports instead of a code: one sentence naming the
 // part and every fault.
