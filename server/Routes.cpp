@@ -217,7 +217,8 @@ Routes::Routes(Api& api, Metrics& metrics, AccessLog& accessLog, std::string all
                     ErrorReply(400, QStringLiteral("offset takes a whole number from 0")));
             }
         }
-        return FromReply(api_.Search(Param(request, "q"), limit, offset));
+        return FromReply(
+            api_.Search(Param(request, "q"), limit, offset, request.Param("whole") == "1"));
     });
     Add("GET", "/api/guide", "guide", false, [this](const http::Request& request) {
         QStringList keys;
@@ -235,8 +236,10 @@ Routes::Routes(Api& api, Metrics& metrics, AccessLog& accessLog, std::string all
         }
         const QString types =
             request.HasParam("types") ? Param(request, "types") : QStringLiteral("1,2");
-        return FromReply(api_.Guide(types, keys));
+        return FromReply(api_.Guide(types, keys, request.Param("whole") == "1"));
     });
+    Add("GET", "/api/types", "types", true,
+        [](const http::Request&) { return FromReply(Api::Types()); });
     Add("GET", R"(/api/parts/(.+))", "parts", false, [this](const http::Request& request) {
         return FromReply(api_.Part(QString::fromStdString(request.matches.at(0))));
     });

@@ -220,8 +220,13 @@ QString PositionsJson(const analysis::Explanation& explanation) {
     return out.Text();
 }
 
-QString ExplanationJson(const analysis::Explanation& x) {
+QString ExplanationJson(const analysis::Explanation& explanation) {
     json::Writer out;
+    WriteExplanation(out, explanation);
+    return out.Text();
+}
+
+void WriteExplanation(json::Writer& out, const analysis::Explanation& x) {
     out.BeginObject();
     out.Key(u"part").String(x.part);
     out.Key(u"entered").String(x.entered);
@@ -237,7 +242,6 @@ QString ExplanationJson(const analysis::Explanation& x) {
     WritePositions(out, x);
     out.Key(u"extra").String(x.extra);
     out.EndObject();
-    return out.Text();
 }
 
 QString ErrorJson(const QString& part, const std::optional<QString>& entered,

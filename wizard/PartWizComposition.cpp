@@ -242,6 +242,10 @@ bool PartWiz::AddSelectionDetails(bool WithDetails) {
         addLine();
         return true;
     }
+    const int32_t record = CurrentSwRec();
+    if (const auto typed = TypedDetails.find(record);
+        typed != TypedDetails.end() && typed->second.size() == texts.size())
+        texts = typed->second;
 
     const QString prompt = QStringLiteral("Additional information required;") + kCrLf +
                            QStringLiteral("     ") + head + u' ' + desc + kCrLf + kCrLf +
@@ -250,6 +254,7 @@ bool PartWiz::AddSelectionDetails(bool WithDetails) {
     if (!dialogs::dlgEd::FldsEdit(prompt, texts, labels, lengths,
                                   QStringLiteral("Addition Information Required"), QString()))
         return false;
+    TypedDetails[record] = texts;
 
     auto addDetails = [&](int from) {
         for (int i = from; i < labels.size(); ++i)

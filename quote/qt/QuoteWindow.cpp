@@ -8,6 +8,7 @@
 #include "ui/Services.h"
 #include "ui/qt/Colours.h"
 #include "ui/qt/ControlViews.h"
+#include "ui/qt/WindowPlacement.h"
 #include "wizard/PartWiz.h"
 #include "wizard/qt/PartWizView.h"
 
@@ -29,6 +30,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolBar>
@@ -70,12 +72,30 @@ QuoteWindow::QuoteWindow(const QString& autosavePath, QWidget* parent)
     setObjectName(QStringLiteral("QuoteWindow"));
     BuildWidgets();
     PaintColours();
+    // The window comes back where the user left it.
+    const QByteArray geometry = Settings().value(QStringLiteral("quote/geometry")).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
     editor_.OnChanged = [this] { Refresh(); };
     Refresh();
 }
 
 QuoteWindow::~QuoteWindow() {
     editor_.OnChanged = nullptr;
+    if (placed_)
+        Settings().setValue(QStringLiteral("quote/geometry"), saveGeometry());
+}
+
+QSettings QuoteWindow::Settings() {
+    return QSettings(QStringLiteral("ZELT"), QStringLiteral("Price List"));
+}
+
+void QuoteWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        ui::FitOnScreen(this);
+    }
 }
 
 void QuoteWindow::BuildWidgets() {
@@ -603,12 +623,23 @@ QString QuoteWindow::AskFile(FileAsk kind, const QString& suggested) {
 }
 
 QString QuoteWindow::SuggestedName(const QString& suffix) const {
+    // A quote not saved yet is named after its customer and reference.
+    QStringList words;
+    for (const QString& part : {editor_.Current().customer, editor_.Current().reference}) {
+        if (!part.trimmed().isEmpty())
+            words << part.trimmed();
+    }
     const QString base = !editor_.Path().isEmpty() ? QFileInfo(editor_.Path()).completeBaseName()
-                                                   : (editor_.Current().reference.isEmpty()
-                                                          ? QStringLiteral("quote")
-                                                          : editor_.Current().reference);
+                         : words.isEmpty()         ? QStringLiteral("quote")
+                                                   : words.join(QStringLiteral(" - "));
     QString safe = base;
-    safe.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
+    // Only a file name: no folder, no characters a file system refuses, no leading dot.
+    safe.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")),
+                 QStringLiteral("_"));
+    while (safe.startsWith(u'.'))
+        safe.remove(0, 1);
+    if (safe.isEmpty())
+        safe = QStringLiteral("quote");
     const QString folder =
         editor_.Path().isEmpty() ? QDir::homePath() : QFileInfo(editor_.Path()).absolutePath();
     return QDir(folder).filePath(safe + u'.' + suffix);
@@ -704,6 +735,7 @@ void QuoteWindow::Print() {
 }
 
 void QuoteWindow::closeEvent(QCloseEvent* event) {
+    Settings().setValue(QStringLiteral("quote/geometry"), saveGeometry());
     // The quote stays as it is (autosaved when it has unsaved changes); the window only hides.
     event->accept();
 }

@@ -2,15 +2,17 @@
 // equal the lists the full queries give, row by row and message box by message box; group
 // titles whose order or text would tell the two apart are read from the full queries.
 #include "TestCatalogue.h"
+#include "common/ScriptedToolkit.h"
 
 #include "catalogue/generator/CatalogueGenerator.h"
 #include "finder/FinderQueries.h"
 #include "finder/qsg.h"
 #include "startup/modsqg.h"
-#include "ui/ScriptedServices.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -42,6 +44,7 @@ QString Fixture(const QString& extra) {
 class TestGuideLists final : public QObject {
     Q_OBJECT
 
+    std::optional<ScriptedToolkit> toolkit;  // fresh for each test
     ui::ScriptedServices* services = nullptr;
 
     // The list and the message boxes the full query gives, filled as the guide fills it.
@@ -118,13 +121,9 @@ class TestGuideLists final : public QObject {
     }
 
 private slots:
-    void init() {
-        services = new ui::ScriptedServices;
-        ui::SetToolkit(services);
-    }
+    void init() { services = &toolkit.emplace().services(); }
     void cleanup() {
-        ui::SetToolkit(nullptr);
-        delete services;
+        toolkit.reset();
         services = nullptr;
     }
 

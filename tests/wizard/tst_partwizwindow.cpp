@@ -8,6 +8,7 @@
 #include "ui/qt/QtServices.h"
 #include "ui/qt/TabStopList.h"
 
+#include "common/RunProgram.h"
 #include "common/TestCatalogue.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -147,14 +147,14 @@ bool PageReady() {
 }
 
 QStringList CommandLine(const QStringList& args, int* status = nullptr) {
-    QProcess process;
-    process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-order"),
-                  QStringList{QStringLiteral("--test-data"), QStringLiteral("build")} + args);
-    if (!process.waitForFinished(30000))
+    const ProgramRun run =
+        RunProgram(BuiltProgram(QStringLiteral("zelt-order")),
+                   QStringList{QStringLiteral("--test-data"), QStringLiteral("build")} + args);
+    if (!run.finished)
         qFatal("zelt-order did not finish");
     if (status)
-        *status = process.exitCode();
-    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+        *status = run.exitCode;
+    QStringList lines = run.out.split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -374,7 +374,8 @@ private slots:
     // A refused combination sends the user back to the last page ("Finish"); Back, a change
     // of answer and forward again give the result.
     void refusalBackAndFinish() {
-        Answerer answerer(QList<QStringList>{{"-20", "150", "°F"}, {"-20", "150", "°F"}});
+        // Asked again after Back and Finish, the dialog holds what was typed: OK keeps it.
+        Answerer answerer(QList<QStringList>{{"-20", "150", "°F"}, {}});
         QString captionAfterRefusal;
         QStringList shown;
         When(PageReady, [&] {
