@@ -613,9 +613,10 @@ Reply Api::Explain(const QByteArray& body) {
             try {
                 explanation = wizard::ExplainCode(*spelling, code);
             } catch (const wizard::UnknownPart& e) {
-                // The suffix, the record and a data fault answer with their own status.
                 throw BadRequest{e.HttpStatus(), *spelling + QStringLiteral(": ") + e.Message()};
             }
+            // A suffix refused, a record no page showed (400) and faults of the data (500)
+            // are answered with their own message.
             QStringList meanings;
             for (const analysis::PositionEntry& entry : explanation.positions)
                 meanings << entry.Meaning();

@@ -76,11 +76,11 @@ quote::QuoteLine Line(const QJsonObject& item, const QString& where) {
         try {
             outcome = wizard::RunPages(part, Answers(item));
         } catch (const wizard::BadAnswer& e) {
-            throw BadRequest{400,
+            throw BadRequest{e.HttpStatus(),
                              where + QStringLiteral(": answer %1: ").arg(e.page + 1) + e.Message()};
         } catch (const wizard::UnknownPart& e) {
-            throw BadRequest{
-                404, where + QStringLiteral(": ") + part + QStringLiteral(": ") + e.Message()};
+            throw BadRequest{e.HttpStatus(), where + QStringLiteral(": ") + part +
+                                                 QStringLiteral(": ") + e.Message()};
         }
         if (outcome.state != wizard::PagesOutcome::State::Result) {
             throw BadRequest{400, where + QStringLiteral(": the answers do not lead %1 to an "
@@ -147,25 +147,21 @@ void AddQuoteLine(QuoteRequest& request, size_t index) {
 Reply QuoteReply(QuoteRequest& request, const QString& format) {
     quote::Quote& made = request.quote;
     made.catalogue = quote::CatalogueIssue();
+    // A total past the range of money (400) and a PDF that cannot be drawn (500) are answered
+    // with their own statuses.
     Reply reply;
-    try {
-        if (format == QLatin1String("csv")) {
-            reply.body = quote::ToCsv(made).toStdString();
-            reply.contentType = "text/csv; charset=utf-8";
-            reply.fileName = "quote.csv";
-        } else if (format == QLatin1String("pdf")) {
-            const std::lock_guard<std::mutex> lock(pdfMutex);
-            reply.body = quote::PdfBytes(made, quote::CompanySettings()).toStdString();
-            reply.contentType = "application/pdf";
-            reply.fileName = "quote.pdf";
-        } else {
-            reply.body =
-                quote::ToJson(quote::QuoteDocument{made, QString(), false}, false).toStdString();
-        }
-    } catch (const quote::MoneyOverflow& e) {
-        throw BadRequest{400, e.Message()};
-    } catch (const quote::QuoteFileError& e) {
-        throw BadRequest{500, e.Message()};
+    if (format == QLatin1String("csv")) {
+        reply.body = quote::ToCsv(made).toStdString();
+        reply.contentType = "text/csv; charset=utf-8";
+        reply.fileName = "quote.csv";
+    } else if (format == QLatin1String("pdf")) {
+        const std::lock_guard<std::mutex> lock(pdfMutex);
+        reply.body = quote::PdfBytes(made, quote::CompanySettings()).toStdString();
+        reply.contentType = "application/pdf";
+        reply.fileName = "quote.pdf";
+    } else {
+        reply.body =
+            quote::ToJson(quote::QuoteDocument{made, QString(), false}, false).toStdString();
     }
     return reply;
 }

@@ -1,9 +1,8 @@
 #pragma once
 
+#include "catalogue/EngineError.h"
 #include "json/JsonWriter.h"
 #include "wizard/WizardSession.h"
-
-#include "catalogue/EngineError.h"
 
 #include <QString>
 #include <QStringList>

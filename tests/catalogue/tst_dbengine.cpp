@@ -528,6 +528,41 @@ private slots:
             1L);
     }
 
+    // Both ways of running a query bind its values for one run: a wrong number of them is
+    // refused before anything runs, and a run that ends early (a reader that stops it) leaves
+    // the statement ready for the next values.
+    void valuesAreBoundForOneRun() {
+        const auto rows = [&](const QString& part, int stopAfter = -1) {
+            int count = 0;
+            db_->ReadRows(
+                kPartDetail, {part}, [](const QStringList&) {},
+                [&](const catalogue::RowView&) {
+                    if (++count == stopAfter)
+                        throw std::runtime_error("stop");
+                });
+            return count;
+        };
+        for (const QStringList& values : {QStringList{}, QStringList{"P-100", "P-100"}}) {
+            try {
+                db_->OpenRecordset(kPartDetail, catalogue::dbOpenDynaset, values);
+                QFAIL("ran with a wrong number of values");
+            } catch (const EngineError& e) {
+                QCOMPARE(e.Number(), catalogue::err::TooFewParameters);
+            }
+            QVERIFY_THROWS_EXCEPTION(EngineError,
+                                     db_->ReadRows(
+                                         kPartDetail, values, [](const QStringList&) {},
+                                         [](const catalogue::RowView&) {}));
+        }
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, rows(QStringLiteral("P-100"), 2));
+        QCOMPARE(rows(QStringLiteral("ACC-1")), 1);
+        QCOMPARE(rows(QStringLiteral("P-100")), 7);
+        QCOMPARE(
+            db_->OpenRecordset(kPartDetail, catalogue::dbOpenDynaset, {QStringLiteral("p-100")})
+                ->RecordCount(),
+            7L);
+    }
+
     void cleanupTestCase() {
         db_.reset();
         // The file was only read: same bytes, and no journal or shared-memory file beside it.
