@@ -206,7 +206,8 @@ int main(int argc, char** argv) {
                                quotes->raise();
                                quotes->activateWindow();
                            },
-                           [&quotes] { quotes->Recheck(); }});
+                           [&quotes] { quotes->Recheck(); },
+                           [&quotes] { return quotes->ConfirmClose(); }});
     wizard::SetAddToQuote([&quotes](const wizard::PartWiz& wiz) { quotes->AddFromWizard(wiz); });
     quotes->OfferRecovery();
 

@@ -3,6 +3,7 @@
 #include "catalogue/EngineError.h"
 #include "catalogue/PageCheck.h"
 #include "catalogue/SqliteHandles.h"
+#include "json/JsonWriter.h"
 #include "startup/CataloguePrice.h"
 #include "startup/VbText.h"
 #include "startup/modsqg.h"
@@ -12,9 +13,6 @@
 
 #include <QFile>
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <sqlite3.h>
 
@@ -1378,23 +1376,29 @@ QString FaultLine(const Fault& fault) {
 }
 
 QString FaultsJson(const QString& folder, const std::vector<Fault>& faults) {
-    QJsonArray list;
+    // The members in the order of their names and the escapes of the Qt JSON document the report
+    // was first written with.
+    json::Writer out(json::Layout::Compact, json::Escaping::ShortNames);
+    out.BeginObject();
+    out.Key(u"count").Integer(static_cast<long long>(faults.size()));
+    out.Key(u"faults").BeginArray();
     for (const Fault& fault : faults) {
-        QJsonObject object;
-        object.insert(QStringLiteral("part"), fault.part);
-        object.insert(QStringLiteral("record"), fault.record
-                                                    ? QJsonValue(static_cast<double>(*fault.record))
-                                                    : QJsonValue(QJsonValue::Null));
-        object.insert(QStringLiteral("where"), fault.where);
-        object.insert(QStringLiteral("check"), fault.check);
-        object.insert(QStringLiteral("message"), fault.message);
-        list.append(object);
+        out.BeginObject();
+        out.Key(u"check").String(fault.check);
+        out.Key(u"message").String(fault.message);
+        out.Key(u"part").String(fault.part);
+        out.Key(u"record");
+        if (fault.record)
+            out.Integer(*fault.record);
+        else
+            out.Null();
+        out.Key(u"where").String(fault.where);
+        out.EndObject();
     }
-    QJsonObject report;
-    report.insert(QStringLiteral("folder"), folder);
-    report.insert(QStringLiteral("count"), static_cast<int>(faults.size()));
-    report.insert(QStringLiteral("faults"), list);
-    return QString::fromUtf8(QJsonDocument(report).toJson(QJsonDocument::Compact));
+    out.EndArray();
+    out.Key(u"folder").String(folder);
+    out.EndObject();
+    return out.Text();
 }
 
 }  // namespace checker

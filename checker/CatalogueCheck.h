@@ -42,8 +42,8 @@ std::vector<QString> TitleEntityFaults(const QString& title);
 // One line per fault: "PART record N: message", "PART: message", "CatFun group 20: message".
 QString FaultLine(const Fault& fault);
 
-// The whole report as one JSON object: {"folder":..., "count":N, "faults":[{part, record,
-// where, check, message}...]}.
+// The whole report as one JSON object, its members in the order of their names:
+// {"count":N, "faults":[{check, message, part, record, where}...], "folder":...}.
 QString FaultsJson(const QString& folder, const std::vector<Fault>& faults);
 
 }  // namespace checker

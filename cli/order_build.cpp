@@ -6,15 +6,6 @@
 
 namespace cli {
 
-long RecordNumber(const QString& text, const QString& option) {
-    bool ok = false;
-    const long rec = text.trimmed().toLong(&ok);
-    if (!ok || rec <= 0)
-        throw UsageError{option + QStringLiteral(" needs a record number (SWRec), not \"") + text +
-                         u'"'};
-    return rec;
-}
-
 namespace {
 
 // "SWREC=VALUE" of --type-in and --detail.
@@ -26,17 +17,6 @@ std::pair<long, QString> RecordAndValue(const QString& text, const QString& opti
 }
 
 }  // namespace
-
-QString UnfilledText(const wizard::WizardOutcome& outcome) {
-    QStringList positions;
-    for (int p : outcome.unfilled)
-        positions << QString::number(p);
-    return QStringLiteral(
-               "no option or rule of %1 writes suffix position%2 %3: the order code "
-               "shows \"x\" there")
-        .arg(outcome.part, positions.size() > 1 ? QStringLiteral("s") : QString(),
-             positions.join(QStringLiteral(", ")));
-}
 
 int RunBuild(const QStringList& args) {
     QString part;

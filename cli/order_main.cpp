@@ -68,24 +68,6 @@ const QStringList& ValuedOptions() {
 
 }  // namespace
 
-namespace cli {
-
-ui::ScriptedServices& Services() {
-    static ui::ScriptedServices services;
-    return services;
-}
-
-int CatalogueFailures() {
-    return modsqg::CatalogueDatabase ? modsqg::CatalogueDatabase->FailureCount() : 0;
-}
-
-void ThrowIfCatalogueFailed(int failuresBefore) {
-    if (CatalogueFailures() != failuresBefore && modsqg::CatalogueDatabase->LastFailure())
-        throw *modsqg::CatalogueDatabase->LastFailure();
-}
-
-}  // namespace cli
-
 int main(int argc, char** argv) {
     const std::unique_ptr<QCoreApplication> app = cli::MakeApplication(argc, argv);
     QStringList args = app->arguments();

@@ -10,11 +10,9 @@
 #include "files/SafeFile.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QRegularExpression>
 
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 namespace cli {
@@ -197,21 +195,6 @@ int QuoteFromFile(const QString& path, Output output, const QString& pdfPath) {
 }
 
 }  // namespace
-
-std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv) {
-    // Only a PDF needs fonts, and with them the window system's layer, here without a screen.
-    bool quote = false;
-    bool pdf = false;
-    for (int i = 1; i < argc; ++i) {
-        quote = quote || std::strcmp(argv[i], "quote") == 0;
-        pdf = pdf || std::strcmp(argv[i], "--pdf") == 0 || std::strncmp(argv[i], "--pdf=", 6) == 0;
-    }
-    if (quote && pdf) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return std::make_unique<QGuiApplication>(argc, argv);
-    }
-    return std::make_unique<QCoreApplication>(argc, argv);
-}
 
 int RunQuote(const QStringList& args) {
     // Deciphering shows its comparison box for every rewritten code; the quote reports the

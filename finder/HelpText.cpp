@@ -18,7 +18,7 @@ const QString kTextSearchText = QStringLiteral(
 
 QString HelpText(const QString& key) {
     // Keys are matched exactly, in this order.
-    static const std::array<std::pair<QString, QString>, 23> kTexts = {{
+    static const std::array<std::pair<QString, QString>, 30> kTexts = {{
         {QStringLiteral("input"), QStringLiteral("Select a product input.")},
         {QStringLiteral("function"), QStringLiteral("Select a product function")},
         {QStringLiteral("output"), QStringLiteral("Select a product output")},
@@ -31,9 +31,9 @@ QString HelpText(const QString& key) {
         {QStringLiteral("owb"),
          QStringLiteral(
              "The ordering wizard will build the full ZELT order code and prompt for any "
-             "calibration details required.  If a password is supplied then the results will "
-             "also contain the Australian recommended retail price.  Please enquire with your "
-             "distributor for discounted prices if ordering qualifying quantities")},
+             "calibration details required.  The result, with its list price, is added to the "
+             "output window and can be added to the quote.  Please enquire with your "
+             "distributor for discounted prices if ordering qualifying quantities.")},
         {QStringLiteral("prodlist"),
          QStringLiteral("Select a product to enable the ordering wizard button.")},
         {QStringLiteral("helper"),
@@ -41,8 +41,26 @@ QString HelpText(const QString& key) {
         {QStringLiteral("close"), QStringLiteral("Good by !")},
         {QStringLiteral("wizres"),
          QStringLiteral("Output from the ordering wizard is added to the end of this text.  You "
-                        "may add copy and paste in this window however the contents is not "
-                        "saved, you must save your work elsewhere.")},
+                        "may type, copy and paste in this window.  The text is not kept when "
+                        "the program closes: Save As keeps it in a file, Print prints it and "
+                        "Clear empties it (Ctrl+Z brings it back).")},
+        {QStringLiteral("clear"),
+         QStringLiteral("Empties the output window.  Ctrl+Z brings the text back until new "
+                        "output arrives.")},
+        {QStringLiteral("saveas"),
+         QStringLiteral("Saves the text of the output window as a plain text file.")},
+        {QStringLiteral("preview"),
+         QStringLiteral("Shows the text of the output window as it will print, page by page.")},
+        {QStringLiteral("print"), QStringLiteral("Prints the text of the output window.")},
+        {QStringLiteral("addquote"),
+         QStringLiteral("Adds the part just priced to the quote.  The button names the part and "
+                        "is available while that part is the one chosen.")},
+        {QStringLiteral("quote"),
+         QStringLiteral("Shows the quote: its lines, prices and total, to save, print, or "
+                        "write as PDF and CSV.")},
+        {QStringLiteral("filter"),
+         QStringLiteral("Type any part of a description or part number; the list below shows "
+                        "the products that match as you type.")},
         {QStringLiteral("1click"),
          QStringLiteral("Each click or change in selection on the list boxes will cause the "
                         "program to continue to the next step.  Only use this option if using a "

@@ -4,6 +4,10 @@
 
 namespace quote {
 
+QString ShownOption(const QString& option) {
+    return QString(option).replace(u'\t', QStringLiteral("  "));
+}
+
 Money Quote::Total() const {
     Money total;
     for (const QuoteLine& line : lines)

@@ -49,6 +49,10 @@ struct Quote {
     bool operator==(const Quote&) const = default;
 };
 
+// An option line as the customer reads it (window, print and PDF alike): the wizard's tab
+// between a typed-in value's label and the value becomes a gap of two spaces.
+QString ShownOption(const QString& option);
+
 // A new, empty quote dated today and valid for kValidDays.
 constexpr int kValidDays = 30;
 Quote NewQuote();

@@ -1,7 +1,7 @@
 #include "quote/QuoteFile.h"
 
 #include "files/SafeFile.h"
-#include "wizard/WizardDriver.h"
+#include "json/JsonWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,65 +13,6 @@
 namespace quote {
 
 namespace {
-
-// Writes JSON members in a fixed order, indented or on one line.
-class JsonWriter final {
-public:
-    explicit JsonWriter(bool indented) : indented_(indented) {}
-
-    void Open(QChar bracket) {
-        text_ += bracket;
-        firsts_.push_back(true);
-    }
-    void Close(QChar bracket) {
-        const bool empty = firsts_.back();
-        firsts_.pop_back();
-        if (!empty)
-            Break();
-        text_ += bracket;
-    }
-    void Key(const QString& key) {
-        Next();
-        text_ += wizard::JsonString(key) + (indented_ ? QStringLiteral(": ") : QStringLiteral(":"));
-    }
-    void Raw(const QString& value) { text_ += value; }
-    void Member(const QString& key, const QString& rawValue) {
-        Key(key);
-        Raw(rawValue);
-    }
-    void Text(const QString& key, const QString& value) { Member(key, wizard::JsonString(value)); }
-    void Element(const QString& rawValue) {
-        Next();
-        Raw(rawValue);
-    }
-    void TextList(const QString& key, const QStringList& items) {
-        Key(key);
-        Open(u'[');
-        for (const QString& item : items)
-            Element(wizard::JsonString(item));
-        Close(u']');
-    }
-    QByteArray Bytes() const {
-        return (text_ + (indented_ ? QStringLiteral("\n") : QString())).toUtf8();
-    }
-    void Next() {
-        if (!firsts_.back())
-            text_ += u',';
-        firsts_.back() = false;
-        Break();
-    }
-
-private:
-    void Break() {
-        if (!indented_)
-            return;
-        text_ += u'\n';
-        text_ += QString(static_cast<qsizetype>(firsts_.size()) * 2, u' ');
-    }
-    bool indented_;
-    QString text_;
-    std::vector<bool> firsts_;
-};
 
 QString DateText(const QDate& date) {
     return date.isValid() ? date.toString(Qt::ISODate) : QString();
@@ -179,50 +120,50 @@ QString TooManyLinesIn(qsizetype lines) {
 QByteArray ToJson(const QuoteDocument& document, bool indented) {
     const Quote& quote = document.quote;
     const Money total = quote.Total();
-    JsonWriter json(indented);
-    json.Open(u'{');
-    json.Text(QStringLiteral("format"), QStringLiteral("zeltquote"));
-    json.Member(QStringLiteral("version"), QString::number(kFormatVersion));
-    json.Text(QStringLiteral("customer"), quote.customer);
-    json.Text(QStringLiteral("reference"), quote.reference);
-    json.Text(QStringLiteral("date"), DateText(quote.date));
-    json.Text(QStringLiteral("validUntil"), DateText(quote.validUntil));
-    json.Text(QStringLiteral("catalogue"), quote.catalogue);
-    json.Key(QStringLiteral("lines"));
-    json.Open(u'[');
+    json::Writer out(indented ? json::Layout::Indented : json::Layout::Compact);
+    out.BeginObject();
+    out.Key(u"format").String(u"zeltquote");
+    out.Key(u"version").Integer(kFormatVersion);
+    out.Key(u"customer").String(quote.customer);
+    out.Key(u"reference").String(quote.reference);
+    out.Key(u"date").String(DateText(quote.date));
+    out.Key(u"validUntil").String(DateText(quote.validUntil));
+    out.Key(u"catalogue").String(quote.catalogue);
+    out.Key(u"lines").BeginArray();
     for (const QuoteLine& line : quote.lines) {
-        json.Next();
-        json.Open(u'{');
-        json.Text(QStringLiteral("kind"), KindText(line.kind));
-        json.Text(QStringLiteral("part"), line.part);
+        out.BeginObject();
+        out.Key(u"kind").String(KindText(line.kind));
+        out.Key(u"part").String(line.part);
         if (line.kind == LineKind::Wizard) {
-            json.Text(QStringLiteral("separator"), line.separator);
-            json.Text(QStringLiteral("suffix"), line.suffix);
+            out.Key(u"separator").String(line.separator);
+            out.Key(u"suffix").String(line.suffix);
         }
-        json.Text(QStringLiteral("orderCode"), line.orderCode);
-        json.Text(QStringLiteral("description"), line.description);
+        out.Key(u"orderCode").String(line.orderCode);
+        out.Key(u"description").String(line.description);
         if (line.kind == LineKind::Wizard) {
-            json.TextList(QStringLiteral("options"), line.options);
-            json.TextList(QStringLiteral("notes"), line.notes);
+            out.Key(u"options").Strings(line.options);
+            out.Key(u"notes").Strings(line.notes);
         }
-        json.Text(QStringLiteral("unitPrice"), line.unitPrice.DecimalText());
-        json.Member(QStringLiteral("quantity"), QString::number(line.quantity));
-        json.Text(QStringLiteral("lineTotal"), line.LineTotal().DecimalText());
-        json.Text(QStringLiteral("note"), line.note);
-        json.Close(u'}');
+        out.Key(u"unitPrice").String(line.unitPrice.DecimalText());
+        out.Key(u"quantity").Integer(line.quantity);
+        out.Key(u"lineTotal").String(line.LineTotal().DecimalText());
+        out.Key(u"note").String(line.note);
+        out.EndObject();
     }
-    json.Close(u']');
-    json.Text(QStringLiteral("total"), total.DecimalText());
+    out.EndArray();
+    out.Key(u"total").String(total.DecimalText());
     if (!document.savedPath.isEmpty() || document.unsaved) {
-        json.Key(QStringLiteral("autosave"));
-        json.Open(u'{');
-        json.Text(QStringLiteral("savedPath"), document.savedPath);
-        json.Member(QStringLiteral("unsaved"),
-                    document.unsaved ? QStringLiteral("true") : QStringLiteral("false"));
-        json.Close(u'}');
+        out.Key(u"autosave").BeginObject();
+        out.Key(u"savedPath").String(document.savedPath);
+        out.Key(u"unsaved").Bool(document.unsaved);
+        out.EndObject();
     }
-    json.Close(u'}');
-    return json.Bytes();
+    out.EndObject();
+    // The indented file ends with a line break.
+    QByteArray bytes = out.ByteArray();
+    if (indented)
+        bytes += '\n';
+    return bytes;
 }
 
 QuoteDocument FromJson(const QByteArray& bytes) {

@@ -6,11 +6,13 @@
 #include "catalogue/ResultCache.h"
 #include "files/LineReader.h"
 #include "finder/qsg.h"
-#include "server/Json.h"
+#include "json/JsonWriter.h"
 #include "server/PageJson.h"
 #include "server/Request.h"
+#include "server/WebQuote.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
+#include "wizard/CodeExplainer.h"
 #include "wizard/DecodeReport.h"
 #include "wizard/WizardDriver.h"
 
@@ -39,6 +41,13 @@ Reply JsonReply(const QString& json, int status = 200) {
     Reply reply;
     reply.status = status;
     reply.body = json.toStdString();
+    return reply;
+}
+
+Reply JsonReply(json::Writer& json, int status = 200) {
+    Reply reply;
+    reply.status = status;
+    reply.body = json.Take();
     return reply;
 }
 
@@ -101,20 +110,23 @@ QString RowField(const QString& row, int n) {
     return field;
 }
 
-QString ProductRows(const ui::ListBox& list, int limit = std::numeric_limits<int>::max(),
-                    int offset = 0) {
-    QStringList rows;
+void WriteProductRows(json::Writer& out, const ui::ListBox& list,
+                      int limit = std::numeric_limits<int>::max(), int offset = 0) {
     const int end =
         offset >= list.ListCount() ? offset : offset + std::min(limit, list.ListCount() - offset);
+    out.BeginArray();
     for (int i = offset; i < end; ++i) {
         const QString row = list.List(i);
-        rows << JsonObject()
-                    .Text(QStringLiteral("part"), RowField(row, 0))
-                    .Text(QStringLiteral("description"), RowField(row, 1))
-                    .Text(QStringLiteral("type"), RowField(row, 2))
-                    .Json();
+        out.BeginObject()
+            .Key(u"part")
+            .String(RowField(row, 0))
+            .Key(u"description")
+            .String(RowField(row, 1))
+            .Key(u"type")
+            .String(RowField(row, 2))
+            .EndObject();
     }
-    return JsonArray(rows);
+    out.EndArray();
 }
 
 // The status line, when a run that left its list empty set one.
@@ -126,7 +138,9 @@ QString EmptyStatus(const finder::qsg& form, const ui::ListBox& list, const QStr
 }  // namespace
 
 Reply ErrorReply(int status, const QString& message) {
-    return JsonReply(JsonObject().Text(QStringLiteral("error"), message).Json(), status);
+    json::Writer out;
+    out.BeginObject().Key(u"error").String(message).EndObject();
+    return JsonReply(out, status);
 }
 
 Issue::Issue() = default;
@@ -288,12 +302,13 @@ Reply Api::Search(const QString& text, int limit, int offset) {
             form.ReportStatus.Caption.clear();
             form.Filter.Text = text;
             form.Filter_Change();
-            return JsonReply(
-                JsonObject()
-                    .Raw(QStringLiteral("rows"), ProductRows(form.List1, limit, offset))
-                    .Number(QStringLiteral("total"), form.List1.ListCount())
-                    .Text(QStringLiteral("status"), EmptyStatus(form, form.List1, {}))
-                    .Json());
+            json::Writer out;
+            out.BeginObject().Key(u"rows");
+            WriteProductRows(out, form.List1, limit, offset);
+            out.Key(u"total").Integer(form.List1.ListCount());
+            out.Key(u"status").String(EmptyStatus(form, form.List1, {}));
+            out.EndObject();
+            return JsonReply(out);
         });
     });
 }
@@ -348,27 +363,25 @@ Reply Api::Guide(const QString& types, const QStringList& keys) {
             }
             const auto shownIndex = static_cast<int>(keys.size());
             const ui::ListBox& shown = form.lstQSG[shownIndex];
-            QString rows;
+            json::Writer out;
+            out.BeginObject().Key(u"step").Integer(shownIndex).Key(u"rows");
             if (shownIndex == 3) {
-                rows = ProductRows(shown);
+                WriteProductRows(out, shown);
             } else {
-                QStringList items;
+                out.BeginArray();
                 for (const QString& row : shown.AllItems()) {
-                    items << JsonObject()
-                                 .Text(QStringLiteral("text"),
-                                       modsqg::GetDelimitedPart(row, kTab, true))
-                                 .Text(QStringLiteral("key"),
-                                       modsqg::GetDelimitedPart(row, kTab, false))
-                                 .Json();
+                    out.BeginObject()
+                        .Key(u"text")
+                        .String(modsqg::GetDelimitedPart(row, kTab, true))
+                        .Key(u"key")
+                        .String(modsqg::GetDelimitedPart(row, kTab, false))
+                        .EndObject();
                 }
-                rows = JsonArray(items);
+                out.EndArray();
             }
-            return JsonReply(
-                JsonObject()
-                    .Number(QStringLiteral("step"), shownIndex)
-                    .Raw(QStringLiteral("rows"), rows)
-                    .Text(QStringLiteral("status"), EmptyStatus(form, shown, statusBefore))
-                    .Json());
+            out.Key(u"status").String(EmptyStatus(form, shown, statusBefore));
+            out.EndObject();
+            return JsonReply(out);
         });
     });
 }
@@ -410,13 +423,20 @@ Reply Api::Part(const QString& part) {
             QStringList lines = text.split(u'\n');
             if (!lines.isEmpty() && lines.last().isEmpty())
                 lines.removeLast();
-            return JsonReply(JsonObject()
-                                 .Text(QStringLiteral("part"), part)
-                                 .Text(QStringLiteral("kind"), kind)
-                                 .Bool(QStringLiteral("wizard"), kind == QLatin1String("wizard"))
-                                 .Text(QStringLiteral("text"), text)
-                                 .Texts(QStringLiteral("lines"), lines)
-                                 .Json());
+            json::Writer out;
+            out.BeginObject()
+                .Key(u"part")
+                .String(part)
+                .Key(u"kind")
+                .String(kind)
+                .Key(u"wizard")
+                .Bool(kind == QLatin1String("wizard"))
+                .Key(u"text")
+                .String(text)
+                .Key(u"lines")
+                .Strings(lines)
+                .EndObject();
+            return JsonReply(out);
         });
     });
 }
@@ -437,33 +457,44 @@ Reply Api::Wizard(const QString& part, const QByteArray& body) {
             if (outcome.state == wizard::PagesOutcome::State::Result &&
                 !outcome.result.faults.isEmpty())
                 throw BadRequest{500, wizard::FaultMessage(outcome.result)};
-            QStringList messages;
+            json::Writer out;
+            out.BeginObject()
+                .Key(u"part")
+                .String(part)
+                .Key(u"state")
+                .String(StateName(outcome.state))
+                .Key(u"refused")
+                .Bool(outcome.refused)
+                .Key(u"messages")
+                .BeginArray();
             for (const wizard::WizardMessage& message : outcome.messages) {
-                messages << JsonObject()
-                                .Text(QStringLiteral("title"), message.title)
-                                .Text(QStringLiteral("text"), message.text)
-                                .Json();
+                out.BeginObject()
+                    .Key(u"title")
+                    .String(message.title)
+                    .Key(u"text")
+                    .String(message.text)
+                    .EndObject();
             }
-            JsonObject reply;
-            reply.Text(QStringLiteral("part"), part)
-                .Text(QStringLiteral("state"), StateName(outcome.state))
-                .Bool(QStringLiteral("refused"), outcome.refused)
-                .Raw(QStringLiteral("messages"), JsonArray(messages));
+            out.EndArray();
             switch (outcome.state) {
                 case wizard::PagesOutcome::State::Result:
-                    reply.Raw(QStringLiteral("result"), wizard::ToJson(outcome.result));
+                    out.Key(u"result");
+                    wizard::WriteJson(out, outcome.result);
                     break;
                 case wizard::PagesOutcome::State::Closed:
-                    reply.Text(QStringLiteral("status"), outcome.result.status);
+                    out.Key(u"status").String(outcome.result.status);
                     break;
                 case wizard::PagesOutcome::State::Question:
-                    reply.Raw(QStringLiteral("question"), QuestionJson(*outcome.question));
+                    out.Key(u"question");
+                    WriteQuestion(out, *outcome.question);
                     [[fallthrough]];
                 case wizard::PagesOutcome::State::Page:
-                    reply.Raw(QStringLiteral("page"), PageJson(outcome.page));
+                    out.Key(u"page");
+                    WritePage(out, outcome.page);
                     break;
             }
-            return JsonReply(reply.Json());
+            out.EndObject();
+            return JsonReply(out);
         });
     });
 }
@@ -565,6 +596,69 @@ Reply Api::DecodeBatch(const QByteArray& body) {
         reply.body = out.toStdString();
         reply.contentType = "application/x-ndjson; charset=utf-8";
         return reply;
+    });
+}
+
+Reply Api::Explain(const QByteArray& body) {
+    return OnCurrentIssue([&](const std::shared_ptr<Issue>& issue) {
+        return OnWorker(issue, [&] {
+            const QJsonObject root = BodyObject(body);
+            const QString part = TextMember(root, QStringLiteral("part"));
+            const QString code = TextMember(root, QStringLiteral("code"));
+            if (const auto problem = wizard::PartProblem(part))
+                throw BadRequest{400, *problem};
+            const std::optional<QString> spelling = wizard::CataloguePart(part);
+            if (!spelling)
+                throw BadRequest{404, wizard::NoSuchPart(part)};
+            if (const auto problem = wizard::SuffixProblem(code))
+                throw BadRequest{400, *problem};
+            analysis::Explanation explanation;
+            try {
+                explanation = wizard::ExplainCode(*spelling, code);
+            } catch (const wizard::UnknownPart& e) {
+                throw BadRequest{404, *spelling + QStringLiteral(": ") + e.message};
+            } catch (const wizard::BadSuffix& e) {
+                throw BadRequest{400, e.message};
+            } catch (const wizard::UnknownChoice& e) {
+                throw BadRequest{400, QStringLiteral("no page showed record %1").arg(e.swRec)};
+            } catch (const wizard::WizardFault& e) {
+                throw BadRequest{500, e.message};
+            }
+            QStringList meanings;
+            for (const analysis::PositionEntry& entry : explanation.positions)
+                meanings << entry.Meaning();
+            return JsonReply(
+                JsonObject()
+                    .Raw(QStringLiteral("explanation"), wizard::ExplanationJson(explanation))
+                    .Texts(QStringLiteral("meanings"), meanings)
+                    .Bool(QStringLiteral("good"), explanation.Good())
+                    .Json());
+        });
+    });
+}
+
+Reply Api::Quote(const QByteArray& body, const QString& format) {
+    if (const QString problem = QuoteFormatProblem(format); !problem.isEmpty())
+        return ErrorReply(400, problem);
+    // The whole quote is made from one issue, a line at a time on the workers, so that other
+    // requests go on between the lines.
+    return OnCurrentIssue([&](const std::shared_ptr<Issue>& issue) {
+        QuoteRequest request;
+        const Reply read = OnWorker(issue, [&] {
+            request = ReadQuoteRequest(body);
+            return Reply();
+        });
+        if (read.status != 200)
+            return read;
+        for (size_t i = 0; i < request.lines.size(); ++i) {
+            const Reply line = OnWorker(issue, [&] {
+                AddQuoteLine(request, i);
+                return Reply();
+            });
+            if (line.status != 200)
+                return line;
+        }
+        return OnWorker(issue, [&] { return QuoteReply(request, format); });
     });
 }
 

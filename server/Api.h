@@ -36,6 +36,8 @@ struct Reply {
     int status = 200;
     std::string body;
     std::string contentType = "application/json; charset=utf-8";
+    // A file to download (a quote's PDF or CSV): the name the browser offers to save it as.
+    std::string fileName;
 };
 
 // {"error": message} with a 4xx/5xx status.
@@ -105,6 +107,11 @@ public:
     Reply Wizard(const QString& part, const QByteArray& body);
     Reply Decode(const QByteArray& body);
     Reply DecodeBatch(const QByteArray& body);
+    // An order code as printed (or its suffix alone) explained position by position, as
+    // zelt-order explain --json explains it, with each position's meaning in a sentence.
+    Reply Explain(const QByteArray& body);
+    // The web page's quote (server/WebQuote.h) as JSON, CSV or PDF.
+    Reply Quote(const QByteArray& body, const QString& format);
 
 private:
     std::shared_ptr<Issue> OpenIssue();

@@ -1,78 +1,105 @@
 #include "server/PageJson.h"
 
-#include "server/Json.h"
-
-#include <QStringList>
+#include <optional>
 
 namespace server {
 
-QString OptionJson(const wizard::PageOption& option) {
-    // A record number is whole: written as Number writes it, without the conversion through a
-    // double (a page holds hundreds of options).
-    return JsonObject()
-        .Raw(QStringLiteral("record"), QString::number(option.record))
-        .Text(QStringLiteral("text"), option.text)
-        .Text(QStringLiteral("price"), option.price)
-        .Text(QStringLiteral("help"), option.help)
-        .Bool(QStringLiteral("selected"), option.selected)
-        .Json();
+namespace {
+
+void WriteOption(json::Writer& out, const wizard::PageOption& option) {
+    out.BeginObject()
+        .Key(u"record")
+        .Integer(option.record)
+        .Key(u"text")
+        .String(option.text)
+        .Key(u"price")
+        .String(option.price)
+        .Key(u"help")
+        .String(option.help)
+        .Key(u"selected")
+        .Bool(option.selected)
+        .EndObject();
 }
 
-QString GroupJson(const wizard::PageGroup& group) {
-    QStringList options;
+void WriteGroup(json::Writer& out, const wizard::PageGroup& group) {
+    out.BeginObject().Key(u"caption").String(group.caption).Key(u"options").BeginArray();
     for (const wizard::PageOption& option : group.options)
-        options << OptionJson(option);
-    return JsonObject()
-        .Text(QStringLiteral("caption"), group.caption)
-        .Raw(QStringLiteral("options"), JsonArray(options))
-        .Json();
+        WriteOption(out, option);
+    out.EndArray().EndObject();
 }
 
-QString PageJson(const wizard::WizardPage& page) {
-    const QString null = QStringLiteral("null");
-    QStringList groups;
+void WriteGroupOrNull(json::Writer& out, const std::optional<wizard::PageGroup>& group) {
+    if (group)
+        WriteGroup(out, *group);
+    else
+        out.Null();
+}
+
+// A text of the catalogue with its CR LF line breaks as newlines.
+QString Newlines(const QString& text) {
+    if (!text.contains(u'\r'))
+        return text;
+    QString copy = text;
+    copy.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return copy;
+}
+
+}  // namespace
+
+void WritePage(json::Writer& out, const wizard::WizardPage& page) {
+    out.BeginObject();
+    out.Key(u"step").Integer(page.step);
+    out.Key(u"description").String(page.description);
+    out.Key(u"basePrice").String(page.basePrice);
+    out.Key(u"status").String(page.status);
+    out.Key(u"menu").String(Newlines(page.menu));
+    out.Key(u"help").String(page.help);
+    out.Key(u"list");
+    WriteGroupOrNull(out, page.list);
+    out.Key(u"groups").BeginArray();
     for (const wizard::PageGroup& group : page.groups)
-        groups << GroupJson(group);
-    QString typeIn = null;
+        WriteGroup(out, group);
+    out.EndArray();
+    out.Key(u"checks");
+    WriteGroupOrNull(out, page.checks);
+    out.Key(u"typeIn");
     if (page.typeIn) {
-        typeIn = JsonObject()
-                     .Number(QStringLiteral("record"), static_cast<double>(page.typeIn->record))
-                     .Text(QStringLiteral("caption"), page.typeIn->caption)
-                     .Text(QStringLiteral("text"), page.typeIn->text)
-                     .Number(QStringLiteral("min"), static_cast<double>(page.typeIn->minimum))
-                     .Number(QStringLiteral("max"), static_cast<double>(page.typeIn->maximum))
-                     .Text(QStringLiteral("value"), page.typeIn->value)
-                     .Json();
+        out.BeginObject()
+            .Key(u"record")
+            .Integer(page.typeIn->record)
+            .Key(u"caption")
+            .String(page.typeIn->caption)
+            .Key(u"text")
+            .String(page.typeIn->text)
+            .Key(u"min")
+            .Integer(page.typeIn->minimum)
+            .Key(u"max")
+            .Integer(page.typeIn->maximum)
+            .Key(u"value")
+            .String(page.typeIn->value)
+            .EndObject();
+    } else {
+        out.Null();
     }
-    QString menu = page.menu;
-    menu.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return JsonObject()
-        .Number(QStringLiteral("step"), page.step)
-        .Text(QStringLiteral("description"), page.description)
-        .Text(QStringLiteral("basePrice"), page.basePrice)
-        .Text(QStringLiteral("status"), page.status)
-        .Text(QStringLiteral("menu"), menu)
-        .Text(QStringLiteral("help"), page.help)
-        .Raw(QStringLiteral("list"), page.list ? GroupJson(*page.list) : null)
-        .Raw(QStringLiteral("groups"), JsonArray(groups))
-        .Raw(QStringLiteral("checks"), page.checks ? GroupJson(*page.checks) : null)
-        .Raw(QStringLiteral("typeIn"), typeIn)
-        .Bool(QStringLiteral("back"), page.back)
-        .Text(QStringLiteral("forward"), page.forward)
-        .Bool(QStringLiteral("forwardEnabled"), page.forwardEnabled)
-        .Json();
+    out.Key(u"back").Bool(page.back);
+    out.Key(u"forward").String(page.forward);
+    out.Key(u"forwardEnabled").Bool(page.forwardEnabled);
+    out.EndObject();
 }
 
-QString QuestionJson(const wizard::CalibrationQuestion& question) {
-    QString prompt = question.prompt;
-    prompt.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return JsonObject()
-        .Number(QStringLiteral("record"), static_cast<double>(question.record))
-        .Text(QStringLiteral("title"), question.title)
-        .Text(QStringLiteral("prompt"), prompt)
-        .Texts(QStringLiteral("labels"), question.labels)
-        .Texts(QStringLiteral("texts"), question.texts)
-        .Json();
+void WriteQuestion(json::Writer& out, const wizard::CalibrationQuestion& question) {
+    out.BeginObject()
+        .Key(u"record")
+        .Integer(question.record)
+        .Key(u"title")
+        .String(question.title)
+        .Key(u"prompt")
+        .String(Newlines(question.prompt))
+        .Key(u"labels")
+        .Strings(question.labels)
+        .Key(u"texts")
+        .Strings(question.texts)
+        .EndObject();
 }
 
 QString StateName(wizard::PagesOutcome::State state) {

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "json/JsonWriter.h"
 #include "wizard/WizardDriver.h"
 
 #include <QString>
 
-// The wizard's pages and questions as the server writes them, one JSON object each.
+// The wizard's pages and questions as the server writes them, one JSON object each, written
+// where the writer stands.
 namespace server {
 
-QString OptionJson(const wizard::PageOption& option);
-QString GroupJson(const wizard::PageGroup& group);
-QString PageJson(const wizard::WizardPage& page);
-QString QuestionJson(const wizard::CalibrationQuestion& question);
+void WritePage(json::Writer& out, const wizard::WizardPage& page);
+void WriteQuestion(json::Writer& out, const wizard::CalibrationQuestion& question);
 // "page", "result", "question" or "closed".
 QString StateName(wizard::PagesOutcome::State state);
 

@@ -1,6 +1,6 @@
 #include "server/Routes.h"
 
-#include "server/Json.h"
+#include "json/JsonWriter.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -88,6 +88,9 @@ http::Response FromReply(const Reply& reply) {
     response.status = reply.status;
     response.body = reply.body;
     response.SetHeader("Content-Type", reply.contentType);
+    if (!reply.fileName.empty())
+        response.SetHeader("Content-Disposition",
+                           "attachment; filename=\"" + reply.fileName + "\"");
     return response;
 }
 
@@ -165,17 +168,22 @@ Routes::Routes(Api& api, Metrics& metrics, AccessLog& accessLog, std::string all
 
     Add("GET", "/healthz", "healthz", true, [this](const http::Request&) {
         const auto issue = api_.Current();
+        json::Writer out;
+        out.BeginObject()
+            .Key(u"status")
+            .String(u"ok")
+            .Key(u"catalogue")
+            .BeginObject()
+            .Key(u"issue")
+            .String(issue->name)
+            .Key(u"modified")
+            .String(issue->modified)
+            .Key(u"sha256")
+            .String(issue->sha256)
+            .EndObject()
+            .EndObject();
         Reply reply;
-        reply.body = JsonObject()
-                         .Text(QStringLiteral("status"), QStringLiteral("ok"))
-                         .Raw(QStringLiteral("catalogue"),
-                              JsonObject()
-                                  .Text(QStringLiteral("issue"), issue->name)
-                                  .Text(QStringLiteral("modified"), issue->modified)
-                                  .Text(QStringLiteral("sha256"), issue->sha256)
-                                  .Json())
-                         .Json()
-                         .toStdString();
+        reply.body = out.Take();
         return FromReply(reply);
     });
     Add("GET", "/metrics", "metrics", true, [this](const http::Request&) {
@@ -240,6 +248,14 @@ Routes::Routes(Api& api, Metrics& metrics, AccessLog& accessLog, std::string all
     });
     Add("POST", "/api/decode/batch", "decode_batch", false, [this](const http::Request& request) {
         return FromReply(api_.DecodeBatch(QByteArray::fromStdString(request.body)));
+    });
+    Add("POST", "/api/explain", "explain", false, [this](const http::Request& request) {
+        return FromReply(api_.Explain(QByteArray::fromStdString(request.body)));
+    });
+    Add("POST", "/api/quote", "quote", false, [this](const http::Request& request) {
+        const QString format =
+            request.HasParam("format") ? Param(request, "format") : QStringLiteral("json");
+        return FromReply(api_.Quote(QByteArray::fromStdString(request.body), format));
     });
     Add("OPTIONS", R"(/api/.*)", "preflight", true, [this](const http::Request& request) {
         http::Response response;

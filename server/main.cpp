@@ -5,11 +5,10 @@
 #include "server/Routes.h"
 
 #include "catalogue/EngineError.h"
-#include "server/Json.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <malloc.h>
 #include <algorithm>
@@ -316,6 +315,19 @@ int Serve(const Options& options) {
     return 0;
 }
 
+// Standard error carries the access log, one line per request (JSON lines with --log-format
+// json): the window system's layer, started only for the fonts of a quote's PDF, must not add a
+// line of its own there. Its note that a service has no runtime folder of a user's session is
+// dropped; every other message goes where Qt sends it.
+QtMessageHandler qtMessages = nullptr;
+void QtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (type == QtWarningMsg &&
+        message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
+        return;
+    if (qtMessages)
+        qtMessages(type, context, message);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -326,7 +338,10 @@ int main(int argc, char** argv) {
     // Request bodies and answers of a few hundred kilobytes and up are mapped of their own and
     // given back to the system when freed, instead of raising the heap for good.
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-    QCoreApplication app(argc, argv);
+    // A quote's PDF needs fonts, and with them the window system's layer, here without a screen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qtMessages = qInstallMessageHandler(QtMessage);
+    QGuiApplication app(argc, argv);
     QStringList args = app.arguments();
     args.removeFirst();
     const Options options = ReadOptions(args);

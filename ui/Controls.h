@@ -131,6 +131,7 @@ constexpr int vbHourglass = 11;
 constexpr int vbOKOnly = 0;
 constexpr int vbOKCancel = 1;
 constexpr int vbRetryCancel = 5;
+constexpr int vbYesNoCancel = 3;
 constexpr int vbYesNo = 4;
 constexpr int vbCritical = 16;
 constexpr int vbQuestion = 32;

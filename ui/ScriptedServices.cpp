@@ -14,6 +14,7 @@ namespace {
 int DefaultAnswer(int buttons) {
     switch (buttons & 7) {
         case vbYesNo:
+        case vbYesNoCancel:
             return vbYes;
         case vbRetryCancel:
             return vbCancel;

@@ -13,6 +13,7 @@ enum class Purpose {
     OrderCodeEntry,  // the code dialog of deciphering: the suffix to decipher
     CodeComparison,  // deciphering's box: the code entered and the code rebuilt differ
     DataError,       // a fault of the catalogue's wizard records
+    UnsavedChanges,  // save, discard or cancel: yes/no/cancel shown as Save, Discard, Cancel
 };
 
 // The services of the window toolkit that the program stands on: message boxes, beep,

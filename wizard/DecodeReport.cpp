@@ -3,8 +3,8 @@
 #include "analysis/CodeExplanation.h"
 #include "catalogue/DBEngine.h"
 #include "catalogue/EngineError.h"
+#include "json/JsonWriter.h"
 #include "startup/modsqg.h"
-#include "wizard/JsonWriter.h"
 
 #include <QRegularExpression>
 #include <QStringList>
@@ -15,90 +15,122 @@ namespace wizard {
 
 namespace {
 
+void WritePositions(json::Writer& out, const analysis::Explanation& explanation);
+
+void WriteOutcome(json::Writer& out, const DecodeOutcome& outcome, std::optional<long> line,
+                  const analysis::Explanation* explanation) {
+    out.BeginObject();
+    if (line)
+        out.Key(u"line").Integer(*line);
+    out.Key(u"part").String(outcome.part);
+    out.Key(u"entered").String(outcome.entered);
+    out.Key(u"hardWayCode").String(outcome.hardWayCode);
+    out.Key(u"rebuilt").String(outcome.rebuilt.orderCode);
+    out.Key(u"same").Bool(outcome.same);
+    out.Key(u"notes").Strings(outcome.notes);
+    out.Key(u"lines").Strings(outcome.rebuilt.lines);
+    out.Key(u"message");
+    if (outcome.message)
+        out.String(MessageText(*outcome.message));
+    else
+        out.Null();
+    if (explanation) {
+        out.Key(u"positions");
+        WritePositions(out, *explanation);
+    }
+    out.EndObject();
+}
+
 QString OutcomeJson(const DecodeOutcome& outcome, std::optional<long> line,
                     const analysis::Explanation* explanation) {
-    JsonObject object;
-    if (line)
-        object.Raw(QStringLiteral("line"), QString::number(*line));
-    object.Text(QStringLiteral("part"), outcome.part);
-    object.Text(QStringLiteral("entered"), outcome.entered);
-    object.Text(QStringLiteral("hardWayCode"), outcome.hardWayCode);
-    object.Text(QStringLiteral("rebuilt"), outcome.rebuilt.orderCode);
-    object.Bool(QStringLiteral("same"), outcome.same);
-    object.Texts(QStringLiteral("notes"), outcome.notes);
-    object.Texts(QStringLiteral("lines"), outcome.rebuilt.lines);
-    object.Raw(QStringLiteral("message"), outcome.message
-                                              ? JsonString(MessageText(*outcome.message))
-                                              : QStringLiteral("null"));
-    if (explanation)
-        object.Raw(QStringLiteral("positions"), PositionsJson(*explanation));
-    return object.Json();
+    json::Writer out;
+    WriteOutcome(out, outcome, line, explanation);
+    return out.Text();
 }
 
-QString ChoiceJson(const analysis::Choice& c) {
-    JsonObject object;
-    object.Text(QStringLiteral("characters"), c.characters);
-    object.Text(QStringLiteral("description"), c.description);
-    object.Number(QStringLiteral("price"), c.price);
-    object.Raw(QStringLiteral("record"), QString::number(c.record));
-    return object.Json();
+void WriteChoice(json::Writer& out, const analysis::Choice& c) {
+    out.BeginObject()
+        .Key(u"characters")
+        .String(c.characters)
+        .Key(u"description")
+        .String(c.description)
+        .Key(u"price")
+        .Number(c.price)
+        .Key(u"record")
+        .Integer(c.record)
+        .EndObject();
 }
 
-QString EntryJson(const analysis::PositionEntry& e) {
+void WriteEntry(json::Writer& out, const analysis::PositionEntry& e) {
     using analysis::PositionStatus;
-    JsonObject object;
-    object.Raw(QStringLiteral("position"), QString::number(e.position));
-    object.Raw(QStringLiteral("width"), QString::number(e.width));
-    object.Text(QStringLiteral("entered"), e.entered);
-    object.Text(QStringLiteral("heading"), e.heading);
-    object.Text(QStringLiteral("status"), analysis::StatusName(e.status));
-    if (e.option)
-        object.Raw(QStringLiteral("option"), ChoiceJson(*e.option));
+    out.BeginObject();
+    out.Key(u"position").Integer(e.position);
+    out.Key(u"width").Integer(e.width);
+    out.Key(u"entered").String(e.entered);
+    out.Key(u"heading").String(e.heading);
+    out.Key(u"status").String(analysis::StatusName(e.status));
+    if (e.option) {
+        out.Key(u"option");
+        WriteChoice(out, *e.option);
+    }
     switch (e.status) {
-        case PositionStatus::Superseded: {
-            QString replacement = QStringLiteral("null");
+        case PositionStatus::Superseded:
+            out.Key(u"replacement");
             if (e.replacementPosition) {
                 const analysis::Choice c = e.replacement.value_or(analysis::Choice{});
-                JsonObject r;
-                r.Raw(QStringLiteral("position"), QString::number(*e.replacementPosition));
-                r.Text(QStringLiteral("characters"), c.characters);
-                r.Raw(QStringLiteral("option"),
-                      c.record != 0 ? ChoiceJson(c) : QStringLiteral("null"));
-                replacement = r.Json();
+                out.BeginObject();
+                out.Key(u"position").Integer(*e.replacementPosition);
+                out.Key(u"characters").String(c.characters);
+                out.Key(u"option");
+                if (c.record != 0)
+                    WriteChoice(out, c);
+                else
+                    out.Null();
+                out.EndObject();
+            } else {
+                out.Null();
             }
-            object.Raw(QStringLiteral("replacement"), replacement);
             break;
-        }
         case PositionStatus::Excluded:
-            object.Text(QStringLiteral("reason"), e.reason);
+            out.Key(u"reason").String(e.reason);
             if (e.refusedWith)
-                object.Raw(QStringLiteral("refusedWith"), QString::number(*e.refusedWith));
+                out.Key(u"refusedWith").Integer(*e.refusedWith);
             break;
         case PositionStatus::Filled:
-            object.Text(QStringLiteral("expected"), e.expected);
-            object.Text(QStringLiteral("rule"), e.rule);
-            object.Bool(QStringLiteral("agrees"), e.agrees);
+            out.Key(u"expected").String(e.expected);
+            out.Key(u"rule").String(e.rule);
+            out.Key(u"agrees").Bool(e.agrees);
             break;
         case PositionStatus::Typed:
-            object.Raw(QStringLiteral("number"),
-                       e.number ? QString::number(*e.number) : QStringLiteral("null"));
-            object.Raw(QStringLiteral("minimum"), QString::number(e.minimum));
-            object.Raw(QStringLiteral("maximum"), QString::number(e.maximum));
-            object.Bool(QStringLiteral("inBounds"), e.inBounds);
+            out.Key(u"number");
+            if (e.number)
+                out.Integer(*e.number);
+            else
+                out.Null();
+            out.Key(u"minimum").Integer(e.minimum);
+            out.Key(u"maximum").Integer(e.maximum);
+            out.Key(u"inBounds").Bool(e.inBounds);
             break;
         default:
             break;
     }
     // Only where deciphering cannot choose the characters again: other entries keep their keys.
     if (!e.replay.isEmpty())
-        object.Text(QStringLiteral("replay"), e.replay);
+        out.Key(u"replay").String(e.replay);
     if (e.status != PositionStatus::Ok) {
-        QStringList choices;
+        out.Key(u"choices").BeginArray();
         for (const analysis::Choice& c : e.choices)
-            choices << ChoiceJson(c);
-        object.Raw(QStringLiteral("choices"), JsonArray(choices));
+            WriteChoice(out, c);
+        out.EndArray();
     }
-    return object.Json();
+    out.EndObject();
+}
+
+void WritePositions(json::Writer& out, const analysis::Explanation& explanation) {
+    out.BeginArray();
+    for (const analysis::PositionEntry& e : explanation.positions)
+        WriteEntry(out, e);
+    out.EndArray();
 }
 
 BatchResult DecodeLine(long lineNumber, const QString& line) {
@@ -151,14 +183,14 @@ QString MessageText(const QString& message) {
 
 QString BatchErrorJson(long line, const QString& part, const QString& suffix,
                        const QString& error) {
-    JsonObject object;
-    object.Raw(QStringLiteral("line"), QString::number(line));
+    json::Writer out;
+    out.BeginObject().Key(u"line").Integer(line);
     if (!part.isEmpty())
-        object.Text(QStringLiteral("part"), part);
+        out.Key(u"part").String(part);
     if (!suffix.isEmpty())
-        object.Text(QStringLiteral("suffix"), suffix);
-    object.Text(QStringLiteral("error"), error);
-    return object.Json();
+        out.Key(u"suffix").String(suffix);
+    out.Key(u"error").String(error).EndObject();
+    return out.Text();
 }
 
 QString DecodeJson(const DecodeOutcome& outcome, std::optional<long> line,
@@ -183,36 +215,39 @@ QString NoSuchPart(const QString& part) {
 }
 
 QString PositionsJson(const analysis::Explanation& explanation) {
-    QStringList entries;
-    for (const analysis::PositionEntry& e : explanation.positions)
-        entries << EntryJson(e);
-    return JsonArray(entries);
+    json::Writer out;
+    WritePositions(out, explanation);
+    return out.Text();
 }
 
 QString ExplanationJson(const analysis::Explanation& x) {
-    JsonObject separator;
-    separator.Text(QStringLiteral("expected"), x.separator.expected);
-    separator.Raw(QStringLiteral("entered"),
-                  x.separator.entered ? JsonString(*x.separator.entered) : QStringLiteral("null"));
-    separator.Bool(QStringLiteral("ok"), x.separator.Ok());
-    JsonObject object;
-    object.Text(QStringLiteral("part"), x.part);
-    object.Text(QStringLiteral("entered"), x.entered);
-    object.Raw(QStringLiteral("suffixLength"), QString::number(x.suffixLength));
-    object.Raw(QStringLiteral("separator"), separator.Json());
-    object.Raw(QStringLiteral("positions"), PositionsJson(x));
-    object.Text(QStringLiteral("extra"), x.extra);
-    return object.Json();
+    json::Writer out;
+    out.BeginObject();
+    out.Key(u"part").String(x.part);
+    out.Key(u"entered").String(x.entered);
+    out.Key(u"suffixLength").Integer(x.suffixLength);
+    out.Key(u"separator").BeginObject().Key(u"expected").String(x.separator.expected);
+    out.Key(u"entered");
+    if (x.separator.entered)
+        out.String(*x.separator.entered);
+    else
+        out.Null();
+    out.Key(u"ok").Bool(x.separator.Ok()).EndObject();
+    out.Key(u"positions");
+    WritePositions(out, x);
+    out.Key(u"extra").String(x.extra);
+    out.EndObject();
+    return out.Text();
 }
 
 QString ErrorJson(const QString& part, const std::optional<QString>& entered,
                   const QString& error) {
-    JsonObject object;
-    object.Text(QStringLiteral("part"), part);
+    json::Writer out;
+    out.BeginObject().Key(u"part").String(part);
     if (entered)
-        object.Text(QStringLiteral("entered"), *entered);
-    object.Text(QStringLiteral("error"), error);
-    return object.Json();
+        out.Key(u"entered").String(*entered);
+    out.Key(u"error").String(error).EndObject();
+    return out.Text();
 }
 
 BatchResult DecodeBatchItem(long lineNumber, const QString& part, const QString& suffix) {

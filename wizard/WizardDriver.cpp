@@ -292,17 +292,17 @@ namespace {
 void ApplyAnswer(WizardSession& session, const PageAnswer& answer, int index) {
     for (long record : answer.choose) {
         if (!session.Shows(record)) {
-            throw BadAnswer{index, QStringLiteral("page %1 shows no record %2")
-                                       .arg(session.StepNo() + 1)
-                                       .arg(record)};
+            throw BadAnswer{
+                index,
+                QStringLiteral("page %1 shows no record %2").arg(session.StepNo() + 1).arg(record)};
         }
     }
     session.UntickChecks();
     Answer(session, answer.choose, {});
     if (answer.typeIn) {
         if (!session.TypeInRecord()) {
-            throw BadAnswer{index, QStringLiteral("page %1 has no number to type")
-                                       .arg(session.StepNo() + 1)};
+            throw BadAnswer{
+                index, QStringLiteral("page %1 has no number to type").arg(session.StepNo() + 1)};
         }
         session.Type(*answer.typeIn);
     }
@@ -392,39 +392,58 @@ PagesOutcome RunPages(const QString& part, const std::vector<PageAnswer>& answer
 
 namespace {
 
-QString Positions(const std::vector<int>& positions) {
-    QStringList numbers;
+void WritePositions(json::Writer& out, const std::vector<int>& positions) {
+    out.BeginArray();
     for (int p : positions)
-        numbers << QString::number(p);
-    return JsonArray(numbers);
+        out.Integer(p);
+    out.EndArray();
 }
 
 }  // namespace
 
-QString ToJson(const WizardOutcome& outcome) {
-    JsonObject object;
-    object.Text(QStringLiteral("part"), outcome.part)
-        .Text(QStringLiteral("separator"), outcome.separator)
-        .Text(QStringLiteral("suffix"), outcome.suffix)
-        .Text(QStringLiteral("orderCode"), outcome.orderCode)
-        .Number(QStringLiteral("price"), outcome.price)
-        .Text(QStringLiteral("priceText"), outcome.priceText)
-        .Texts(QStringLiteral("lines"), outcome.lines)
-        .Texts(QStringLiteral("notes"), outcome.notes);
-    if (!outcome.unfilled.empty())
-        object.Raw(QStringLiteral("unfilled"), Positions(outcome.unfilled));
-    if (!outcome.clamped.empty()) {
-        QStringList changes;
-        for (const WizardOutcome::Clamped& c : outcome.clamped) {
-            changes << JsonObject()
-                           .Raw(QStringLiteral("record"), QString::number(c.record))
-                           .Raw(QStringLiteral("typed"), QString::number(c.typed))
-                           .Raw(QStringLiteral("used"), QString::number(c.used))
-                           .Json();
-        }
-        object.Raw(QStringLiteral("clamped"), JsonArray(changes));
+void WriteJson(json::Writer& out, const WizardOutcome& outcome) {
+    out.BeginObject()
+        .Key(u"part")
+        .String(outcome.part)
+        .Key(u"separator")
+        .String(outcome.separator)
+        .Key(u"suffix")
+        .String(outcome.suffix)
+        .Key(u"orderCode")
+        .String(outcome.orderCode)
+        .Key(u"price")
+        .Number(outcome.price)
+        .Key(u"priceText")
+        .String(outcome.priceText)
+        .Key(u"lines")
+        .Strings(outcome.lines)
+        .Key(u"notes")
+        .Strings(outcome.notes);
+    if (!outcome.unfilled.empty()) {
+        out.Key(u"unfilled");
+        WritePositions(out, outcome.unfilled);
     }
-    return object.Json();
+    if (!outcome.clamped.empty()) {
+        out.Key(u"clamped").BeginArray();
+        for (const WizardOutcome::Clamped& c : outcome.clamped) {
+            out.BeginObject()
+                .Key(u"record")
+                .Integer(c.record)
+                .Key(u"typed")
+                .Integer(c.typed)
+                .Key(u"used")
+                .Integer(c.used)
+                .EndObject();
+        }
+        out.EndArray();
+    }
+    out.EndObject();
+}
+
+QString ToJson(const WizardOutcome& outcome) {
+    json::Writer out;
+    WriteJson(out, outcome);
+    return out.Text();
 }
 
 QString FaultMessage(const WizardOutcome& outcome) {
@@ -435,15 +454,18 @@ QString FaultMessage(const WizardOutcome& outcome) {
 }
 
 QString FaultJson(const WizardOutcome& outcome, const std::optional<QString>& entered) {
-    JsonObject object;
-    object.Text(QStringLiteral("part"), outcome.part);
+    json::Writer out;
+    out.BeginObject().Key(u"part").String(outcome.part);
     if (entered)
-        object.Text(QStringLiteral("entered"), *entered);
-    object.Text(QStringLiteral("error"), FaultMessage(outcome));
-    object.Texts(QStringLiteral("faults"), outcome.faults);
-    if (!outcome.unfilled.empty())
-        object.Raw(QStringLiteral("unfilled"), Positions(outcome.unfilled));
-    return object.Json();
+        out.Key(u"entered").String(*entered);
+    out.Key(u"error").String(FaultMessage(outcome));
+    out.Key(u"faults").Strings(outcome.faults);
+    if (!outcome.unfilled.empty()) {
+        out.Key(u"unfilled");
+        WritePositions(out, outcome.unfilled);
+    }
+    out.EndObject();
+    return out.Text();
 }
 
 QString ClampedText(const WizardOutcome::Clamped& c) {

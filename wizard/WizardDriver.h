@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wizard/JsonWriter.h"
+#include "json/JsonWriter.h"
 #include "wizard/WizardSession.h"
 
 #include <QString>
@@ -27,14 +27,14 @@ struct BuildAnswers {
 struct WizardOutcome {
     bool composed = false;  // the closing step composed a result ("Copy" reached)
     QString part;
-    QString separator;  // SeperatorGlob
-    QString suffix;     // OrderSuffix
-    QString orderCode;  // part, separator, suffix (part alone without suffix positions)
-    double price = 0;   // P_Sell plus TotalPrice
-    QString priceText;  // the price in currency format
-    QStringList lines;  // result lines as Copy puts them (without CR LF)
-    QStringList notes;  // the non-empty notes
-    QString status;     // the wizard's status line when the run ended
+    QString separator;       // SeperatorGlob
+    QString suffix;          // OrderSuffix
+    QString orderCode;       // part, separator, suffix (part alone without suffix positions)
+    double price = 0;        // P_Sell plus TotalPrice
+    QString priceText;       // the price in currency format
+    QStringList lines;       // result lines as Copy puts them (without CR LF)
+    QStringList notes;       // the non-empty notes
+    QString status;          // the wizard's status line when the run ended
     bool dataError = false;  // the status line says a fault of the wizard records
     // Calibration fields no --detail text answered, each "SWREC: label \"initial text\"".
     QStringList keptDetails;
@@ -59,6 +59,8 @@ struct WizardOutcome {
 // and notes, in that order; then "unfilled" (the positions left "x") and "clamped" (each
 // {"record", "typed", "used"}) only when there are such.
 QString ToJson(const WizardOutcome& outcome);
+// The same object written where the writer stands (inside an answer of the server).
+void WriteJson(json::Writer& out, const WizardOutcome& outcome);
 
 // What a run that met engine or data errors reports instead of a code: one sentence naming the
 // part and every fault.

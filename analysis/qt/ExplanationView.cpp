@@ -1,5 +1,6 @@
 #include "analysis/qt/ExplanationView.h"
 
+#include "ui/qt/ControlViews.h"
 #include "ui/qt/QtServices.h"
 
 #include <QApplication>
@@ -26,6 +27,7 @@ ExplanationView::ExplanationView(ExplanationForm& form, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     summary_ = new QLabel(this);
     summary_->setObjectName(QStringLiteral("Summary"));
+    summary_->setTextFormat(Qt::PlainText);
     summary_->setWordWrap(true);
     summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(summary_);
@@ -78,7 +80,7 @@ void ExplanationView::Refresh() {
                 item->setBackground(marked);
             }
             item->setData(Qt::UserRole, r.marked);
-            item->setToolTip(r.cells.value(col));
+            item->setToolTip(ui::PlainTip(r.cells.value(col)));
             table_->setItem(row, col, item);
         }
     }

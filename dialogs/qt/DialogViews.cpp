@@ -67,6 +67,7 @@ DlgEdView::DlgEdView(dlgEd& form, QWidget* parent) : QDialog(parent), form_(form
         const auto& labelGeom = form.GenLabGeom[i];
         auto* label = new QLabel(this);
         label->setObjectName(QStringLiteral("GenLab_%1").arg(i));
+        label->setTextFormat(Qt::PlainText);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setGeometry(
             ui::TwipsRect(labelGeom.Left, labelGeom.Top, labelGeom.Width, labelGeom.Height));

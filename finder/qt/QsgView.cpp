@@ -5,10 +5,12 @@
 #include "startup/VbText.h"
 #include "startup/modsqg.h"
 #include "ui/Services.h"
+#include "ui/qt/Colours.h"
 #include "ui/qt/ListBoxView.h"
 #include "ui/qt/QtServices.h"
 #include "ui/qt/WindowPlacement.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -54,18 +56,20 @@ QFrame* Panel(const QString& name, QWidget* parent) {
     return frame;
 }
 
-QLabel* Heading(const QString& name, QWidget* parent) {
+// Labels show catalogue texts as text, never as markup.
+QLabel* PlainLabel(const QString& name, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel* Heading(const QString& name, QWidget* parent) {
+    QLabel* label = PlainLabel(name, parent);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
     return label;
-}
-
-// Colours of the old platform are written 0xBBGGRR.
-QColor FromBgr(uint32_t bgr) {
-    return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
 // The emblem, drawn as shapes and text at the screen's own resolution: sharp at any scale.
@@ -151,6 +155,15 @@ std::vector<ui::ListColumn> ProductColumns() {
     type.Format = TypeName;
     type.Colour = TypeColour;
     return {item, description, type};
+}
+
+// The part of the row chosen in the product list on screen (the guide's or the text search's),
+// or empty when none is.
+QString ChosenPart(const qsg& logic) {
+    const ui::ListBox& list = logic.picQSG[1].Visible ? logic.List1 : logic.lstQSG[3];
+    if (!list.Visible || list.ListIndex < 0 || list.ListIndex >= list.ListCount())
+        return QString();
+    return modsqg::GetDelimitedPart(list.List(list.ListIndex), QStringLiteral("\t"), true);
 }
 
 QuoteHooks& Hooks() {
@@ -259,8 +272,7 @@ void QsgView::BuildWidgets() {
     image1_ = new Emblem(this);
     image1_->setObjectName(QStringLiteral("Image1"));
     top->addWidget(image1_, 0, Qt::AlignCenter);
-    helper_ = new QLabel(this);
-    helper_->setObjectName(QStringLiteral("Helper"));
+    helper_ = PlainLabel(QStringLiteral("Helper"), this);
     helper_->setWordWrap(true);
     helper_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     helper_->setAutoFillBackground(true);
@@ -268,6 +280,7 @@ void QsgView::BuildWidgets() {
     helper_->setMargin(4);
     helper_->setMinimumHeight(helper_->fontMetrics().lineSpacing() * 4 + 10);
     helper_->setMinimumWidth(helper_->fontMetrics().averageCharWidth() * 40);
+    helper_->setAccessibleName(QStringLiteral("Help"));
     top->addWidget(helper_, 1);
 
     // The two search panels above the output pane; both grow with the window.
@@ -287,8 +300,7 @@ void QsgView::BuildWidgets() {
     auto* steps = new QGridLayout;
     auto* stepGroup = new QButtonGroup(picQSG_[0]);
     for (int i = 0; i < 3; ++i) {
-        labQSGtitle_[static_cast<size_t>(i)] = new QLabel(picQSG_[0]);
-        labQSGtitle_[static_cast<size_t>(i)]->setObjectName(Indexed("labQSGtitle", i));
+        labQSGtitle_[static_cast<size_t>(i)] = PlainLabel(Indexed("labQSGtitle", i), picQSG_[0]);
         optSelect_[static_cast<size_t>(i)] = new QRadioButton(picQSG_[0]);
         optSelect_[static_cast<size_t>(i)]->setObjectName(Indexed("optSelect", i));
         stepGroup->addButton(optSelect_[static_cast<size_t>(i)], i);
@@ -327,8 +339,7 @@ void QsgView::BuildWidgets() {
     auto* search = new QVBoxLayout(picQSG_[1]);
     label3_[1] = Heading(Indexed("Label3", 1), picQSG_[1]);
     search->addWidget(label3_[1]);
-    fldLab_ = new QLabel(picQSG_[1]);
-    fldLab_->setObjectName(QStringLiteral("FldLab"));
+    fldLab_ = PlainLabel(QStringLiteral("FldLab"), picQSG_[1]);
     search->addWidget(fldLab_);
     filter_ = new QLineEdit(picQSG_[1]);
     filter_->setObjectName(QStringLiteral("Filter"));
@@ -342,6 +353,13 @@ void QsgView::BuildWidgets() {
 
     for (ListView* view : {&lstQSG_[0], &lstQSG_[1], &lstQSG_[2], &lstQSG_[3], &list1_})
         view->widget->setMinimumHeight(view->widget->fontMetrics().lineSpacing() * 4);
+    // Screen readers name the lists by what they hold.
+    const QString listNames[5] = {QStringLiteral("Inputs"), QStringLiteral("Functions"),
+                                  QStringLiteral("Outputs"), QStringLiteral("Products"),
+                                  QStringLiteral("Products found")};
+    for (int i = 0; i < 4; ++i)
+        lstQSG_[static_cast<size_t>(i)].widget->setAccessibleName(listNames[i]);
+    list1_.widget->setAccessibleName(listNames[4]);
 
     // Output pane.
     picture1_ = new QFrame(this);
@@ -363,8 +381,13 @@ void QsgView::BuildWidgets() {
         outputHead->addWidget(button);
         return button;
     };
-    cmdClear_ =
-        paneButton("cmdClear", QStringLiteral("C&lear"), QStringLiteral("Empty the output window"));
+    cmdClear_ = paneButton("cmdClear", QStringLiteral("C&lear"),
+                           QStringLiteral("Empty the output window (Ctrl+Z brings it back)"));
+    undoClear_ = new QAction(QStringLiteral("&Undo Clear"), this);
+    undoClear_->setObjectName(QStringLiteral("actionUndoClear"));
+    undoClear_->setShortcut(QKeySequence::Undo);
+    undoClear_->setShortcutContext(Qt::WindowShortcut);
+    addAction(undoClear_);
     cmdSaveAs_ = paneButton("cmdSaveAs", QStringLiteral("&Save As..."),
                             QStringLiteral("Save the output window's text as a plain text file"));
     cmdPreview_ = paneButton("cmdPreview", QStringLiteral("Print Pre&view..."),
@@ -386,6 +409,7 @@ void QsgView::BuildWidgets() {
     output->addLayout(outputHead);
     wizardResults_ = new QPlainTextEdit(picture1_);
     wizardResults_->setObjectName(QStringLiteral("WizardResults"));
+    wizardResults_->setAccessibleName(QStringLiteral("Output window"));
     wizardResults_->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Tab and Shift+Tab leave the pane: the keyboard is never trapped in it.
     wizardResults_->setTabChangesFocus(true);
@@ -395,10 +419,8 @@ void QsgView::BuildWidgets() {
     wizardResults_->setMinimumHeight(QFontMetrics(fixed).lineSpacing() * 5);
     output->addWidget(wizardResults_, 1);
 
-    reportStatus_ = new QLabel(this);
-    reportStatus_->setObjectName(QStringLiteral("ReportStatus"));
+    reportStatus_ = PlainLabel(QStringLiteral("ReportStatus"), this);
     reportStatus_->setFrameShape(QFrame::StyledPanel);
-    reportStatus_->setTextFormat(Qt::PlainText);
     root->addWidget(reportStatus_);
 
     timer1_ = new QTimer(this);
@@ -428,6 +450,20 @@ void QsgView::BuildWidgets() {
     for (int i = 0; i < 4; ++i)
         Track(lstQSG_[static_cast<size_t>(i)].widget->viewport(), logic_.lstQSG[i]);
     Track(wizardResults_->viewport(), logic_.WizardResults);
+    // The keyboard's way to the same help: a control that takes the focus shows its help.
+    for (int i = 0; i < 4; ++i)
+        Track(lstQSG_[static_cast<size_t>(i)].widget, logic_.lstQSG[i]);
+    Track(list1_.widget, logic_.List1);
+    Track(wizardResults_, logic_.WizardResults);
+    const std::pair<QPushButton*, const char*> paneHelp[] = {
+        {cmdClear_, "clear"}, {cmdSaveAs_, "saveas"},       {cmdPreview_, "preview"},
+        {cmdPrint_, "print"}, {cmdAddToQuote_, "addquote"}, {cmdQuote_, "quote"}};
+    for (size_t k = 0; k < std::size(paneHelp); ++k) {
+        paneHelp_[k].Tag = QString::fromLatin1(paneHelp[k].second);
+        Track(paneHelp[k].first, paneHelp_[k]);
+    }
+    paneHelp_[std::size(paneHelp)].Tag = QStringLiteral("filter");
+    Track(filter_, paneHelp_[std::size(paneHelp)]);
 
     resize(980, 720);
 }
@@ -466,8 +502,8 @@ void QsgView::Connect() {
                     Refresh();
                 });
     }
-    // A row chosen with the mouse, the arrow keys or type-ahead is the list's click; a double
-    // click is its double click.
+    // A row chosen with the mouse is the list's click, a double click its double click; the
+    // arrow keys and type-ahead only move the selection, and Enter acts on the row.
     for (int i = 0; i < 4; ++i) {
         ui::ListBoxView* list = lstQSG_[static_cast<size_t>(i)].widget;
         connect(list, &ui::ListBoxView::RowChosen, this, [this, i](int row) {
@@ -500,6 +536,14 @@ void QsgView::Connect() {
                 logic_.lstQSG_Click(i);
             }
             Refresh();
+            // The keyboard goes on with the guide: to the list the step filled.
+            for (int next = i + 1; next < 4 && i < 3; ++next) {
+                ListView& view = lstQSG_[static_cast<size_t>(next)];
+                if (view.widget->isVisible() && view.control->ListCount() > 0) {
+                    view.widget->setFocus(Qt::OtherFocusReason);
+                    return;
+                }
+            }
             KeepFocusInGuide(i);
         });
     }
@@ -534,7 +578,7 @@ void QsgView::Connect() {
         Refresh();
     });
     connect(cmdAddToQuote_, &QPushButton::clicked, this, [this] {
-        if (Hooks().addPart && logic_.LastOrder == OrderResult::Priced)
+        if (Hooks().addPart && CanAddToQuote())
             Hooks().addPart(logic_.LastOrderedPart);
     });
     connect(cmdQuote_, &QPushButton::clicked, this, [] {
@@ -549,6 +593,7 @@ void QsgView::Connect() {
         shownResults_ = text;
     });
     connect(cmdClear_, &QPushButton::clicked, this, &QsgView::ClearResults);
+    connect(undoClear_, &QAction::triggered, this, &QsgView::UndoClear);
     connect(cmdSaveAs_, &QPushButton::clicked, this, &QsgView::SaveResultsAs);
     connect(cmdPreview_, &QPushButton::clicked, this, &QsgView::PreviewResults);
     connect(cmdPrint_, &QPushButton::clicked, this, &QsgView::PrintResults);
@@ -556,6 +601,11 @@ void QsgView::Connect() {
         logic_.Timer1_Timer();
         Refresh();
     });
+}
+
+bool QsgView::CanAddToQuote() const {
+    return logic_.LastOrder == OrderResult::Priced && logic_.cmdOrder.Enabled &&
+           !logic_.LastOrderedPart.isEmpty() && ChosenPart(logic_) == logic_.LastOrderedPart;
 }
 
 void QsgView::PressOrder() {
@@ -642,7 +692,16 @@ void QsgView::Refresh() {
     cmdOrder_->setText(logic_.cmdOrder.Caption);
     cmdOrder_->setEnabled(logic_.cmdOrder.Enabled);
     cmdAddToQuote_->setVisible(Hooks().addPart != nullptr);
-    cmdAddToQuote_->setEnabled(logic_.LastOrder == OrderResult::Priced);
+    // Only the part priced last, and only while it is the one chosen, goes on the quote; the
+    // button names it.
+    const bool canAdd = CanAddToQuote();
+    cmdAddToQuote_->setEnabled(canAdd);
+    const QString addText =
+        canAdd ? QStringLiteral("Add %1 to &quote")
+                     .arg(QString(logic_.LastOrderedPart).replace(u'&', QStringLiteral("&&")))
+               : QStringLiteral("Add to &quote");
+    if (cmdAddToQuote_->text() != addText)
+        cmdAddToQuote_->setText(addText);
     cmdQuote_->setVisible(Hooks().show != nullptr);
     if (reportStatus_->text() != logic_.ReportStatus.Caption) {
         reportStatus_->setText(logic_.ReportStatus.Caption);
@@ -669,9 +728,22 @@ void QsgView::SyncList(ListView& view) {
 }
 
 void QsgView::ClearResults() {
+    if (logic_.WizardResults.Text.isEmpty())
+        return;
+    clearedResults_ = logic_.WizardResults.Text;
     logic_.WizardResults.Text.clear();
     logic_.WizardResults.SelStart = 0;
     logic_.WizardResults.SelLength = 0;
+    Refresh();
+}
+
+void QsgView::UndoClear() {
+    if (clearedResults_.isEmpty() || !logic_.WizardResults.Text.isEmpty())
+        return;
+    logic_.WizardResults.Text = clearedResults_;
+    logic_.WizardResults.SelStart = static_cast<int>(clearedResults_.size());
+    logic_.WizardResults.SelLength = 0;
+    clearedResults_.clear();
     Refresh();
 }
 
@@ -726,6 +798,10 @@ void QsgView::SyncResults() {
     const QString& text = logic_.WizardResults.Text;
     for (QPushButton* button : {cmdClear_, cmdSaveAs_, cmdPreview_, cmdPrint_})
         button->setEnabled(!text.isEmpty());
+    // New output (or the user's typing) ends what Clear can give back.
+    if (!text.isEmpty())
+        clearedResults_.clear();
+    undoClear_->setEnabled(!clearedResults_.isEmpty() && text.isEmpty());
     if (text == shownResults_)
         return;
     const QSignalBlocker block(wizardResults_);
@@ -747,16 +823,21 @@ void QsgView::SyncHelper() {
     // The flash marks new help; an emptied label has nothing to draw the eye to.
     const uint32_t colour = logic_.Helper.Caption.isEmpty() ? 0xFFFFFF : logic_.Helper.BackColor;
     if (colour != shownHelperColour_ || !helper_->autoFillBackground()) {
-        QPalette palette = helper_->palette();
-        palette.setColor(QPalette::Window, FromBgr(colour));
-        palette.setColor(QPalette::WindowText, Qt::black);
-        helper_->setPalette(palette);
+        // The help box's colours come from the window's palette (light or dark).
+        const ui::BoxColours box = ui::HelpBoxColours(colour, palette());
+        QPalette boxPalette = helper_->palette();
+        ui::PaintBox(boxPalette, box.background, box.text);
+        helper_->setPalette(boxPalette);
         shownHelperColour_ = colour;
         helper_->repaint();
     }
 }
 
 bool QsgView::event(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) {
+        shownHelperColour_ = kNoColour;
+        SyncHelper();
+    }
     if (event->type() == QEvent::WindowActivate) {
         logic_.Form_Activate();
         Refresh();
@@ -787,7 +868,7 @@ void QsgView::showEvent(QShowEvent* event) {
 }
 
 void QsgView::closeEvent(QCloseEvent* event) {
-    if (logic_.Form_QueryUnload()) {
+    if (logic_.Form_QueryUnload() || (Hooks().mayClose && !Hooks().mayClose())) {
         event->ignore();
         return;
     }
@@ -796,7 +877,11 @@ void QsgView::closeEvent(QCloseEvent* event) {
 }
 
 bool QsgView::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseMove) {
+    if (event->type() == QEvent::FocusIn) {
+        const auto found = hoverTags_.find(watched);
+        if (found != hoverTags_.end())
+            logic_.MouseMove(found->second->Tag);
+    } else if (event->type() == QEvent::MouseMove) {
         // A move the control ignores travels on to its parent panel as a copy with the same
         // time and screen position; the innermost control's help wins.
         const auto* move = static_cast<QMouseEvent*>(event);

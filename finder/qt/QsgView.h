@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QFrame;
@@ -35,6 +36,9 @@ struct QuoteHooks {
     std::function<void()> show;
     // After a new catalogue issue was opened: the quote is checked against it.
     std::function<void()> catalogueReopened;
+    // Once the user confirmed closing: the quote's unsaved changes are saved or let go; false
+    // keeps the window open.
+    std::function<bool()> mayClose;
 };
 void SetQuoteHooks(QuoteHooks hooks);
 
@@ -57,7 +61,10 @@ public:
     // The output pane's actions. Its text is saved as it is now, with the platform's line ends;
     // false with the reason when the file could not be written.
     bool SaveResults(const QString& path, QString& error) const;
+    // Clear keeps the text it emptied: UndoClear (Ctrl+Z) brings it back while the pane is
+    // still empty.
     void ClearResults();
+    void UndoClear();
     void SaveResultsAs();
     void PreviewResults();
     void PrintResults();
@@ -94,6 +101,8 @@ private:
     void SaveSettings() const;
     // Presses the order button when it is enabled (Enter on a product).
     void PressOrder();
+    // The part priced last is the one chosen now: "Add <part> to quote" is offered.
+    bool CanAddToQuote() const;
     void KeepFocusInGuide(int index);
 
     qsg logic_;
@@ -117,6 +126,9 @@ private:
     QFrame* picture1_ = nullptr;
     QLabel* label2_ = nullptr;
     QPlainTextEdit* wizardResults_ = nullptr;
+    std::array<ui::Control, 7> paneHelp_;  // help tags of the pane's buttons and the filter
+    QString clearedResults_;               // the text Clear emptied, for Ctrl+Z
+    QAction* undoClear_ = nullptr;
     QString shownResults_;  // the pane's text as the logic holds it (CR LF line breaks)
     QPushButton* cmdOrder_ = nullptr;
     QPushButton* cmdClear_ = nullptr;
@@ -127,7 +139,8 @@ private:
     QPushButton* cmdQuote_ = nullptr;
     QLabel* reportStatus_ = nullptr;
     QLabel* helper_ = nullptr;
-    uint32_t shownHelperColour_ = 0xFFFFFF;
+    static constexpr uint32_t kNoColour = 0xFF000000;  // none shown yet
+    uint32_t shownHelperColour_ = kNoColour;
     QWidget* image1_ = nullptr;
     QTimer* timer1_ = nullptr;
 

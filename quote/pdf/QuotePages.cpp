@@ -102,7 +102,7 @@ private:
             return;
         painter_.setFont(font);
         painter_.setPen(colour);
-        painter_.drawText(box, int(align) | Qt::TextWordWrap | Qt::TextExpandTabs, text);
+        painter_.drawText(box, int(align) | Qt::TextWordWrap, text);
     }
 
     void Rule(double y, double weight) {
@@ -192,7 +192,7 @@ private:
         std::vector<Block> blocks;
         blocks.push_back({Font(9), line.description, Qt::black, 0});
         for (const QString& option : line.options)
-            blocks.push_back({Font(7.5), option, QColor(0x44, 0x44, 0x44), 6 * kUnit});
+            blocks.push_back({Font(7.5), ShownOption(option), QColor(0x44, 0x44, 0x44), 6 * kUnit});
         for (const QString& note : line.notes)
             blocks.push_back({Font(7.5, false, true), note, QColor(0x7A, 0x4A, 0x00), 6 * kUnit});
         if (!line.note.isEmpty())
@@ -202,7 +202,7 @@ private:
 
     void Row(const QuoteLine& line) {
         const auto blocks = DescriptionBlocks(line);
-        const int flags = Qt::TextWordWrap | Qt::TextExpandTabs;
+        const int flags = Qt::TextWordWrap;
         const QRectF codeBox = Cell(0, y_, height_);
         const double codeHeight = Measure(codeBox, Font(9), flags, line.orderCode);
         std::vector<double> heights;
@@ -286,13 +286,11 @@ int PaintQuote(QPagedPaintDevice& device, const Quote& quote, const Company& com
     return pages;
 }
 
-void WritePdf(const QString& path, const Quote& quote, const Company& company) {
-    // Painted in memory first: the file is written in one go, so that a failure leaves the file
-    // there as it was.
+QByteArray PdfBytes(const Quote& quote, const Company& company) {
     QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
     {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
@@ -305,6 +303,13 @@ void WritePdf(const QString& path, const Quote& quote, const Company& company) {
             throw QuoteFileError{e.message};
         }
     }
+    return bytes;
+}
+
+void WritePdf(const QString& path, const Quote& quote, const Company& company) {
+    // Painted in memory first: the file is written in one go, so that a failure leaves the file
+    // there as it was.
+    const QByteArray bytes = PdfBytes(quote, company);
     if (const QString error = files::WriteAtomically(path, bytes); !error.isEmpty()) {
         throw QuoteFileError{
             QStringLiteral("The PDF cannot be written to %1: %2").arg(path, error)};

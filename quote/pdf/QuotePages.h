@@ -3,6 +3,7 @@
 #include "quote/Company.h"
 #include "quote/Quote.h"
 
+#include <QByteArray>
 #include <QString>
 
 class QPagedPaintDevice;
@@ -15,6 +16,10 @@ namespace quote {
 
 // Paints the quote on the device's pages (a PDF writer or a printer); returns the page count.
 int PaintQuote(QPagedPaintDevice& device, const Quote& quote, const Company& company);
+
+// The quote as the bytes of a PDF document, A4. Throws QuoteFileError. Needs a
+// QGuiApplication (fonts).
+QByteArray PdfBytes(const Quote& quote, const Company& company);
 
 // Writes the quote as a PDF file, A4, atomically (the previous file stays until the new one is
 // complete). Throws QuoteFileError. Needs a QGuiApplication (fonts).

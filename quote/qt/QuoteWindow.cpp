@@ -6,6 +6,8 @@
 #include "quote/qt/WizardEdit.h"
 #include "ui/Controls.h"
 #include "ui/Services.h"
+#include "ui/qt/Colours.h"
+#include "ui/qt/ControlViews.h"
 #include "wizard/PartWiz.h"
 #include "wizard/qt/PartWizView.h"
 
@@ -51,10 +53,14 @@ QTableWidgetItem* Cell(const QString& text, bool editable, Qt::Alignment align =
 QString DescriptionText(const QuoteLine& line) {
     QStringList parts{line.description};
     for (const QString& option : line.options)
-        parts << QStringLiteral("    ") + QString(option).replace(u'\t', QStringLiteral("  "));
+        parts << QStringLiteral("    ") + ShownOption(option);
     for (const QString& note : line.notes)
         parts << QStringLiteral("    NOTE: ") + note;
     return parts.join(u'\n');
+}
+
+QString LineCount(size_t lines) {
+    return lines == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(lines);
 }
 
 }  // namespace
@@ -63,6 +69,7 @@ QuoteWindow::QuoteWindow(const QString& autosavePath, QWidget* parent)
     : QMainWindow(parent), editor_(autosavePath) {
     setObjectName(QStringLiteral("QuoteWindow"));
     BuildWidgets();
+    PaintColours();
     editor_.OnChanged = [this] { Refresh(); };
     Refresh();
 }
@@ -99,11 +106,27 @@ void QuoteWindow::BuildWidgets() {
     validUntil_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     right->addRow(QStringLiteral("&Date:"), date_);
     right->addRow(QStringLiteral("&Valid until:"), validUntil_);
+    // Names for screen readers, help for everyone.
+    const std::pair<QWidget*, std::pair<const char*, const char*>> fields[] = {
+        {customer_,
+         {"Customer",
+          "Who the quote is for; printed at the head of the quote, the PDF and the CSV."}},
+        {reference_,
+         {"Reference", "The quote's own reference; it also names the file when saving."}},
+        {date_, {"Date", "The day the quote is made."}},
+        {validUntil_, {"Valid until", "The last day the quoted prices hold."}},
+    };
+    for (const auto& [widget, texts] : fields) {
+        widget->setAccessibleName(QString::fromLatin1(texts.first));
+        widget->setToolTip(QString::fromLatin1(texts.second));
+        widget->setStatusTip(QString::fromLatin1(texts.second));
+    }
     header->addLayout(left, 3);
     header->addLayout(right, 1);
     layout->addLayout(header);
     catalogue_ = new QLabel(central);
     catalogue_->setObjectName(QStringLiteral("Catalogue"));
+    catalogue_->setTextFormat(Qt::PlainText);
     layout->addWidget(catalogue_);
 
     connect(customer_, &QLineEdit::editingFinished, this, [this] {
@@ -127,16 +150,26 @@ void QuoteWindow::BuildWidgets() {
     recheck_ = new QFrame(central);
     recheck_->setObjectName(QStringLiteral("Recheck"));
     recheck_->setFrameShape(QFrame::StyledPanel);
-    recheck_->setStyleSheet(QStringLiteral("QFrame#Recheck { background: #FFF4D6; }"));
+    recheck_->setAutoFillBackground(true);
     auto* recheckLayout = new QVBoxLayout(recheck_);
     auto* recheckTitle = new QLabel(
-        QStringLiteral("<b>The catalogue has changed since this quote was priced.</b> Nothing "
-                       "is changed until you accept it."),
-        recheck_);
+        QStringLiteral("The catalogue has changed since this quote was priced."), recheck_);
+    recheckTitle->setObjectName(QStringLiteral("RecheckTitle"));
+    recheckTitle->setTextFormat(Qt::PlainText);
+    QFont titleFont = recheckTitle->font();
+    titleFont.setBold(true);
+    recheckTitle->setFont(titleFont);
     recheckTitle->setWordWrap(true);
     recheckLayout->addWidget(recheckTitle);
+    auto* recheckText =
+        new QLabel(QStringLiteral("Nothing is changed until you accept it."), recheck_);
+    recheckText->setObjectName(QStringLiteral("RecheckText"));
+    recheckText->setTextFormat(Qt::PlainText);
+    recheckText->setWordWrap(true);
+    recheckLayout->addWidget(recheckText);
     findingsList_ = new QListWidget(recheck_);
     findingsList_->setObjectName(QStringLiteral("Findings"));
+    findingsList_->setAccessibleName(QStringLiteral("Changes found by the re-check"));
     findingsList_->setMaximumHeight(120);
     recheckLayout->addWidget(findingsList_);
     auto* recheckButtons = new QHBoxLayout;
@@ -155,6 +188,11 @@ void QuoteWindow::BuildWidgets() {
 
     table_ = new QTableWidget(0, kColumns, central);
     table_->setObjectName(QStringLiteral("Lines"));
+    table_->setAccessibleName(QStringLiteral("Quote lines"));
+    table_->setAccessibleDescription(
+        QStringLiteral("The quote's lines: type a quantity or a note in place; F2 edits a wizard "
+                       "line's options, Delete removes the line, Alt+Up and Alt+Down move it."));
+    table_->setWhatsThis(table_->accessibleDescription());
     table_->setHorizontalHeaderLabels({QStringLiteral("Order code"), QStringLiteral("Description"),
                                        QStringLiteral("Quantity"), QStringLiteral("Unit price"),
                                        QStringLiteral("Line total"), QStringLiteral("Note")});
@@ -185,9 +223,11 @@ void QuoteWindow::BuildWidgets() {
     auto* bottom = new QHBoxLayout;
     message_ = new QLabel(central);
     message_->setObjectName(QStringLiteral("Message"));
+    message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
     total_ = new QLabel(central);
     total_->setObjectName(QStringLiteral("Total"));
+    total_->setTextFormat(Qt::PlainText);
     QFont bold = total_->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
@@ -278,7 +318,7 @@ void QuoteWindow::Refresh() {
             }
             table_->setItem(row, kCode, Cell(line.orderCode, false));
             auto* description = Cell(DescriptionText(line), false);
-            description->setToolTip(DescriptionText(line));
+            description->setToolTip(ui::PlainTip(DescriptionText(line)));
             table_->setItem(row, kDescription, description);
             table_->setItem(row, kQuantity,
                             Cell(QString::number(line.quantity), true, Qt::AlignRight));
@@ -336,7 +376,30 @@ void QuoteWindow::RefreshCommands() {
 
 void QuoteWindow::ShowMessage(const QString& text, bool error) {
     message_->setText(text);
-    message_->setStyleSheet(error ? QStringLiteral("color: #B00020;") : QString());
+    messageIsError_ = error;
+    PaintColours();
+}
+
+void QuoteWindow::PaintColours() {
+    // From the palette in use: the banner an amber tint of the base colour, an error message
+    // red; both readable under a light and a dark palette.
+    const QPalette window = palette();
+    QPalette banner = recheck_->palette();
+    ui::PaintBox(banner, ui::Tint(window, QColor(0xFF, 0xC1, 0x07), 0.25),
+                 window.color(QPalette::Text));
+    recheck_->setPalette(banner);
+    QPalette message = message_->palette();
+    message.setColor(QPalette::WindowText,
+                     messageIsError_
+                         ? ui::Readable(QColor(0xB0, 0x00, 0x20), window.color(QPalette::Window))
+                         : window.color(QPalette::WindowText));
+    message_->setPalette(message);
+}
+
+void QuoteWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && recheck_)
+        PaintColours();
 }
 
 void QuoteWindow::CellChanged(QTableWidgetItem* item) {
@@ -505,10 +568,9 @@ bool QuoteWindow::OfferRecovery() {
     const QString name = pending->savedPath.isEmpty() ? QStringLiteral("an untitled quote")
                                                       : QFileInfo(pending->savedPath).fileName();
     const int answer = ui::Toolkit().MsgBox(
-        QStringLiteral("The price list closed last time with unsaved changes to %1 (%2 lines). "
+        QStringLiteral("The price list closed last time with unsaved changes to %1 (%2). "
                        "Do you wish to recover it?")
-            .arg(name)
-            .arg(pending->quote.lines.size()),
+            .arg(name, LineCount(pending->quote.lines.size())),
         ui::vbYesNo + ui::vbQuestion, QString());
     if (answer != ui::vbYes) {
         editor_.DiscardRecovery();
@@ -563,16 +625,29 @@ bool QuoteWindow::SaveTo(const QString& path) {
     return true;
 }
 
-void QuoteWindow::Save(bool askName) {
+bool QuoteWindow::Save(bool askName) {
     QString path = editor_.Path();
     if (askName || path.isEmpty()) {
         path = AskFile(FileAsk::SaveQuote, SuggestedName(QLatin1String(kFileSuffix)));
         if (path.isEmpty())
-            return;
+            return false;
         if (QFileInfo(path).suffix().isEmpty())
             path += u'.' + QLatin1String(kFileSuffix);
     }
-    SaveTo(path);
+    return SaveTo(path);
+}
+
+bool QuoteWindow::ConfirmClose() {
+    if (!editor_.Modified())
+        return true;
+    const QString name = editor_.Path().isEmpty() ? QStringLiteral("the untitled quote")
+                                                  : QFileInfo(editor_.Path()).fileName();
+    const int answer = ui::Toolkit().MsgBox(
+        QStringLiteral("Do you wish to save the changes to %1 before closing?").arg(name),
+        ui::vbYesNoCancel + ui::vbExclamation, QString(), ui::Purpose::UnsavedChanges);
+    if (answer == ui::vbYes)
+        return Save(false);
+    return answer == ui::vbNo;
 }
 
 void QuoteWindow::Open() {

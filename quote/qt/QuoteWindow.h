@@ -50,6 +50,9 @@ public:
     bool SaveTo(const QString& path);
     // At start-up: offers the quote an earlier session left unsaved; true when it was taken.
     bool OfferRecovery();
+    // Before the program closes: a quote with unsaved changes is saved, discarded (its autosave
+    // copy stays, offered at the next start) or the closing is cancelled; false to stay open.
+    bool ConfirmClose();
     // Re-checks the quote against the catalogue and shows the findings; false when none.
     bool Recheck();
     void AcceptFindings();
@@ -65,15 +68,17 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildWidgets();
     void Refresh();
     void RefreshCommands();  // what the selection enables
     void ShowMessage(const QString& text, bool error);
+    void PaintColours();  // the banner's and the message's colours, from the palette
     void CellChanged(QTableWidgetItem* item);
     QString AskFile(FileAsk kind, const QString& suggested);
-    void Save(bool askName);
+    bool Save(bool askName);
     void Open();
     void WritePdfFile();
     void WriteCsvFile();
@@ -83,6 +88,7 @@ private:
     QuoteEditor editor_;
     std::optional<RecheckResult> findings_;
     bool refreshing_ = false;
+    bool messageIsError_ = false;
     QLineEdit* customer_ = nullptr;
     QLineEdit* reference_ = nullptr;
     QDateEdit* date_ = nullptr;

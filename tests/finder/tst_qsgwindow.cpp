@@ -10,6 +10,8 @@
 #include "ui/ScriptedServices.h"
 #include "ui/qt/ListBoxView.h"
 
+#include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -177,6 +179,44 @@ private slots:
         ClickButton(Child<QRadioButton>(view, "optSelect_0"));
         QVERIFY(Child<ListBoxView>(view, "lstQSG_0")->isVisible());
         QVERIFY(!products->isVisible());
+    }
+
+    // "Add to quote" adds the part priced last only while that part is the one chosen, and
+    // names it; a restarted guide or the text search takes the offer back.
+    void addToQuoteOnlyForTheChosenPart() {
+        QStringList added;
+        finder::SetQuoteHooks({[&added](const QString& part) { added << part; }, [] {}, {}, {}});
+        QsgView view;
+        QVERIFY(Started(view));
+        QPushButton* add = Child<QPushButton>(view, "cmdAddToQuote");
+        QVERIFY(!add->isEnabled());
+        auto price = [&view] {
+            ClickRow(Child<ListBoxView>(view, "lstQSG_0"), 1);
+            ClickRow(Child<ListBoxView>(view, "lstQSG_1"), 1);
+            ClickRow(Child<ListBoxView>(view, "lstQSG_2"), 0);
+            ClickRow(Child<ListBoxView>(view, "lstQSG_3"), 0);
+        };
+        price();
+        QVERIFY(add->isEnabled());
+        QCOMPARE(add->text(), QString("Add A-100 to &quote"));
+        add->click();
+        QCOMPARE(added, QStringList{"A-100"});
+
+        // Another product type ticked: the guide restarts, nothing is chosen.
+        ClickButton(Child<QCheckBox>(view, "chkProdTypes_2"));
+        QVERIFY(!Child<QPushButton>(view, "cmdOrder")->isEnabled());
+        QVERIFY(!add->isEnabled());
+        QCOMPARE(add->text(), QString("Add to &quote"));
+        add->click();
+        QCOMPARE(added.size(), 1);
+
+        // Priced again, then the text search: its list has no row chosen.
+        ClickButton(Child<QCheckBox>(view, "chkProdTypes_2"));
+        price();
+        QVERIFY(add->isEnabled());
+        ClickButton(Child<QRadioButton>(view, "optSearchType_1"));
+        QVERIFY(!add->isEnabled());
+        finder::SetQuoteHooks({});
     }
 
     void guideDoubleClick() {
@@ -425,15 +465,26 @@ private slots:
             QCOMPARE(Child<ListBoxView>(view, name)->focusPolicy(), Qt::StrongFocus);
         QVERIFY(Child<QPlainTextEdit>(view, "WizardResults")->tabChangesFocus());
 
-        // One-click forward by keyboard: arrow keys choose, the guide moves on to the next list.
+        // One-click forward by keyboard: arrows and type-ahead only move; Enter goes on.
         ListBoxView* inputs = Child<ListBoxView>(view, "lstQSG_0");
-        QTest::keyClicks(inputs, "V");
         ListBoxView* functions = Child<ListBoxView>(view, "lstQSG_1");
+        QTest::keyClick(inputs, Qt::Key_Down);
+        QTest::keyClick(inputs, Qt::Key_Down);
+        QCOMPARE(inputs->CurrentRow(), 1);
+        QVERIFY(!functions->isVisible());
+        QCOMPARE(view.Logic().SelectedInput, QString());
+        view.Refresh();  // a refresh keeps the row the keyboard reached
+        QCOMPARE(inputs->CurrentRow(), 1);
+        QTest::keyClicks(inputs, "V");
+        QVERIFY(!functions->isVisible());
+        QTest::keyClick(inputs, Qt::Key_Return);
         QTRY_VERIFY(functions->isVisible());
         QCOMPARE(view.Logic().SelectedInput, QString("1"));
-        // Type-ahead: the first letters choose the row.
+        // Type-ahead: the first letters reach the row, Enter chooses it.
         QTest::keyClicks(functions, "I");
         ListBoxView* outputs = Child<ListBoxView>(view, "lstQSG_2");
+        QVERIFY(!outputs->isVisible());
+        QTest::keyClick(functions, Qt::Key_Return);
         QTRY_VERIFY(outputs->isVisible());
         QCOMPARE(view.Logic().SelectedFunction, QString("20"));
         QTest::keyClick(outputs, Qt::Key_Home);
@@ -441,17 +492,18 @@ private slots:
         ListBoxView* products = Child<ListBoxView>(view, "lstQSG_3");
         QTRY_COMPARE(Count(products), 4);
 
-        // Double-click forward: Enter on a chosen product presses the order button.
+        // Double-click forward: arrows on the products price nothing; Enter presses the order
+        // button for the row reached.
         view.Logic().optClick[0].Value = false;
         view.Logic().optClick[1].Value = true;
-        QTest::keyClick(products, Qt::Key_Down);
-        QVERIFY(Child<QPushButton>(view, "cmdOrder")->isEnabled());
+        QTest::keyClick(products, Qt::Key_End);
+        QTest::keyClick(products, Qt::Key_Home);
         QPlainTextEdit* pane = Child<QPlainTextEdit>(view, "WizardResults");
         QCOMPARE(pane->toPlainText(), QString());
         QTest::keyClick(products, Qt::Key_Return);
         QCOMPARE(pane->toPlainText(), PriceText("Alpha isolator", "A-100", "$1,234.50"));
 
-        // Text search from the keyboard: type, Tab into the list, arrow, Enter.
+        // Text search from the keyboard: type, Tab into the list, arrow (nothing priced), Enter.
         view.Logic().optClick[0].Value = true;
         view.Logic().optClick[1].Value = false;
         ClickButton(Child<QRadioButton>(view, "optSearchType_1"));
@@ -461,7 +513,35 @@ private slots:
         QTRY_COMPARE(Count(results), 1);
         QCOMPARE(filter->nextInFocusChain(), results);
         QTest::keyClick(results, Qt::Key_Down);
+        QApplication::processEvents();
+        QVERIFY(!pane->toPlainText().contains("ACC-1"));
+        QTest::keyClick(results, Qt::Key_Return);
         QTRY_VERIFY(pane->toPlainText().contains("ACC-1"));
+    }
+
+    // Double-click forward: Enter on the output list takes the keyboard to the products.
+    void enterMovesFocusOnInDoubleClickMode() {
+        QsgView view;
+        QVERIFY(Started(view));
+        QApplication::setActiveWindow(&view);
+        ClickButton(Child<QRadioButton>(view, "optClick_1"));
+        ListBoxView* inputs = Child<ListBoxView>(view, "lstQSG_0");
+        inputs->setFocus();
+        QTest::keyClick(inputs, Qt::Key_Down);
+        QTest::keyClick(inputs, Qt::Key_Down);
+        QTest::keyClick(inputs, Qt::Key_Return);
+        ListBoxView* functions = Child<ListBoxView>(view, "lstQSG_1");
+        QTRY_VERIFY(functions->isVisible());
+        QTest::keyClick(functions, Qt::Key_End);
+        QTest::keyClick(functions, Qt::Key_Return);
+        ListBoxView* outputs = Child<ListBoxView>(view, "lstQSG_2");
+        QTRY_VERIFY(outputs->isVisible());
+        QTest::keyClick(outputs, Qt::Key_Home);
+        QTest::keyClick(outputs, Qt::Key_Return);
+        ListBoxView* products = Child<ListBoxView>(view, "lstQSG_3");
+        QTRY_COMPARE(Count(products), 4);
+        if (QApplication::focusWidget())
+            QCOMPARE(QApplication::focusWidget(), products);
     }
 
     // One-click forward hides the list clicked; the focus goes to the list that replaces it,
@@ -522,6 +602,37 @@ private slots:
         QVERIFY(!clear->isEnabled());
         QVERIFY(!Child<QPushButton>(view, "cmdSaveAs")->isEnabled());
         QVERIFY(!Child<QPushButton>(view, "cmdPrint")->isEnabled());
+
+        // Ctrl+Z brings the cleared text back, once; new output ends the offer.
+        auto* undo = view.findChild<QAction*>("actionUndoClear");
+        QVERIFY(undo && undo->isEnabled());
+        QCOMPARE(undo->shortcut(), QKeySequence(QKeySequence::Undo));
+        undo->trigger();
+        QCOMPARE(view.Logic().WizardResults.Text, text);
+        QCOMPARE(Child<QPlainTextEdit>(view, "WizardResults")->toPlainText(),
+                 QString(text).replace("\r\n", "\n"));
+        QVERIFY(!undo->isEnabled());
+        clear->click();
+        view.Logic().cmdOrder_Click();
+        view.Refresh();
+        QVERIFY(!view.Logic().WizardResults.Text.isEmpty());
+        QVERIFY(!undo->isEnabled());
+    }
+
+    // Once closing is confirmed, the quote's hook may still keep the window open.
+    void closingKeepsAnUnsavedQuote() {
+        bool keepOpen = true;
+        finder::SetQuoteHooks({{}, {}, {}, [&keepOpen] { return !keepOpen; }});
+        auto* window = CreateQsgWindow();
+        window->show();
+        services->msgBoxAnswers = {ui::vbYes};
+        QVERIFY(!window->close());
+        QVERIFY(window->isVisible());
+        keepOpen = false;
+        services->msgBoxAnswers = {ui::vbYes};
+        QVERIFY(window->close());
+        delete window;
+        finder::SetQuoteHooks({});
     }
 
     // The user's choices come back in a second window: size, navigation, types, search mode.
@@ -609,7 +720,7 @@ private slots:
     void offersANewIssue() {
         OpenTestCatalogue(MakeCatalogueFolder(FinderFixtureSql()));
         bool quoteRechecked = false;
-        finder::SetQuoteHooks({{}, {}, [&] { quoteRechecked = true; }});
+        finder::SetQuoteHooks({{}, {}, [&] { quoteRechecked = true; }, {}});
         {
             QsgView view;
             QVERIFY(Started(view));

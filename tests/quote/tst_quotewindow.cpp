@@ -8,21 +8,26 @@
 #include "dialogs/dlgEd.h"
 #include "finder/qt/QsgView.h"
 #include "quote/QuoteFile.h"
+#include "quote/pdf/QuotePages.h"
 #include "quote/qt/QuoteWindow.h"
 #include "ui/ScriptedServices.h"
 #include "wizard/PartWiz.h"
 #include "wizard/qt/PartWizView.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QThread>
 #include <QtTest>
 
@@ -106,14 +111,19 @@ private slots:
         QuoteWindow window(Autosave());
         finder::SetQuoteHooks({[&window](const QString& part) { window.AddPart(part); },
                                [&window] { window.show(); },
+                               {},
                                {}});
         {
             finder::QsgView finder;
             auto* add = Child<QPushButton>(finder, "cmdAddToQuote");
-            finder.Logic().SelectedItem = QStringLiteral("ZI-420-24");
-            finder.Logic().cmdOrder_Click();
+            // The part chosen in the text search's list is priced at once (one click forward).
+            finder.Logic().optSearchType_Click(1);
+            finder.Logic().List1.AddItem(QStringLiteral("ZI-420-24\tIsolator\t1\t"));
+            finder.Logic().List1.ListIndex = 0;
+            finder.Logic().List1_Click();
             finder.Refresh();
             QVERIFY(add->isEnabled());
+            QCOMPARE(add->text(), QStringLiteral("Add ZI-420-24 to &quote"));
             add->click();
             // The output pane has the order button's text as before.
             QVERIFY(finder.Logic().WizardResults.Text.contains(QStringLiteral("Price: $189.00")));
@@ -370,6 +380,137 @@ private slots:
         QVERIFY(!again.OfferRecovery());
         QuoteWindow third(Autosave());
         QVERIFY(!third.OfferRecovery());
+    }
+
+    // The printer and the PDF file get the same pages: a typed-in value stays on its label's
+    // line at any resolution, and no tab reaches the page.
+    void printAndPdfShareOneLayout() {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) reads the pages back");
+        quote::Quote quote;
+        quote.customer = QStringLiteral("Acme Water");
+        quote::QuoteLine line = SupersededLine();
+        line.options = {QStringLiteral("Output 4-20mA"),
+                        QStringLiteral("  Setpoint (% of span)\t5")};
+        quote.lines.push_back(line);
+        const quote::Company company;
+
+        const QString pdf = dir->filePath(QStringLiteral("quote.pdf"));
+        quote::WritePdf(pdf, quote, company);
+        const QString printed = dir->filePath(QStringLiteral("printed.pdf"));
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printed);
+            printer.setPageSize(QPageSize(QPageSize::A4));
+            printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+            QCOMPARE(quote::PaintQuote(printer, quote, company), 1);
+        }
+        auto text = [](const QString& path) {
+            QProcess process;
+            process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+            process.waitForFinished(60000);
+            return QString::fromUtf8(process.readAllStandardOutput());
+        };
+        const QString fromPdf = text(pdf);
+        const QString fromPrinter = text(printed);
+        const QRegularExpression typedIn(QStringLiteral("Setpoint \\(% of span\\) +5\n"));
+        QVERIFY2(fromPdf.contains(typedIn), qPrintable(fromPdf));
+        QVERIFY2(fromPrinter.contains(typedIn), qPrintable(fromPrinter));
+        QVERIFY(!fromPdf.contains(u'\t') && !fromPrinter.contains(u'\t'));
+        QCOMPARE(fromPrinter, fromPdf);
+    }
+
+    // Catalogue and quote texts are shown as text: no label of the finder, the wizard or the
+    // quote window reads markup, and tool tips escape a text that looks like it.
+    void dataIsShownAsText() {
+        QuoteWindow window(Autosave());
+        window.AddLine(quotetest::PartLine("<b>ZI</b>", "<i>Isolator</i> &amp; more", 18900));
+        finder::QsgView finder;
+        wizard::PartWiz wiz;
+        Compose(wiz, QStringLiteral("WIS-CHK"));
+        wizard::PartWizView view(wiz);
+        for (QWidget* top : std::initializer_list<QWidget*>{&window, &finder, &view}) {
+            for (QLabel* label : top->findChildren<QLabel*>()) {
+                if (label->objectName().startsWith(QLatin1String("qt_")) ||
+                    label->objectName().isEmpty())
+                    continue;
+                QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+            }
+        }
+        QCOMPARE(Child<QLabel>(window, "Message")->text(),
+                 QStringLiteral("<b>ZI</b> added to the quote."));
+        auto* table = Child<QTableWidget>(window, "Lines");
+        QTextDocument tip;
+        tip.setHtml(table->item(0, 1)->toolTip());
+        QCOMPARE(tip.toPlainText(), QStringLiteral("<i>Isolator</i> &amp; more"));
+        wiz.Form_Unload();
+        window.close();
+    }
+
+    // Every field the keyboard reaches has a name for screen readers; the header's fields help.
+    void accessibleNamesAndHelp() {
+        QuoteWindow window(Autosave());
+        window.AddLine(quotetest::PartLine("ZI-420-24", "Isolator", 18900));
+        for (QWidget* widget : window.findChildren<QWidget*>()) {
+            if (widget->focusPolicy() == Qt::NoFocus || widget->objectName().startsWith("qt_") ||
+                !widget->isVisibleTo(&window))
+                continue;
+            if (widget->objectName().isEmpty() && widget->parentWidget() &&
+                widget->parentWidget()->inherits("QAbstractSpinBox"))
+                continue;  // a date field's own line edit
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(accessible);
+            QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(),
+                     qPrintable(widget->objectName() + " " + widget->metaObject()->className()));
+        }
+        for (const char* name : {"Customer", "Reference", "Date", "ValidUntil"})
+            QVERIFY2(!Child<QWidget>(window, name)->toolTip().isEmpty(), name);
+        window.close();
+    }
+
+    // A quote of one line is offered back as "(1 line)".
+    void recoveryCountsOneLine() {
+        {
+            quote::QuoteEditor editor(Autosave());
+            editor.AddLine(quotetest::PartLine("ZI-420-24", "Isolator", 18900));
+        }
+        QuoteWindow window(Autosave());
+        services->msgBoxAnswers.push_back(ui::vbNo);
+        QVERIFY(!window.OfferRecovery());
+        QVERIFY2(services->messageBoxes.back().prompt.contains(QStringLiteral("(1 line)")),
+                 qPrintable(services->messageBoxes.back().prompt));
+    }
+
+    // Closing the program with unsaved changes asks Save, Discard or Cancel; nothing is asked
+    // for a quote without changes.
+    void closingWithUnsavedChanges() {
+        QuoteWindow window(Autosave());
+        QVERIFY(window.ConfirmClose());
+        QVERIFY(services->messageBoxes.empty());
+        window.AddLine(quotetest::PartLine("ZI-420-24", "Isolator", 18900));
+
+        // Cancel keeps the program open; Discard lets it close and the autosave copy stays.
+        services->msgBoxAnswers = {ui::vbCancel, ui::vbNo};
+        QVERIFY(!window.ConfirmClose());
+        QCOMPARE(services->messageBoxes.back().purpose, ui::Purpose::UnsavedChanges);
+        QCOMPARE(services->messageBoxes.back().buttons & 7, ui::vbYesNoCancel);
+        QVERIFY(window.ConfirmClose());
+        QVERIFY(QFile::exists(Autosave()));
+
+        // Save asks for a file name: cancelled there, the program stays open; else it is saved.
+        QString answer;
+        window.chooseFile = [&answer](QuoteWindow::FileAsk kind, const QString&) {
+            return kind == QuoteWindow::FileAsk::SaveQuote ? answer : QString();
+        };
+        services->msgBoxAnswers = {ui::vbYes};
+        QVERIFY(!window.ConfirmClose());
+        answer = dir->filePath(QStringLiteral("kept.zeltquote"));
+        services->msgBoxAnswers = {ui::vbYes};
+        QVERIFY(window.ConfirmClose());
+        QVERIFY(QFile::exists(answer));
+        QVERIFY(!window.Editor().Modified());
+        window.close();
     }
 };
 

@@ -24,6 +24,9 @@ def tearDownModule():
     assert SERVER.stop() == 0, "zelt-server did not stop cleanly"
 
 
+QUOTE_PART = '{"lines":[{"part":"ZI-LP"}]}'
+
+
 def cli_rows(text):
     """The rows zelt-order prints for a product list, as the API's fields."""
     rows = []
@@ -195,6 +198,59 @@ class SameAsCommandLine(unittest.TestCase):
         self.assertEqual(type_in["record"], 20)
         self.assertLess(type_in["min"], type_in["max"])
 
+    def test_quote_is_made_as_quote_from_codes_makes_it(self):
+        # The browser sends what it kept (answers, quantities); every line and price is made
+        # again from the catalogue, as zelt-order quote --from-codes makes them from the codes.
+        lines = [{"part": "WTT-420", "quantity": 2, "answers": [
+                     {"choose": [11]}, {"choose": [23]}, {"choose": [31]}, {"choose": [40]}]},
+                 {"part": "ZI-LP", "quantity": "3"}]
+        codes = "WTT-420 24211 2\nZI-LP 3\n"
+        status, _, data = SERVER.request("/api/quote", json.dumps({"lines": lines}))
+        self.assertEqual(status, 200, data)
+        code, out, err = zelt_order("quote", "--from-codes", "-", "--json", stdin=codes)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(json.loads(data), json.loads(out))
+        status, headers, data = SERVER.request("/api/quote?format=csv",
+                                               json.dumps({"lines": lines}))
+        self.assertEqual(status, 200, data)
+        self.assertEqual(headers["Content-Disposition"], 'attachment; filename="quote.csv"')
+        _, out, _ = zelt_order("quote", "--from-codes", "-", "--csv", stdin=codes)
+        self.assertEqual(data.decode().replace("\r\n", "\n"), out)
+        status, headers, data = SERVER.request(
+            "/api/quote?format=pdf", json.dumps({"lines": lines, "customer": "Acme",
+                                                 "reference": "Q-1"}))
+        self.assertEqual(status, 200, data)
+        self.assertEqual(headers["Content-Type"], "application/pdf")
+        self.assertEqual(headers["Content-Disposition"], 'attachment; filename="quote.pdf"')
+        self.assertTrue(data.startswith(b"%PDF-"))
+        # Only POST makes a quote.
+        status, headers, _ = SERVER.request("/api/quote")
+        self.assertEqual(status, 405)
+        self.assertIn("POST", headers["Allow"])
+
+    def test_explain_takes_the_code_as_printed(self):
+        for part, code in [("WTT-420", "WTT-420-29213"), ("WTT-420", "29213"),
+                           ("WTT-420", "WTT-420/29213"), ("WSP-2", "C1"),
+                           ("WAL-2R", "WAL-2R149511"), ("wtt-420", "wtt-420-2921")]:
+            with self.subTest(code=code):
+                status, reply = SERVER.json("/api/explain", {"part": part, "code": code})
+                self.assertEqual(status, 200, reply)
+                exit_code, out, _ = zelt_order("explain", part, code, "--json")
+                self.assertEqual(reply["explanation"], json.loads(out))
+                self.assertEqual(reply["good"], exit_code == 0)
+                _, text, _ = zelt_order("explain", part, code)
+                table = text.splitlines()
+                self.assertEqual(len(reply["meanings"]), len(reply["explanation"]["positions"]))
+                for meaning in reply["meanings"]:
+                    self.assertTrue(any(line.endswith(meaning) for line in table), meaning)
+        for body, expected in [({"part": "NO-SUCH", "code": "1"}, 404),
+                               ({"part": "WSP-2"}, 400),
+                               ({"part": "WSP-2", "code": "1\u0001"}, 400)]:
+            with self.subTest(body=body):
+                status, reply = SERVER.json("/api/explain", body)
+                self.assertEqual(status, expected, reply)
+                self.assertTrue(reply["error"])
+
     def test_decode(self):
         for part, suffix in [("WTT-420", "29213"), ("WTT-420", "11110"), ("WSP-2", "1"),
                              ("WDP-100", "12"), ("WSP-2", "1G0")]:
@@ -291,6 +347,19 @@ class BadInput(unittest.TestCase):
             ("search limit not a number", "/api/search?q=tra&limit=x", None, 400),
             ("search limit zero", "/api/search?q=tra&limit=0", None, 400),
             ("unknown path", "/api/nothing", None, 404),
+            ("quote without lines", "/api/quote", '{"lines":[]}', 400),
+            ("quote format unknown", "/api/quote?format=xml", QUOTE_PART, 400),
+            ("quote line unknown member", "/api/quote",
+             '{"lines":[{"part":"ZI-LP","price":"0.01"}]}', 400),
+            ("quote part unknown", "/api/quote", '{"lines":[{"part":"NO-SUCH"}]}', 400),
+            ("quote wizard product without answers", "/api/quote",
+             '{"lines":[{"part":"WSP-2"}]}', 400),
+            ("quote answers short of a code", "/api/quote",
+             '{"lines":[{"part":"WTT-420","answers":[{"choose":[11]}]}]}', 400),
+            ("quote answer no page shows", "/api/quote",
+             '{"lines":[{"part":"WSP-2","answers":[{"choose":[77]}]}]}', 400),
+            ("quote too many lines", "/api/quote",
+             json.dumps({"lines": [{"part": "ZI-LP"}] * 201}), 400),
         ]
         for name, path, body, expected in cases:
             with self.subTest(name):
@@ -299,6 +368,18 @@ class BadInput(unittest.TestCase):
                 self.assertTrue(json.loads(data)["error"])
         status, _, _ = SERVER.request("/healthz")
         self.assertEqual(status, 200)
+
+    def test_quote_quantities(self):
+        cases = [(-100, "\"-100\" is no quantity"), ("x", "\"x\" is no quantity"),
+                 (1.5, "\"1.5\" is no quantity"), (0, "not 0"), ("", "Type a quantity"),
+                 (1000001, "is too many"), (None, "must be a number"), (True, "must be a number")]
+        for quantity, message in cases:
+            with self.subTest(quantity=quantity):
+                body = {"lines": [{"part": "ZI-LP"}, {"part": "ZI-LP", "quantity": quantity}]}
+                status, reply = SERVER.json("/api/quote", body)
+                self.assertEqual(status, 400)
+                self.assertTrue(reply["error"].startswith("line 2: "), reply)
+                self.assertIn(message, reply["error"])
 
     def test_limits(self):
         status, _ = SERVER.json("/api/search?q=" + "x" * 1000)

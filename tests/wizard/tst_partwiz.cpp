@@ -180,29 +180,6 @@ private slots:
         services.clipboard.clear();
     }
 
-    // The one JSON writer of the command line, the server and the quote file: the escapes
-    // build and decode print.
-    void jsonString_data() {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("json");
-        QTest::newRow("plain") << QStringLiteral("WTT-420") << QStringLiteral("\"WTT-420\"");
-        QTest::newRow("quote and backslash")
-            << QStringLiteral("1/2\" \\ x") << QStringLiteral("\"1/2\\\" \\\\ x\"");
-        QTest::newRow("named controls")
-            << QStringLiteral("a\tb\r\nc") << QStringLiteral("\"a\\tb\\r\\nc\"");
-        QTest::newRow("other controls")
-            << QString(QChar(0x01)) + QChar(0x1F) << QStringLiteral("\"\\u0001\\u001f\"");
-        QTest::newRow("line and paragraph separators")
-            << QString(QChar(0x2028)) + QChar(0x2029) << QStringLiteral("\"\\u2028\\u2029\"");
-        QTest::newRow("other characters as they are")
-            << QStringLiteral("°F µA ±5 €") << QStringLiteral("\"°F µA ±5 €\"");
-    }
-    void jsonString() {
-        QFETCH(QString, text);
-        QFETCH(QString, json);
-        QCOMPARE(wizard::JsonString(text), json);
-    }
-
     void switchCode_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<int>("digits");

@@ -279,7 +279,8 @@ private slots:
     // changes it; Back puts the keyboard on the page, and the buttons have help.
     void resultShownWholeAndTypeInBounds() {
         Answerer answerer(QList<QStringList>{{"3", "A1"}});
-        QString tooHigh, afterClamp, backHelp, cancelHelp, helperStyle;
+        QString tooHigh, afterClamp, backHelp, cancelHelp;
+        bool helperPlain = false;
         QWidget* focusAfterBack = nullptr;
         QString focusName;
         QStringList shown;
@@ -301,7 +302,9 @@ private slots:
             backHelp = Control<QLabel>(QStringLiteral("Helper"))->text();
             QApplication::sendEvent(Control<QPushButton>(QStringLiteral("CmdCancel")), &enter);
             cancelHelp = Control<QLabel>(QStringLiteral("Helper"))->text();
-            helperStyle = Control<QLabel>(QStringLiteral("Helper"))->styleSheet();
+            helperPlain =
+                Control<QLabel>(QStringLiteral("Helper"))->palette().color(QPalette::Window) ==
+                view->palette().color(QPalette::Base);
             Press(QStringLiteral("CmdBackNext_1"));
             Act(QStringLiteral("Chk_0,Chk_1"));
             Press(QStringLiteral("CmdBackNext_1"));
@@ -324,7 +327,7 @@ private slots:
         QCOMPARE(focusName, QStringLiteral("TypeIn"));
         QVERIFY(backHelp.startsWith(QStringLiteral("Go back")));
         QVERIFY(cancelHelp.startsWith(QStringLiteral("Close the wizard")));
-        QVERIFY2(helperStyle.contains(QStringLiteral("#ffffff")), qPrintable(helperStyle));
+        QVERIFY(helperPlain);
         QVERIFY(shown.size() >= 8);
         QVERIFY(shown.contains(QStringLiteral("Price: $302.50")) ||
                 std::any_of(shown.begin(), shown.end(),
@@ -504,8 +507,10 @@ private slots:
                         key(Qt::Key_Return);
             });
         });
-        // One click forward: the row reached is ordered.
+        // The arrow only reaches the row; Enter orders it.
         QTest::keyClick(results, Qt::Key_Down);
+        QVERIFY(!Modal(QStringLiteral("PartWiz")));
+        QTest::keyClick(results, Qt::Key_Return);
         QVERIFY(reached);
         const QStringList expected =
             CommandLine({QStringLiteral("WSP-2"), "--choose", "11", "--type-in", "20=12"});

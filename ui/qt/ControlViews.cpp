@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -33,8 +34,18 @@ void ShowControl(QWidget* widget, const Control& control) {
         widget->setFocusPolicy(policy);
 }
 
+QString PlainTip(const QString& text) {
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() +
+           QStringLiteral("</p>");
+}
+
 void ShowLabel(QLabel* widget, const Label& label) {
     ShowControl(widget, label);
+    // Captions may carry catalogue text: shown as it stands, never read as markup.
+    if (widget->textFormat() != Qt::PlainText)
+        widget->setTextFormat(Qt::PlainText);
     if (widget->text() != label.Caption)
         widget->setText(label.Caption);
 }

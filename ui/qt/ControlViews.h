@@ -24,6 +24,8 @@ QRect TwipsRect(double left, double top, double width, double height);
 
 void ShowControl(QWidget* widget, const Control& control);
 void ShowLabel(QLabel* widget, const Label& label);
+// A tool tip that shows the text as it stands: a text Qt would take for markup is escaped.
+QString PlainTip(const QString& text);
 void ShowButton(QAbstractButton* widget, const CommandButton& button);
 void ShowOption(QAbstractButton* widget, const OptionButton& option);
 void ShowCheckBox(QCheckBox* widget, const CheckBox& check);

@@ -1,5 +1,8 @@
 #include "ui/qt/ListBoxModel.h"
 
+#include "ui/qt/Colours.h"
+#include "ui/qt/ControlViews.h"
+
 #include <algorithm>
 
 namespace ui {
@@ -119,7 +122,7 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
                     tip += QStringLiteral("  ");
                 tip += text;
             }
-            return tip;
+            return PlainTip(tip);
         }
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(listColumn.Align);
@@ -128,12 +131,20 @@ QVariant ListBoxModel::data(const QModelIndex& index, int role) const {
                 const QString text = list_->List(index.row());
                 const QColor colour = listColumn.Colour(RowField(text, listColumn.Field));
                 if (colour.isValid())
-                    return colour;
+                    return Readable(colour, background_);
             }
             return {};
         default:
             return {};
     }
+}
+
+void ListBoxModel::SetBackground(const QColor& background) {
+    if (background == background_)
+        return;
+    background_ = background;
+    if (rows_ > 0)
+        emit dataChanged(index(0, 0), index(rows_ - 1, columnCount() - 1), {Qt::ForegroundRole});
 }
 
 QVariant ListBoxModel::headerData(int section, Qt::Orientation orientation, int role) const {

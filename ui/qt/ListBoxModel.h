@@ -44,6 +44,8 @@ public:
     QString Widest(int column) const { return widest_[static_cast<size_t>(column)]; }
     // The text a column shows for a row.
     QString Shown(int row, int column) const;
+    // The colour the rows are drawn on: a column's own colours are made to read against it.
+    void SetBackground(const QColor& background);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -59,6 +61,7 @@ private:
     std::vector<QString> widest_;
     int rows_ = 0;
     int generation_ = -1;
+    QColor background_ = Qt::white;
 };
 
 // The tab-separated field `field` of a row (empty when the row has fewer).

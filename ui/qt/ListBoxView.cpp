@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QStyle>
 
@@ -11,6 +12,7 @@ namespace ui {
 ListBoxView::ListBoxView(const ListBox* list, std::vector<ListColumn> columns, QWidget* parent)
     : QTreeView(parent), model_(new ListBoxModel(list, std::move(columns), this)) {
     setModel(model_);
+    model_->SetBackground(palette().color(QPalette::Base));
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -31,13 +33,19 @@ ListBoxView::ListBoxView(const ListBox* list, std::vector<ListColumn> columns, Q
     if (model_->columnCount() == 1)
         header()->setSectionResizeMode(0, QHeaderView::Stretch);
 
-    // A row that becomes selected by the user is chosen, as a list box's click is.
+    // A row the mouse selects is chosen, as a list box's click is; one the keyboard selects is
+    // only reached.
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected) {
                 const int row = CurrentRow();
-                if (!showing_ && !selected.isEmpty() && row >= 0 &&
-                    selectionModel()->isRowSelected(row, QModelIndex()))
+                if (showing_ || selected.isEmpty() || row < 0 ||
+                    !selectionModel()->isRowSelected(row, QModelIndex()))
+                    return;
+                reachedOnly_ = !mousePressing_;
+                if (mousePressing_)
                     emit RowChosen(row);
+                else
+                    emit RowReached(row);
             });
     connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid())
@@ -55,14 +63,21 @@ void ListBoxView::Show(int generation) {
     const ListBox& list = model_->List();
     const int before = model_->rowCount();
     model_->Sync(generation);
+    const bool rowsChanged = model_->rowCount() != before || generation != appliedGeneration_;
+    appliedGeneration_ = generation;
     if (model_->rowCount() != before || before == 0)
         FitColumns();
     setVisible(list.Visible);
     setEnabled(list.Enabled);
     const int wanted =
         list.ListIndex >= 0 && list.ListIndex < model_->rowCount() ? list.ListIndex : -1;
-    if (wanted != CurrentRow() ||
-        (wanted >= 0 && !selectionModel()->isRowSelected(wanted, QModelIndex()))) {
+    // A row the keyboard reached stays selected while the logic's chosen row stands.
+    const bool keep = reachedOnly_ && !rowsChanged && wanted == appliedIndex_;
+    appliedIndex_ = wanted;
+    if (!keep)
+        reachedOnly_ = false;
+    if (!keep && (wanted != CurrentRow() ||
+                  (wanted >= 0 && !selectionModel()->isRowSelected(wanted, QModelIndex())))) {
         const QSignalBlocker block(this);
         if (wanted < 0) {
             selectionModel()->clear();
@@ -114,10 +129,29 @@ void ListBoxView::keyPressEvent(QKeyEvent* event) {
     QTreeView::keyPressEvent(event);
 }
 
+void ListBoxView::mousePressEvent(QMouseEvent* event) {
+    mousePressing_ = true;
+    QTreeView::mousePressEvent(event);
+    mousePressing_ = false;
+}
+
+void ListBoxView::mouseReleaseEvent(QMouseEvent* event) {
+    QTreeView::mouseReleaseEvent(event);
+    // A click on the row the keyboard reached chooses it.
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (reachedOnly_ && event->button() == Qt::LeftButton && index.isValid() &&
+        index.row() == CurrentRow()) {
+        reachedOnly_ = false;
+        emit RowChosen(index.row());
+    }
+}
+
 void ListBoxView::changeEvent(QEvent* event) {
     QTreeView::changeEvent(event);
     if (event->type() == QEvent::FontChange)
         FitColumns();
+    if (event->type() == QEvent::PaletteChange)
+        model_->SetBackground(palette().color(QPalette::Base));
 }
 
 }  // namespace ui

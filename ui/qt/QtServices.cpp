@@ -93,7 +93,7 @@ QtServices::~QtServices() {
     }
 }
 
-int QtServices::MsgBox(const QString& prompt, int buttons, const QString& title, Purpose) {
+int QtServices::MsgBox(const QString& prompt, int buttons, const QString& title, Purpose purpose) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(title.isEmpty() ? QString::fromLatin1(kAppTitle) : title);
     box.setIcon(IconOf(buttons));
@@ -121,6 +121,13 @@ int QtServices::MsgBox(const QString& prompt, int buttons, const QString& title,
     }
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    // Unsaved work is saved, discarded or kept open by buttons that say so.
+    const bool saveDiscard = purpose == Purpose::UnsavedChanges && (buttons & 7) == vbYesNoCancel;
+    if (saveDiscard) {
+        box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+    }
     // The hourglass is not the pointer to answer a question with.
     const bool waiting = overrideCursors_ > 0;
     if (waiting)
@@ -131,7 +138,12 @@ int QtServices::MsgBox(const QString& prompt, int buttons, const QString& title,
     QAbstractButton* clicked = box.clickedButton();
     if (!clicked)
         return set.escape != QMessageBox::NoButton ? OldCode(set.escape) : vbCancel;
-    return OldCode(box.standardButton(clicked));
+    const QMessageBox::StandardButton pressed = box.standardButton(clicked);
+    if (saveDiscard && pressed == QMessageBox::Save)
+        return vbYes;
+    if (saveDiscard && pressed == QMessageBox::Discard)
+        return vbNo;
+    return OldCode(pressed);
 }
 
 void QtServices::Beep() {

@@ -1,6 +1,7 @@
 #include "wizard/qt/PartWizView.h"
 
 #include "analysis/qt/ExplanationView.h"
+#include "ui/qt/Colours.h"
 #include "ui/qt/ControlViews.h"
 #include "ui/qt/ListBoxView.h"
 #include "ui/qt/QtServices.h"
@@ -37,6 +38,8 @@ QString Shown(const QString& caption) {
 QLabel* NamedLabel(QWidget* parent, const QString& name) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
+    // Catalogue texts are shown as text, never as markup.
+    label->setTextFormat(Qt::PlainText);
     return label;
 }
 
@@ -82,12 +85,6 @@ QString ButtonHelp(const QString& caption, bool back) {
     return QStringLiteral(
         "Go on to the next page; the wizard builds the order code and price "
         "after the last one.");
-}
-
-// Colours are kept as the old platform wrote them, 0xBBGGRR.
-QString BackgroundStyle(uint32_t bgr) {
-    const QColor colour(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-    return QStringLiteral("QLabel#Helper { background-color: %1; }").arg(colour.name());
 }
 
 AddToQuoteHook& QuoteHook() {
@@ -152,10 +149,13 @@ PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form
     labListCap_->setBuddy(lstOpt_);
     layout->addWidget(labListCap_);
     layout->addWidget(lstOpt_);
-    connect(lstOpt_, &ui::ListBoxView::RowChosen, this, [this](int row) {
-        if (!refreshing_)
-            form_.LstOpt_Select(row);
-    });
+    // Choosing an option only selects it: the mouse and the keyboard alike.
+    for (auto chosen : {&ui::ListBoxView::RowChosen, &ui::ListBoxView::RowReached}) {
+        connect(lstOpt_, chosen, this, [this](int row) {
+            if (!refreshing_)
+                form_.LstOpt_Select(row);
+        });
+    }
     connect(lstOpt_, &QAbstractItemView::clicked, this, [this] { form_.LstOpt_Help(); });
     connect(lstOpt_, &QAbstractItemView::entered, this, [this] { form_.LstOpt_Help(); });
     // Enter on the list goes on, as the default button does elsewhere on the page.
@@ -247,6 +247,7 @@ PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form
     helper_->setMinimumHeight(helper_->fontMetrics().lineSpacing() * 3 + 8);
     helper_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     helper_->setFrameShape(QFrame::StyledPanel);
+    helper_->setAutoFillBackground(true);
     labInst_ = NamedLabel(this, QStringLiteral("LabInst"));
     labInst_->setWordWrap(true);
     outer->addWidget(helper_);
@@ -367,11 +368,16 @@ void PartWizView::Refresh() {
     ui::ShowLabel(labInst_, form_.LabInst);
     ui::ShowLabel(labMenu_, form_.LabMenu);
     ui::ShowLabel(helper_, form_.Helper);
-    // The flash marks new help; with no help text there is nothing to draw the eye to.
-    const QString style =
-        BackgroundStyle(form_.Helper.Caption.isEmpty() ? 0xFFFFFF : form_.Helper.BackColor);
-    if (helper_->styleSheet() != style)
-        helper_->setStyleSheet(style);
+    // The flash marks new help; with no help text there is nothing to draw the eye to. The
+    // box's colours come from the window's palette (light or dark).
+    const ui::BoxColours box = ui::HelpBoxColours(
+        form_.Helper.Caption.isEmpty() ? 0xFFFFFF : form_.Helper.BackColor, palette());
+    if (helper_->palette().color(QPalette::Window) != box.background ||
+        helper_->palette().color(QPalette::WindowText) != box.text) {
+        QPalette boxPalette = helper_->palette();
+        ui::PaintBox(boxPalette, box.background, box.text);
+        helper_->setPalette(boxPalette);
+    }
     ui::ShowLabel(labListCap_, form_.LabListCap);
     lstOpt_->Show();
     lstResults_->Show(form_.LstResults);

@@ -1,0 +1,17 @@
+#pragma once
+
+// Shared by the finder window's source files only: the separators and widths of its list rows
+// and the output pane's line break.
+
+#include "finder/qsg.h"
+
+#include <QString>
+
+namespace finder::detail {
+
+inline const QString kTab = QStringLiteral("\t");
+// The product rows hold the description padded or cut to this many characters.
+inline constexpr int kDescriptionWidth = 60;
+inline const QString kCrLf = QStringLiteral("\r\n");
+
+}  // namespace finder::detail

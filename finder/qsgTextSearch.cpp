@@ -1,0 +1,220 @@
+#include "finder/qsgInternal.h"
+
+#include "finder/FinderQueries.h"
+#include "finder/TextSearchIndex.h"
+
+#include "catalogue/EngineError.h"
+#include "startup/VbText.h"
+#include "startup/modsqg.h"
+#include "ui/Services.h"
+
+#include <QStringBuilder>
+
+namespace finder {
+
+using namespace detail;
+
+// ---- text search ----------------------------------------------------------------------------
+
+void qsg::Filter_Change() {
+    if (FirstActivation)
+        return;
+    if (Filter.Text.size() > 1) {
+        RequestTextSearch();
+        return;
+    }
+    // Too short a text to search: the list no longer stands for what is typed. A running
+    // search stops first, and the deferred one empties the list.
+    if (ListBusy)
+        RequestTextSearch();
+    else
+        ClearTextSearch();
+}
+
+void qsg::ClearTextSearch() {
+    cmdOrder.Enabled = false;
+    ClearList(List1);
+    SetStatus(QString());
+    Changed();
+}
+
+void qsg::RequestTextSearch() {
+    SearchPending = true;
+    if (ListBusy) {
+        Timer1.Enabled = true;
+        Changed();
+        return;
+    }
+    SearchPending = false;
+    RunTextSearch();
+}
+
+namespace {
+
+QString NoMatchStatus(const QString& f) {
+    return QStringLiteral("No products match \"") + f + QStringLiteral("\"");
+}
+
+// Rows of the in-memory search scanned before pending events run again: a few milliseconds'
+// scan on a large catalogue.
+constexpr uint32_t kSearchSliceRows = 16384;
+
+// The text search list over the rows an in-memory search has found so far; a row's text is
+// made when it is shown, as the query's fill writes it.
+class SearchListRows final : public ui::ListRows {
+public:
+    explicit SearchListRows(std::shared_ptr<const TextSearch> search)
+        : search_(std::move(search)) {}
+    int Count() const override { return static_cast<int>(search_->Found().size()); }
+    QString Row(int index) const override {
+        const uint32_t row = search_->Found().at(static_cast<size_t>(index));
+        const TextSearchIndex& rows = search_->Index();
+        return rows.Item(row) % kTab % PadDescription(rows.Description(row)) % kTab %
+               modsqg::FieldToText(rows.Field(row, 2)) % kTab;
+    }
+    QString Whole(int index) const override {
+        const QString description =
+            search_->Index().Description(search_->Found().at(static_cast<size_t>(index)));
+        return description.size() > kDescriptionWidth ? description : QString();
+    }
+
+private:
+    std::shared_ptr<const TextSearch> search_;
+};
+
+}  // namespace
+
+void qsg::ShowSearchFromMemory(const QString& f) {
+    CurrentList.reset();
+    auto search = std::make_shared<TextSearch>(searchIndex_, f, lastSearch_.get());
+    search_ = search;
+    const TextSearch* const mine = search.get();
+    // Newer typing (or a newer query) overtakes this search; the deferred one follows.
+    auto overtaken = [&] {
+        if (!SearchPending && search_.get() == mine && !CurrentList)
+            return false;
+        ListBusy = false;
+        Changed();
+        return true;
+    };
+    PumpEvents();
+    if (overtaken())
+        return;
+    modsqg::SetListTabStop(List1, 5);
+    List1.Rows = std::make_shared<SearchListRows>(search);
+    while (!search->Continue(kSearchSliceRows)) {
+        PumpEventsWhileFilling();
+        if (overtaken())
+            return;
+    }
+    search_.reset();
+    lastSearch_ = search;
+    // Nothing matching is an answer, not a failure.
+    SetStatus(search->Found().empty() ? NoMatchStatus(f) : QString());
+    ui::Toolkit().SetMousePointer(ui::vbDefault);
+    ListBusy = false;
+    Changed();
+}
+
+void qsg::RunTextSearch() {
+    cmdOrder.Enabled = false;
+    const QString f = vb::Trim(Filter.Text);
+    if (f.size() < 2) {
+        ClearTextSearch();
+        return;
+    }
+    if (TextSearchReading()) {
+        // The rows are being read: the search waits for them (the timer asks again), and the
+        // list shows no rows of an older text meanwhile.
+        ClearList(List1);
+        SetStatus(QStringLiteral("Reading the catalogue for the text search . . . "));
+        SearchPending = true;
+        Timer1.Enabled = true;
+        Changed();
+        return;
+    }
+    // A single search (the command line) runs the query itself; from the second on, the rows
+    // are read once and searched in memory (the window reads them in the background when the
+    // panel opens).
+    if (++textSearches_ > 1)
+        ReadTextSearchRows();
+    ui::Toolkit().SetMousePointer(ui::vbHourglass);
+    SetStatus(QStringLiteral("Searching fields....."));
+    ListBusy = true;
+    ClearList(List1);
+    if (SearchIndexServes()) {
+        ShowSearchFromMemory(f);
+        return;
+    }
+
+    // The typed text is bound twice and found literally, quotes and wildcards included.
+    QString error;
+    search_.reset();
+    if (!modsqg::OpenCatalogueRecordset(CurrentList, TextSearchSql(), {.quiet = true}, {f, f},
+                                        &error)) {
+        ListBusy = false;
+        SetStatus(QStringLiteral("Error.") + error);
+        ui::Toolkit().SetMousePointer(ui::vbDefault);
+        Changed();
+        return;
+    }
+    if (CurrentList->RowCount() == 0) {
+        // Nothing matching is an answer, not a failure.
+        ListBusy = false;
+        SetStatus(NoMatchStatus(f));
+        ui::Toolkit().SetMousePointer(ui::vbDefault);
+        Changed();
+        return;
+    }
+    const catalogue::Recordset* const mine = CurrentList.get();
+    try {
+        PumpEvents();
+        // Newer typing (or a newer query) overtook this search; the deferred one follows.
+        if (SearchPending || CurrentList.get() != mine) {
+            ListBusy = false;
+            Changed();
+            return;
+        }
+        CurrentList->MoveFirst();
+        modsqg::SetListTabStop(List1, 5);
+        while (!CurrentList->EOF_()) {
+            const catalogue::Recordset& rs = *CurrentList;
+            // One allocation of the exact size per row: long lists hold many of them.
+            const QString desc = modsqg::FieldToText(rs.Fields(QStringLiteral("PartDes")));
+            List1.AddItem(modsqg::FieldToText(rs.Fields(QStringLiteral("ITEM"))) % kTab %
+                              PadDescription(desc) % kTab %
+                              modsqg::FieldToText(rs.Fields(QStringLiteral("PT"))) % kTab,
+                          desc, desc.size() > kDescriptionWidth);
+            CurrentList->MoveNext();
+            PumpEventsWhileFilling();
+            if (SearchPending || CurrentList.get() != mine) {
+                ListBusy = false;
+                Changed();
+                return;
+            }
+        }
+    } catch (const catalogue::EngineError& e) {
+        ListBusy = false;
+        SetStatus(QStringLiteral("Error.") + e.Description());
+        ui::Toolkit().SetMousePointer(ui::vbDefault);
+        Changed();
+        return;
+    }
+    SetStatus(QString());
+    ui::Toolkit().SetMousePointer(ui::vbDefault);
+    ListBusy = false;
+    Changed();
+}
+
+void qsg::List1_Click() {
+    const QString row = List1.Text();
+    SelectedItem = modsqg::GetDelimitedPart(row, kTab, true);
+    DisplayPartDetail(row);
+}
+
+void qsg::List1_DblClick() {
+    if (optClick[1].Value && cmdOrder.Enabled)
+        cmdOrder_Click();
+}
+
+}  // namespace finder

@@ -1,0 +1,246 @@
+#include "json/JsonWriter.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace json {
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// Whether a UTF-16 unit is written as it is, in the run of plain ASCII a string mostly is.
+bool Plain(char16_t c) {
+    return c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\';
+}
+
+}  // namespace
+
+Writer::Writer(Layout layout, Escaping escaping) : layout_(layout), escaping_(escaping) {
+    out_.reserve(256);
+    empty_.reserve(8);
+}
+
+Writer& Writer::BeginObject() {
+    Open('{');
+    return *this;
+}
+
+Writer& Writer::EndObject() {
+    Close('}');
+    return *this;
+}
+
+Writer& Writer::BeginArray() {
+    Open('[');
+    return *this;
+}
+
+Writer& Writer::EndArray() {
+    Close(']');
+    return *this;
+}
+
+Writer& Writer::Key(QStringView key) {
+    Next();
+    AppendString(key);
+    if (layout_ == Layout::Indented)
+        out_ += ": ";
+    else
+        out_ += ':';
+    afterKey_ = true;
+    return *this;
+}
+
+Writer& Writer::String(QStringView text) {
+    Next();
+    AppendString(text);
+    return *this;
+}
+
+Writer& Writer::Integer(long long value) {
+    Next();
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out_.append(digits, end);
+    return *this;
+}
+
+Writer& Writer::Number(double value) {
+    // A whole amount below 10^15 has all its digits within the 15 significant ones: the integer
+    // (and -0 comes out as 0, as it always did).
+    if (std::isfinite(value) && std::fabs(value) < 1e15 && value == std::trunc(value))
+        return Integer(static_cast<long long>(value));
+    Next();
+    if (!std::isfinite(value)) {
+        out_ += QByteArray::number(value, 'g', 15).toStdString();
+        return *this;
+    }
+    char digits[32];
+    const auto end =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15).ptr;
+    out_.append(digits, end);
+    return *this;
+}
+
+Writer& Writer::Bool(bool value) {
+    Next();
+    out_ += value ? "true" : "false";
+    return *this;
+}
+
+Writer& Writer::Null() {
+    Next();
+    out_ += "null";
+    return *this;
+}
+
+Writer& Writer::Strings(const QStringList& texts) {
+    BeginArray();
+    for (const QString& text : texts)
+        String(text);
+    return EndArray();
+}
+
+Writer& Writer::Raw(std::string_view json) {
+    Next();
+    out_ += json;
+    return *this;
+}
+
+std::string Writer::Take() {
+    std::string taken = std::move(out_);
+    out_.clear();
+    empty_.clear();
+    afterKey_ = false;
+    return taken;
+}
+
+QString Writer::Text() const {
+    return QString::fromUtf8(out_.data(), static_cast<qsizetype>(out_.size()));
+}
+
+QByteArray Writer::ByteArray() const {
+    return QByteArray(out_.data(), static_cast<qsizetype>(out_.size()));
+}
+
+void Writer::Open(char bracket) {
+    Next();
+    out_ += bracket;
+    empty_.push_back(true);
+}
+
+void Writer::Close(char bracket) {
+    const bool empty = empty_.back();
+    empty_.pop_back();
+    if (!empty)
+        Break();
+    out_ += bracket;
+}
+
+void Writer::Next() {
+    if (afterKey_) {
+        afterKey_ = false;
+        return;
+    }
+    if (empty_.empty())
+        return;
+    if (!empty_.back())
+        out_ += ',';
+    empty_.back() = false;
+    Break();
+}
+
+void Writer::Break() {
+    if (layout_ != Layout::Indented)
+        return;
+    out_ += '\n';
+    out_.append(empty_.size() * 2, ' ');
+}
+
+void Writer::AppendString(QStringView text) {
+    out_ += '"';
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p != end) {
+        const char16_t* const run = p;
+        while (p != end && Plain(*p))
+            ++p;
+        if (p != run) {
+            const size_t at = out_.size();
+            out_.resize(at + static_cast<size_t>(p - run));
+            char* to = out_.data() + at;
+            for (const char16_t* c = run; c != p; ++c)
+                *to++ = static_cast<char>(*c);
+            if (p == end)
+                break;
+        }
+        const char16_t c = *p++;
+        if (c < 0x80) {
+            AppendEscape(c);
+        } else if (c < 0x800) {
+            out_ += static_cast<char>(0xC0 | (c >> 6));
+            out_ += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (QChar::isHighSurrogate(c) && p != end && QChar::isLowSurrogate(*p)) {
+            const char32_t u = QChar::surrogateToUcs4(c, *p++);
+            out_ += static_cast<char>(0xF0 | (u >> 18));
+            out_ += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            out_ += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            out_ += static_cast<char>(0x80 | (u & 0x3F));
+        } else if (QChar::isSurrogate(c) ||
+                   (escaping_ == Escaping::LineSafe && (c == 0x2028 || c == 0x2029))) {
+            if (escaping_ == Escaping::LineSafe && QChar::isSurrogate(c))
+                out_ += '?';
+            else
+                AppendEscape(c);
+        } else {
+            out_ += static_cast<char>(0xE0 | (c >> 12));
+            out_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out_ += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    out_ += '"';
+}
+
+void Writer::AppendEscape(char16_t c) {
+    char name = 0;
+    switch (c) {
+        case u'"':
+            name = '"';
+            break;
+        case u'\\':
+            name = '\\';
+            break;
+        case u'\n':
+            name = 'n';
+            break;
+        case u'\r':
+            name = 'r';
+            break;
+        case u'\t':
+            name = 't';
+            break;
+        case u'\b':
+            name = escaping_ == Escaping::ShortNames ? 'b' : 0;
+            break;
+        case u'\f':
+            name = escaping_ == Escaping::ShortNames ? 'f' : 0;
+            break;
+        default:
+            break;
+    }
+    if (name) {
+        out_ += '\\';
+        out_ += name;
+        return;
+    }
+    const char escape[] = {'\\',
+                           'u',
+                           kHexDigits[(c >> 12) & 0xF],
+                           kHexDigits[(c >> 8) & 0xF],
+                           kHexDigits[(c >> 4) & 0xF],
+                           kHexDigits[c & 0xF]};
+    out_.append(escape, sizeof escape);
+}
+
+}  // namespace json

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One writer for every JSON the programs write: objects and arrays are written as they are
+// opened, members in the order they are added, into one growing UTF-8 buffer (no tree is built,
+// no value is held apart).
+namespace json {
+
+enum class Layout {
+    Compact,   // one line, no spaces: every output but the quote file
+    Indented,  // a member or element per line, two spaces a level, "key": value (the quote file)
+};
+
+enum class Escaping {
+    // Quote, backslash and \n \r \t by name, the other control characters as \u00xx, and U+2028
+    // and U+2029 as \u2028 and \u2029, which some script readers take for line ends. A lone
+    // surrogate (no character) is written as '?'. Every other character stays as it is.
+    LineSafe,
+    // Quote, backslash and \b \f \n \r \t by name, the other control characters as \u00xx, a
+    // lone surrogate as \udxxx; U+2028 and U+2029 stay as they are. The catalogue check's report
+    // has always been written so.
+    ShortNames,
+};
+
+// Writes one JSON text. Each value goes where the writer stands: after Key() inside an object,
+// as the next element inside an array, or as the whole text. The caller opens and closes in
+// pairs and gives every member of an object a key; the writer adds the commas (and, indented,
+// the line breaks).
+class Writer final {
+public:
+    explicit Writer(Layout layout = Layout::Compact, Escaping escaping = Escaping::LineSafe);
+
+    Writer& BeginObject();
+    Writer& EndObject();
+    Writer& BeginArray();
+    Writer& EndArray();
+    // The name of the object member whose value comes next.
+    Writer& Key(QStringView key);
+
+    Writer& String(QStringView text);
+    // A whole number, as the decimal digits of its value.
+    Writer& Integer(long long value);
+    // A number as the command line writes amounts: up to 15 significant digits, an exponent only
+    // where the value needs one (the same text as QString::number(value, 'g', 15)).
+    Writer& Number(double value);
+    Writer& Bool(bool value);
+    Writer& Null();
+    // An array of texts.
+    Writer& Strings(const QStringList& texts);
+    // An already written JSON value (UTF-8), copied as it is.
+    Writer& Raw(std::string_view json);
+
+    // The text written so far (UTF-8).
+    const std::string& Bytes() const { return out_; }
+    // The text written so far, handed over; the writer is empty after.
+    std::string Take();
+    QString Text() const;
+    QByteArray ByteArray() const;
+
+private:
+    void Open(char bracket);
+    void Close(char bracket);
+    // Before a value or a key: the comma after the previous element, the line break.
+    void Next();
+    void Break();
+    void AppendString(QStringView text);
+    void AppendEscape(char16_t c);
+
+    Layout layout_;
+    Escaping escaping_;
+    std::string out_;
+    // One entry per open object or array: whether nothing was written in it yet.
+    std::vector<bool> empty_;
+    bool afterKey_ = false;
+};
+
+}  // namespace json
