@@ -34,6 +34,8 @@ void qsg::Filter_Change() {
 void qsg::ClearTextSearch() {
     cmdOrder.Enabled = false;
     ClearList(List1);
+    // The next text is typed afresh, not grown from the last search's.
+    lastSearch_.reset();
     SetStatus(QString());
     Changed();
 }
