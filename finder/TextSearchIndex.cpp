@@ -378,18 +378,29 @@ bool TextSearch::Continue(uint32_t rows) {
     const char* p = base + index.rowStart_[next_];
     const char* const stop = base + index.rowStart_[end];
     const auto size = static_cast<size_t>(needle_.size());
+    const std::vector<uint32_t>& starts = index.rowStart_;
     // The folded text holds no 0x80 within a match (the needle has none), so no match runs
     // from one row into the next, nor past this slice.
+    uint32_t row = next_;  // the row p is in
     while (p < stop) {
         const char* hit = Find(p, stop, needle_.constData(), size);
         if (hit == nullptr)
             break;
         const auto at = static_cast<uint32_t>(hit - base);
-        const auto next = std::upper_bound(index.rowStart_.begin() + next_,
-                                           index.rowStart_.begin() + end + 1, at);
-        const auto row = static_cast<uint32_t>(next - index.rowStart_.begin()) - 1;
+        // The hit's row: a few rows on as a rule, so the search gallops from the last one.
+        uint32_t step = 1;
+        while (row + step < end && starts[row + step] <= at) {
+            row += step;
+            step *= 2;
+        }
+        const uint32_t limit = std::min(row + step, end);
+        row = static_cast<uint32_t>(
+                  std::upper_bound(starts.begin() + row, starts.begin() + limit + 1, at) -
+                  starts.begin()) -
+              1;
         Test(row);
-        p = base + *next;
+        ++row;
+        p = base + starts[row];
     }
     next_ = end;
     return Done();
