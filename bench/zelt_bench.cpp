@@ -899,12 +899,10 @@ int main(int argc, char** argv) {
             return 2;
         }
         return RunAll(folder, std::max(1, value("--repeat", QStringLiteral("7")).toInt()));
-    } catch (const catalogue::EngineError& e) {
-        std::fprintf(stderr, "zelt-bench: %s\n", qPrintable(e.Description()));
+    } catch (const errors::Error& e) {
+        std::fprintf(stderr, "zelt-bench: %s\n", qPrintable(e.Message()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zelt-bench: %s\n", e.what());
-    } catch (const wizard::UnknownPart& e) {
-        std::fprintf(stderr, "zelt-bench: %s\n", qPrintable(e.message));
     }
     return 1;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "errors/Error.h"
 
-#include <stdexcept>
+#include <QString>
 
 namespace catalogue {
 
@@ -31,19 +31,27 @@ constexpr int ObjectInvalid = 3420;       // a closed recordset used again
 constexpr int CatalogueReplaced = 3197;   // the catalogue file changed while it was read
 }  // namespace err
 
-// Every failure of the catalogue engine: the old engine's number and a clear description.
-class EngineError : public std::runtime_error {
+// Every failure of the catalogue engine: the old engine's number and a clear description. The
+// command line ends with exit 3 and the server answers 503, each naming the number.
+class EngineError : public errors::Error {
 public:
     EngineError(int number, const QString& description)
-        : std::runtime_error(description.toStdString()),
-          number_(number),
-          description_(description) {}
+        : errors::Error(description, errors::kExitCatalogue, errors::kHttpUnavailable),
+          number_(number) {}
     int Number() const { return number_; }
-    const QString& Description() const { return description_; }
+    const QString& Description() const { return Message(); }
 
 private:
     int number_;
-    QString description_;
+};
+
+// A fault of the catalogue's data that the engine itself read without error (a price that is no
+// amount of money, an added price past the range of money met by the wizard): nothing is
+// answered from it. The catalogue is damaged: exit 3, and the server answers 500.
+class DataFault : public errors::Error {
+public:
+    explicit DataFault(const QString& message)
+        : errors::Error(message, errors::kExitCatalogue, errors::kHttpInternal) {}
 };
 
 }  // namespace catalogue

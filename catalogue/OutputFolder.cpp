@@ -254,9 +254,9 @@ void OutputFolder::ForgetInChild() {
 }
 
 Interrupted::Interrupted(int signal)
-    : std::runtime_error(QStringLiteral("interrupted (%1); nothing was written")
-                             .arg(QString::fromLocal8Bit(strsignal(signal)))
-                             .toStdString()),
+    : errors::Error(QStringLiteral("interrupted (%1); nothing was written")
+                        .arg(QString::fromLocal8Bit(strsignal(signal))),
+                    128 + signal, errors::kHttpInternal),
       signal(signal) {}
 
 int OutputFolder::InterruptedBy() const {

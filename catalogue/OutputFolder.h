@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/SqliteHandles.h"
+#include "errors/Error.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,8 +13,9 @@
 namespace catalogue {
 
 // A run a signal interrupted but did not end (the signal was ignored where the run started, as
-// in a background job): its temporary files are gone, nothing was written. The message says so.
-struct Interrupted : std::runtime_error {
+// in a background job): its temporary files are gone, nothing was written. The message says so;
+// the command ends as the signal would have ended it (128 and its number).
+struct Interrupted : errors::Error {
     explicit Interrupted(int signal);
     int signal;
 };

@@ -17,16 +17,18 @@ struct WizardOutcome;
 // Shared by the zelt-order commands. Exit status of every command.
 namespace cli {
 
-constexpr int kExitDone = 0;
-constexpr int kExitRefused = 1;    // refused, not composed, codes differ
-constexpr int kExitUsage = 2;      // bad command line, unknown --choose record
-constexpr int kExitCatalogue = 3;  // catalogue or log-on error
-constexpr int kExitUnknownPart = 4;
+using errors::kExitCatalogue;  // catalogue or log-on error
+using errors::kExitDone;
+using errors::kExitRefused;  // refused, not composed, codes differ
+using errors::kExitUnknownPart;
+using errors::kExitUsage;  // bad command line, unknown --choose record
 // kExitOutput (5, StandardOutput.h): the output (standard output, a PDF, a quote file) not written
 
-// Thrown by a command for a usage error; main prints the message and exits 2.
-struct UsageError {
-    QString message;
+// Thrown by a command for a usage error; main prints the message after the command's name and
+// ends with exit 2 (as it does for every error that comes to it).
+struct UsageError : errors::Error {
+    explicit UsageError(const QString& message)
+        : errors::Error(message, errors::kExitUsage, errors::kHttpBadRequest) {}
 };
 
 // Services of a command run: message boxes are printed on standard error as their title and

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "errors/Error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,7 +11,7 @@ namespace cli {
 
 // The status of a run whose standard output (or a file it writes) could not be written whole;
 // the same in every program.
-constexpr int kExitOutput = 5;
+using errors::kExitOutput;
 
 // Prints one line on standard output (UTF-8, newline ended); a CR LF or CR inside becomes a
 // newline.

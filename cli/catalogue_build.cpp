@@ -51,7 +51,7 @@ int RunCatalogueBuild(const QStringList& args) {
         catalogue::BuildDataFolder(outDir, words, force);
     } catch (const catalogue::Interrupted& e) {
         std::fprintf(stderr, "zelt-catalogue build: %s\n", e.what());
-        return 128 + e.signal;
+        return e.ExitStatus();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zelt-catalogue build: %s\n", e.what());
         return 1;

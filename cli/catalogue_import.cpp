@@ -2,6 +2,7 @@
 
 #include "catalogue/OutputFolder.h"
 #include "catalogue/jet/JetImport.h"
+#include "errors/Error.h"
 
 #include <cstdio>
 
@@ -47,12 +48,10 @@ int RunCatalogueImport(const QStringList& args) {
     options.outDir = words.at(1);
     try {
         catalogue::jet::ImportCatalogue(options);
-    } catch (const catalogue::Interrupted& e) {
+    } catch (const errors::Error& e) {
+        // Refused or damaged (ImportError, JetError), a catalogue error, or interrupted.
         std::fprintf(stderr, "zelt-catalogue import: %s\n", e.what());
-        return 128 + e.signal;
-    } catch (const catalogue::jet::ImportError& e) {
-        std::fprintf(stderr, "zelt-catalogue import: %s\n", e.what());
-        return e.Status();
+        return e.ExitStatus();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zelt-catalogue import: %s\n", e.what());
         return 3;

@@ -8,6 +8,7 @@
 #include "catalogue/PageCheck.h"
 #include "catalogue/jet/JetImport.h"
 #include "checker/CatalogueCheck.h"
+#include "errors/Error.h"
 #include "startup/modsqg.h"
 
 #include <QCryptographicHash>
@@ -52,14 +53,14 @@ const char* const kInstallUsage =
     "SOURCE is a data folder (ZELT2019-1.mdb and System.mdw) or an old Access .mdb file, which\n"
     "is imported first (--time-limit as for import).\n";
 
-constexpr int kExitRefused = 1;
-constexpr int kExitUsage = 2;
-constexpr int kExitDamaged = 3;
+using errors::kExitRefused;
+using errors::kExitUsage;
+constexpr int kExitDamaged = errors::kExitCatalogue;
 
 // A reason to stop, with the exit status.
-struct InstallError {
-    int status;
-    QString message;
+struct InstallError : errors::Error {
+    InstallError(int status, const QString& message)
+        : errors::Error(message, status, errors::kHttpInternal) {}
 };
 
 QString SystemError(int error) {
@@ -317,7 +318,7 @@ void Install(const QString& source, const QString& dataDir, int timeLimitSeconds
         try {
             catalogue::jet::ImportCatalogue(options);
         } catch (const catalogue::jet::ImportError& e) {
-            throw InstallError{e.Status(), QString::fromUtf8(e.what())};
+            throw InstallError{e.ExitStatus(), QString::fromUtf8(e.what())};
         }
         Sync(stagedWorkgroup);
         Sync(stagedCatalogue);
@@ -397,8 +398,8 @@ int RunCatalogueInstall(const QStringList& args) {
         Install(words.at(0), words.at(1), timeLimitSeconds);
     } catch (const InstallError& e) {
         std::fprintf(stderr, "zelt-catalogue install: %s; %s is unchanged\n",
-                     e.message.toUtf8().constData(), QFile::encodeName(words.at(1)).constData());
-        return e.status;
+                     e.Message().toUtf8().constData(), QFile::encodeName(words.at(1)).constData());
+        return e.ExitStatus();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zelt-catalogue install: %s; %s is unchanged\n", e.what(),
                      QFile::encodeName(words.at(1)).constData());

@@ -68,14 +68,15 @@ int RunBuild(const QStringList& args) {
         outcome = wizard::RunBuild(part, answers);
     } catch (const wizard::UnknownPart& e) {
         ThrowIfCatalogueFailed();
-        PrintError(QStringLiteral("zelt-order build: ") + part + QStringLiteral(": ") + e.message);
-        return kExitUnknownPart;
+        PrintError(QStringLiteral("zelt-order build: ") + part + QStringLiteral(": ") +
+                   e.Message());
+        return e.ExitStatus();
     } catch (const wizard::UnknownChoice& e) {
         ThrowIfCatalogueFailed();
         PrintError(QStringLiteral("zelt-order build: no page of %1 showed record %2")
                        .arg(part)
                        .arg(e.swRec));
-        return kExitUsage;
+        return e.ExitStatus();
     }
     ThrowIfCatalogueFailed();
     for (const wizard::WizardOutcome::Clamped& clamped : outcome.clamped)

@@ -101,14 +101,15 @@ int DecodeOne(const QString& part, const QString& suffix, const std::vector<long
         outcome = wizard::RunDecode(part, suffix, choose, json ? &records : nullptr);
     } catch (const wizard::UnknownPart& e) {
         ThrowIfCatalogueFailed();
-        PrintError(QStringLiteral("zelt-order decode: ") + part + QStringLiteral(": ") + e.message);
-        return kExitUnknownPart;
+        PrintError(QStringLiteral("zelt-order decode: ") + part + QStringLiteral(": ") +
+                   e.Message());
+        return e.ExitStatus();
     } catch (const wizard::BadSuffix& e) {
         ThrowIfCatalogueFailed();
-        return refuse(e.message);
+        return refuse(e.Message());
     } catch (const wizard::UnknownChoice& e) {
         ThrowIfCatalogueFailed();
-        throw UsageError{QStringLiteral("no page showed record %1 (--choose)").arg(e.swRec)};
+        throw UsageError{e.Message() + QStringLiteral(" (--choose)")};
     }
     ThrowIfCatalogueFailed();
     if (!outcome.rebuilt.faults.isEmpty()) {

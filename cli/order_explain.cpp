@@ -48,15 +48,16 @@ int RunExplain(const QStringList& args) {
         explanation = wizard::ExplainCode(*spelling, code);
     } catch (const wizard::UnknownPart& e) {
         PrintError(QStringLiteral("zelt-order explain: ") + *spelling + QStringLiteral(": ") +
-                   e.message);
-        return kExitUnknownPart;
+                   e.Message());
+        return e.ExitStatus();
     } catch (const wizard::BadSuffix& e) {
-        return refuse(e.message);
+        return refuse(e.Message());
     } catch (const wizard::UnknownChoice& e) {
-        return refuse(QStringLiteral("no page showed record %1").arg(e.swRec));
+        // The code names a record its pages do not show: the code is refused.
+        return refuse(e.Message());
     } catch (const wizard::WizardFault& e) {
-        refuse(e.message);
-        return kExitCatalogue;
+        refuse(e.Message());
+        return e.ExitStatus();
     }
     if (json) {
         PrintLine(wizard::ExplanationJson(explanation));

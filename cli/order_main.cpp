@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     } catch (const catalogue::EngineError& e) {
         cli::PrintError(
             QStringLiteral("zelt-order: error %1: %2").arg(e.Number()).arg(e.Description()));
-        return cli::kExitCatalogue;
+        return e.ExitStatus();
     }
     if (version)
         return cli::FinishOutput(QStringLiteral("zelt-order"), printVersion());
@@ -171,9 +171,6 @@ int main(int argc, char** argv) {
         status = run(args);
         cli::ThrowIfCatalogueFailed();
         modsqg::ThrowIfCatalogueChanged();
-    } catch (const cli::UsageError& e) {
-        cli::PrintError(QStringLiteral("zelt-order %1: %2").arg(command, e.message));
-        status = cli::kExitUsage;
     } catch (const catalogue::EngineError& e) {
         // A file written over during the run fails in whatever way its torn pages do: name the
         // cause.
@@ -184,7 +181,11 @@ int main(int argc, char** argv) {
         cli::PrintError(QStringLiteral("zelt-order: error %1: %2")
                             .arg(error.Number())
                             .arg(error.Description()));
-        status = cli::kExitCatalogue;
+        status = error.ExitStatus();
+    } catch (const errors::Error& e) {
+        // A usage error (UsageError), or an error no command words itself.
+        cli::PrintError(QStringLiteral("zelt-order %1: %2").arg(command, e.Message()));
+        status = e.ExitStatus();
     }
     return cli::FinishOutput(QStringLiteral("zelt-order"), status);
 }

@@ -77,11 +77,11 @@ std::optional<int> Emit(const quote::Quote& quote, Output output, const QString&
                 break;
         }
     } catch (const quote::QuoteFileError& e) {
-        PrintError(QStringLiteral("zelt-order quote: ") + e.message);
-        return kExitOutput;
+        PrintError(QStringLiteral("zelt-order quote: ") + e.Message());
+        return e.ExitStatus();  // not written: kExitOutput
     } catch (const quote::MoneyOverflow& e) {
-        PrintError(QStringLiteral("zelt-order quote: ") + e.message);
-        return kExitRefused;
+        PrintError(QStringLiteral("zelt-order quote: ") + e.Message());
+        return e.ExitStatus();
     }
     FlushOutput();
     return std::nullopt;
@@ -169,8 +169,8 @@ int QuoteFromCodes(const QString& path, Output output, const QString& pdfPath,
         try {
             quote::SaveFile(savePath, quote::QuoteDocument{result.quote, QString(), false});
         } catch (const quote::QuoteFileError& e) {
-            PrintError(QStringLiteral("zelt-order quote: ") + e.message);
-            return kExitOutput;
+            PrintError(QStringLiteral("zelt-order quote: ") + e.Message());
+            return e.ExitStatus();  // not saved: kExitOutput
         }
     }
     if (const auto failed = Emit(result.quote, output, pdfPath))
@@ -183,8 +183,8 @@ int QuoteFromFile(const QString& path, Output output, const QString& pdfPath) {
     try {
         document = quote::LoadFile(path);
     } catch (const quote::QuoteFileError& e) {
-        PrintError(QStringLiteral("zelt-order quote: ") + e.message);
-        return kExitUsage;
+        PrintError(QStringLiteral("zelt-order quote: ") + e.Message());
+        return e.ExitStatus();  // no quote file: kExitUsage
     }
     const quote::RecheckResult check = quote::Recheck(document.quote);
     for (const QString& text : check.Texts())

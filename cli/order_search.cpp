@@ -2,11 +2,13 @@
 #include "cli/OrderCli.h"
 
 #include "finder/qsg.h"
+#include "startup/ProductTypes.h"
 #include "wizard/DecodeReport.h"
 
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <optional>
 
 namespace cli {
 
@@ -20,16 +22,16 @@ void PrintText(const QString& text) {
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
 }
 
-void PrintRows(const ui::ListBox& list) {
-    for (int i = 0; i < list.ListCount(); ++i)
-        PrintLine(list.List(i));
+void PrintRows(const QStringList& lines) {
+    for (const QString& line : lines)
+        PrintLine(line);
 }
 
 // An empty list says why on standard error: the status line the window shows, when the run
 // set one.
-void ExplainEmpty(const finder::qsg& form, const ui::ListBox& list, const QString& statusBefore) {
+void ExplainEmpty(const finder::qsg& form, int rows, const QString& statusBefore) {
     const QString& status = form.ReportStatus.Caption;
-    if (list.ListCount() == 0 && !status.isEmpty() && status != statusBefore)
+    if (rows == 0 && !status.isEmpty() && status != statusBefore)
         PrintError(status);
 }
 
@@ -47,8 +49,8 @@ int RunSearch(const QStringList& args) {
     form.Filter.Text = args.first();
     form.Filter_Change();
     ThrowIfCatalogueFailed();
-    PrintRows(form.List1);
-    ExplainEmpty(form, form.List1, statusBefore);
+    PrintRows(form.SearchLines());
+    ExplainEmpty(form, form.SearchRowCount(), statusBefore);
     return kExitDone;
 }
 
@@ -72,36 +74,26 @@ int RunGuide(const QStringList& args) {
             throw UsageError{QStringLiteral("%1 is not a group number").arg(key)};
     }
 
-    finder::qsg form;
-    for (ui::CheckBox& box : form.chkProdTypes)
-        box.Value = 0;
-    if (!types.trimmed().isEmpty()) {
-        for (const QString& code : types.split(QLatin1Char(','))) {
-            bool known = false;
-            for (ui::CheckBox& box : form.chkProdTypes) {
-                if (box.Tag == code.trimmed()) {
-                    box.Value = 1;
-                    known = true;
-                }
-            }
-            if (!known) {
-                throw UsageError{QStringLiteral("no product type box carries the code %1 "
-                                                "(codes: 1,2,3,4,5,20,21,22)")
-                                     .arg(code)};
-            }
-        }
+    QString unknown;
+    const std::optional<QStringList> codes = modsqg::ParseIncludeCodes(types, unknown);
+    if (!codes) {
+        throw UsageError{QStringLiteral("no product type box carries the code %1 (codes: %2)")
+                             .arg(unknown, modsqg::IncludeCodes().join(u','))};
     }
+
+    finder::qsg form;
+    form.IncludeTypes(*codes);
     form.Form_Load();
     form.Form_Activate();
     for (int step = 0; step < keys.size(); ++step)
-        form.ClickGuideKey(step, keys[step]);
+        form.ChooseGuideKey(static_cast<finder::GuideStep>(step), keys[step]);
 
     ThrowIfCatalogueFailed();
-    const ui::ListBox& shown = form.lstQSG[keys.size()];
+    const QStringList shown = form.GuideLines(static_cast<finder::GuideStep>(keys.size()));
     PrintRows(shown);
     // No rows is an answer, not an error (the window's status line then reads "No current
     // record").
-    if (shown.ListCount() == 0)
+    if (shown.isEmpty())
         PrintError(QStringLiteral("No products match"));
     return kExitDone;
 }

@@ -4,9 +4,14 @@
 #include "finder/TextSearchIndex.h"
 #include "finder/qsgInternal.h"
 
+#include "startup/ProductTypes.h"
 #include "startup/modsqg.h"
 #include "ui/Services.h"
 #include "wizard/PartWiz.h"
+
+#include <QStringBuilder>
+
+#include <iterator>
 
 namespace finder {
 
@@ -17,21 +22,39 @@ namespace {
 // Pending events run at most this often while a list fills (milliseconds).
 constexpr qint64 kPumpIntervalMs = 4;
 
-const char* const kTypeCaptions[8] = {"Premier",
-                                      "Standard",
-                                      "Niche",
-                                      "Traditional",
-                                      "Phase Out",
-                                      "Preferred Accessory",
-                                      "Standard Accessory",
-                                      "Phase Out Accessory"};
-const char* const kTypeTags[8] = {"1", "2", "3", "4", "5", "20", "21", "22"};
-
 }  // namespace
 
 QString PadDescription(const QString& description) {
     return description.leftJustified(kDescriptionWidth, QLatin1Char(' '), true);
 }
+
+QString ProductLine(const QString& part, const QString& description, const QString& type) {
+    return part % kTab % PadDescription(description) % kTab % type % kTab;
+}
+
+namespace detail {
+
+namespace {
+
+QString RowField(const QString& line, int n) {
+    QString field = line.section(kTab, n, n);
+    while (field.endsWith(u' '))
+        field.chop(1);
+    return field;
+}
+
+}  // namespace
+
+ProductRow ProductRowOf(const QString& line) {
+    return {RowField(line, 0), RowField(line, 1), RowField(line, 2), QString()};
+}
+
+GuideRow GuideRowOf(const QString& line) {
+    return {modsqg::GetDelimitedPart(line, kTab, true),
+            modsqg::GetDelimitedPart(line, kTab, false)};
+}
+
+}  // namespace detail
 
 qsg::qsg() {
     Caption = QStringLiteral("ZELT Price List 2019 Issue 1");
@@ -62,12 +85,16 @@ qsg::qsg() {
     labQSGtitle[0].Caption = QStringLiteral("Input:");
     labQSGtitle[1].Caption = QStringLiteral("Function:");
     labQSGtitle[2].Caption = QStringLiteral("Output:");
-    for (int i = 0; i < 8; ++i) {
-        chkProdTypes[i].Caption = QString::fromLatin1(kTypeCaptions[i]);
-        chkProdTypes[i].Tag = QString::fromLatin1(kTypeTags[i]);
+    // One include box for each type the table offers, in its order.
+    size_t box = 0;
+    for (const modsqg::ProductType& type : modsqg::ProductTypes()) {
+        if (type.include.isEmpty() || box >= std::size(chkProdTypes))
+            continue;
+        chkProdTypes[box].Caption = type.include;
+        chkProdTypes[box].Tag = QString::number(type.code);
+        chkProdTypes[box].Value = type.ticked ? 1 : 0;
+        ++box;
     }
-    chkProdTypes[0].Value = 1;
-    chkProdTypes[1].Value = 1;
     const char* const listTags[4] = {"input", "function", "output", "prodlist"};
     for (int i = 0; i < 4; ++i)
         lstQSG[i].Tag = QString::fromLatin1(listTags[i]);

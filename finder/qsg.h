@@ -37,6 +37,27 @@ enum class OrderResult {
     BadPrice        // the part's price is no amount of money: a message box named it
 };
 
+// The steps of the quick selection guide, each with its list: the input, function and output
+// groups, then the products they lead to.
+enum class GuideStep { Input = 0, Function = 1, Output = 2, Products = 3 };
+
+// A row of the guide's input, function or output list: the title it shows and the group key
+// the next step takes.
+struct GuideRow {
+    QString title;
+    QString key;
+};
+
+// A row of a product list (the guide's products, the text search): each field as the list
+// shows it, without the blanks that pad it into its column.
+struct ProductRow {
+    QString part;
+    QString description;  // cut to the list's width
+    QString type;         // the product type's code
+    // The whole description where the list cut it to its width, else empty.
+    QString wholeDescription;
+};
+
 // The finder window's logic: the quick selection guide, the text search, the part detail with
 // its price, the output pane and the hover help. The controls are plain state; the view shows
 // them after every call and after Changed(), and feeds clicks and typing back as the handlers.
@@ -129,6 +150,21 @@ public:
     void optSelect_Click(int Index);
     void chkProdTypes_Click(int Index);
 
+    // The guide for callers that are not windows (the command line, the server).
+    // Ticks the include box of each code (as ParseIncludeCodes reads them) and no other.
+    void IncludeTypes(const QStringList& codes);
+    // Clicks the row of the step's list whose key is key (see ClickGuideKey).
+    void ChooseGuideKey(GuideStep step, const QString& key);
+    // True when the step's list (Input to Output) shows a row whose key is key.
+    bool GuideListsKey(GuideStep step, const QString& key) const;
+    // The rows of the Input, Function or Output list.
+    std::vector<GuideRow> GuideRows(GuideStep step) const;
+    // The rows of the Products list.
+    std::vector<ProductRow> GuideProducts() const;
+    // The rows of the step's list as the list holds them, one text a row (the command line
+    // prints them).
+    QStringList GuideLines(GuideStep step) const;
+
     // Text search.
     void Filter_Change();
     void RequestTextSearch();
@@ -152,6 +188,11 @@ public:
     void ShareTextSearchRows(std::shared_ptr<const TextSearchIndex> rows);
     void List1_Click();
     void List1_DblClick();
+    // The text search's rows for callers that are not windows: how many it found, `limit` of
+    // them from `offset` (0 first), and all of them as the list holds them, one text a row.
+    int SearchRowCount() const;
+    std::vector<ProductRow> SearchRows(int offset, int limit) const;
+    QStringList SearchLines() const;
 
     // Order step.
     void cmdOrder_Click();
@@ -222,5 +263,8 @@ QString HelpText(const QString& key);
 
 // A description padded with blanks or cut to exactly 60 characters, as the product lists show it.
 QString PadDescription(const QString& description);
+// A product list's row as the lists hold it: part, padded description and type code, each
+// followed by a tab.
+QString ProductLine(const QString& part, const QString& description, const QString& type);
 
 }  // namespace finder

@@ -331,10 +331,10 @@ bool qsg::FillList(ui::ListBox& list, const QString& sql, int16_t tabStop, RowKi
                     const QString item = modsqg::FieldToText(rs.Fields(QStringLiteral("ITEM")));
                     if (item != last) {
                         const QString desc = modsqg::FieldToText(rs.Fields(QStringLiteral("Desc")));
-                        list.AddItem(item + kTab + PadDescription(desc) + kTab +
-                                         modsqg::FieldToText(rs.Fields(QStringLiteral("PT"))) +
-                                         kTab,
-                                     desc, desc.size() > kDescriptionWidth);
+                        list.AddItem(
+                            ProductLine(item, desc,
+                                        modsqg::FieldToText(rs.Fields(QStringLiteral("PT")))),
+                            desc, desc.size() > kDescriptionWidth);
                         last = item;
                     }
                     break;
@@ -379,8 +379,9 @@ void qsg::lstQSG_Click(int Index) {
     const QString row = lstQSG[Index].Text();
     QString key;
     if (Index <= 2) {
-        key = modsqg::GetDelimitedPart(row, kTab, false);
-        optSelect[Index].Caption = modsqg::GetDelimitedPart(row, kTab, true);
+        const GuideRow guideRow = GuideRowOf(row);
+        key = guideRow.key;
+        optSelect[Index].Caption = guideRow.title;
     }
 
     switch (Index) {
@@ -470,7 +471,7 @@ void qsg::ClickGuideKey(int Index, const QString& key) {
     ui::ListBox& list = lstQSG[Index];
     int found = -1;
     for (int i = 0; i < list.ListCount() && found < 0; ++i) {
-        if (modsqg::GetDelimitedPart(list.List(i), kTab, false) == key)
+        if (GuideRowOf(list.List(i)).key == key)
             found = i;
     }
     if (found < 0) {
@@ -479,6 +480,44 @@ void qsg::ClickGuideKey(int Index, const QString& key) {
     }
     list.ListIndex = found;
     lstQSG_Click(Index);
+}
+
+void qsg::IncludeTypes(const QStringList& codes) {
+    for (ui::CheckBox& box : chkProdTypes)
+        box.Value = codes.contains(box.Tag) ? 1 : 0;
+}
+
+void qsg::ChooseGuideKey(GuideStep step, const QString& key) {
+    ClickGuideKey(static_cast<int>(step), key);
+}
+
+bool qsg::GuideListsKey(GuideStep step, const QString& key) const {
+    for (const QString& row : lstQSG[static_cast<int>(step)].AllItems()) {
+        if (GuideRowOf(row).key == key)
+            return true;
+    }
+    return false;
+}
+
+std::vector<GuideRow> qsg::GuideRows(GuideStep step) const {
+    std::vector<GuideRow> rows;
+    for (const QString& row : lstQSG[static_cast<int>(step)].AllItems())
+        rows.push_back(GuideRowOf(row));
+    return rows;
+}
+
+std::vector<ProductRow> qsg::GuideProducts() const {
+    std::vector<ProductRow> rows;
+    const ui::ListBox& list = lstQSG[static_cast<int>(GuideStep::Products)];
+    for (int i = 0; i < list.ListCount(); ++i) {
+        rows.push_back(ProductRowOf(list.List(i)));
+        rows.back().wholeDescription = list.Whole(i);
+    }
+    return rows;
+}
+
+QStringList qsg::GuideLines(GuideStep step) const {
+    return lstQSG[static_cast<int>(step)].AllItems();
 }
 
 void qsg::lstQSG_DblClick(int Index) {

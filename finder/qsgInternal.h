@@ -14,4 +14,9 @@ inline const QString kTab = QStringLiteral("\t");
 inline constexpr int kDescriptionWidth = 60;
 inline const QString kCrLf = QStringLiteral("\r\n");
 
+// A product list's row (ProductLine) read back: field n between tabs, trailing blanks removed.
+ProductRow ProductRowOf(const QString& line);
+// A guide list's row read back: the title before the tab, the key after it.
+GuideRow GuideRowOf(const QString& line);
+
 }  // namespace finder::detail

@@ -4,6 +4,7 @@
 
 #include "catalogue/EngineError.h"
 #include "startup/CataloguePrice.h"
+#include "startup/ProductTypes.h"
 #include "startup/VbText.h"
 #include "startup/modsqg.h"
 #include "ui/Services.h"
@@ -33,14 +34,15 @@ bool FieldEquals(const catalogue::Variant& value, double number) {
 // ---- part detail and order step -------------------------------------------------------------
 
 void qsg::DisplayPartDetail(const QString& SelItem) {
-    const QString t = modsqg::GetFieldAfter(SelItem, kTab, 2, kTab);
-    if (SelectedItem.isEmpty() || !vb::IsNumeric(t)) {
+    const std::optional<double> type =
+        modsqg::TypeCodeOf(modsqg::GetFieldAfter(SelItem, kTab, 2, kTab));
+    if (SelectedItem.isEmpty() || !type) {
         cmdOrder.Enabled = false;
         Changed();
         return;
     }
     SetStatus(SelectedItem + QStringLiteral(" is a ") +
-              modsqg::ProductTypeName(catalogue::Variant::Double(vb::Val(t))) +
+              modsqg::ProductTypeName(catalogue::Variant::Double(*type)) +
               QStringLiteral(" product"));
     cmdOrder.Enabled = true;
     Changed();

@@ -8,7 +8,7 @@
 #include "startup/modsqg.h"
 #include "ui/Services.h"
 
-#include <QStringBuilder>
+#include <algorithm>
 
 namespace finder {
 
@@ -71,8 +71,8 @@ public:
     QString Row(int index) const override {
         const uint32_t row = search_->Found().at(static_cast<size_t>(index));
         const TextSearchIndex& rows = search_->Index();
-        return rows.Item(row) % kTab % PadDescription(rows.Description(row)) % kTab %
-               modsqg::FieldToText(rows.Field(row, 2)) % kTab;
+        return ProductLine(rows.Item(row), rows.Description(row),
+                           modsqg::FieldToText(rows.Field(row, 2)));
     }
     QString Whole(int index) const override {
         const QString description =
@@ -183,9 +183,8 @@ void qsg::RunTextSearch() {
             const catalogue::Recordset& rs = *CurrentList;
             // One allocation of the exact size per row: long lists hold many of them.
             const QString desc = modsqg::FieldToText(rs.Fields(QStringLiteral("PartDes")));
-            List1.AddItem(modsqg::FieldToText(rs.Fields(QStringLiteral("ITEM"))) % kTab %
-                              PadDescription(desc) % kTab %
-                              modsqg::FieldToText(rs.Fields(QStringLiteral("PT"))) % kTab,
+            List1.AddItem(ProductLine(modsqg::FieldToText(rs.Fields(QStringLiteral("ITEM"))), desc,
+                                      modsqg::FieldToText(rs.Fields(QStringLiteral("PT")))),
                           desc, desc.size() > kDescriptionWidth);
             CurrentList->MoveNext();
             PumpEventsWhileFilling();
@@ -217,6 +216,28 @@ void qsg::List1_Click() {
 void qsg::List1_DblClick() {
     if (optClick[1].Value && cmdOrder.Enabled)
         cmdOrder_Click();
+}
+
+int qsg::SearchRowCount() const {
+    return List1.ListCount();
+}
+
+std::vector<ProductRow> qsg::SearchRows(int offset, int limit) const {
+    std::vector<ProductRow> rows;
+    const int count = List1.ListCount();
+    if (offset < 0 || limit <= 0 || offset >= count)
+        return rows;
+    const int end = offset + std::min(limit, count - offset);
+    rows.reserve(static_cast<size_t>(end - offset));
+    for (int i = offset; i < end; ++i) {
+        rows.push_back(ProductRowOf(List1.List(i)));
+        rows.back().wholeDescription = List1.Whole(i);
+    }
+    return rows;
+}
+
+QStringList qsg::SearchLines() const {
+    return List1.AllItems();
 }
 
 }  // namespace finder

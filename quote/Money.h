@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/Variant.h"
+#include "errors/Error.h"
 
 #include <QString>
 
@@ -46,9 +47,10 @@ private:
     int64_t value_ = 0;
 };
 
-// A sum or product past the currency range.
-struct MoneyOverflow {
-    QString message;
+// A sum or product past the currency range: refused, exit 1 and 400.
+struct MoneyOverflow : errors::Error {
+    explicit MoneyOverflow(const QString& message)
+        : errors::Error(message, errors::kExitRefused, errors::kHttpBadRequest) {}
 };
 
 }  // namespace quote

@@ -122,7 +122,7 @@ std::optional<QuoteLine> PartLine(const QString& part, QString& error) {
     } catch (const catalogue::EngineError& e) {
         error = QStringLiteral("error %1: %2").arg(e.Number()).arg(e.Description());
     } catch (const MoneyOverflow& e) {
-        error = e.message;
+        error = e.Message();
     }
     return std::nullopt;
 }
@@ -274,15 +274,11 @@ FromCodesResult FromCodes(const QString& text) {
             result.quote.lines.push_back(line);
             result.lineNumbers.push_back(lineNumber);
         } catch (const wizard::UnknownPart& e) {
-            problem(part + QStringLiteral(": ") + e.message);
-        } catch (const wizard::BadSuffix& e) {
-            problem(e.message);
-        } catch (const wizard::UnknownChoice& e) {
-            problem(QStringLiteral("no page showed record %1").arg(e.swRec));
+            problem(part + QStringLiteral(": ") + e.Message());
         } catch (const catalogue::EngineError& e) {
             problem(QStringLiteral("error %1: %2").arg(e.Number()).arg(e.Description()));
-        } catch (const MoneyOverflow& e) {
-            problem(e.message);
+        } catch (const errors::Error& e) {
+            problem(e.Message());  // a suffix refused, a record no page showed, money overflow
         }
     }
     result.quote.catalogue = CatalogueIssue();
@@ -376,16 +372,16 @@ RecheckResult Recheck(const Quote& quote) {
             add(FindingKind::Gone,
                 QStringLiteral("the part no longer has ordering details in the catalogue."));
         } catch (const wizard::BadSuffix& e) {
-            add(FindingKind::NotRebuilt, e.message);
+            add(FindingKind::NotRebuilt, e.Message());
         } catch (const wizard::UnknownChoice& e) {
-            add(FindingKind::NotRebuilt, QStringLiteral("no page showed record %1.").arg(e.swRec));
+            add(FindingKind::NotRebuilt, e.Message() + u'.');
         } catch (const catalogue::EngineError& e) {
             add(FindingKind::NotRebuilt,
                 QStringLiteral("the catalogue could not be read (error %1: %2).")
                     .arg(e.Number())
                     .arg(e.Description()));
         } catch (const MoneyOverflow& e) {
-            add(FindingKind::NotRebuilt, e.message);
+            add(FindingKind::NotRebuilt, e.Message());
         }
         if (!check.findings.empty())
             result.lines.push_back(check);

@@ -31,7 +31,7 @@ QString QuoteEditor::TotalText() const {
     try {
         return quote_.Total().Text();
     } catch (const MoneyOverflow& e) {
-        return e.message;
+        return e.Message();
     }
 }
 
@@ -143,7 +143,7 @@ QString QuoteEditor::AcceptRecheck(const RecheckResult& result) {
     try {
         return Change(QStringLiteral("Accept the re-check"), Accept(quote_, result));
     } catch (const MoneyOverflow& e) {
-        return e.message;
+        return e.Message();
     }
 }
 
@@ -200,7 +200,7 @@ std::optional<QuoteDocument> QuoteEditor::PendingRecovery(QString& error) const 
             return std::nullopt;
         return document;
     } catch (const QuoteFileError& e) {
-        error = e.message;
+        error = e.Message();
         return std::nullopt;
     }
 }
@@ -233,7 +233,7 @@ void QuoteEditor::Autosave() {
         SaveFile(autosavePath_, QuoteDocument{quote_, path_, true});
         autosaveError_.clear();
     } catch (const QuoteFileError& e) {
-        autosaveError_ = e.message;
+        autosaveError_ = e.Message();
     }
 }
 

@@ -230,12 +230,13 @@ void SaveFile(const QString& path, const QuoteDocument& document) {
     try {
         bytes = ToJson(document);
     } catch (const MoneyOverflow& e) {
-        throw QuoteFileError{e.message};
+        throw QuoteFileError(e.Message(), QuoteFileError::Kind::Write);
     }
     if (const QString error = files::WriteAtomically(path, bytes); !error.isEmpty()) {
-        throw QuoteFileError{QStringLiteral("The quote cannot be saved to %1: %2; the file there "
+        throw QuoteFileError(QStringLiteral("The quote cannot be saved to %1: %2; the file there "
                                             "is as it was.")
-                                 .arg(path, error)};
+                                 .arg(path, error),
+                             QuoteFileError::Kind::Write);
     }
 }
 
@@ -259,7 +260,7 @@ QuoteDocument LoadFile(const QString& path) {
     try {
         return FromJson(input.bytes);
     } catch (const QuoteFileError& e) {
-        throw QuoteFileError{QFileInfo(path).fileName() + QStringLiteral(": ") + e.message};
+        throw QuoteFileError{QFileInfo(path).fileName() + QStringLiteral(": ") + e.Message()};
     }
 }
 

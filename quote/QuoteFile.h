@@ -2,6 +2,8 @@
 
 #include "quote/Quote.h"
 
+#include "errors/Error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,9 +14,15 @@ constexpr int kFormatVersion = 1;
 const char* const kFileSuffix = "zeltquote";
 
 // A file that cannot be read as a quote (damaged, truncated, foreign, from a newer version of
-// the format), or a save that failed; the message says which and is meant for the user.
-struct QuoteFileError {
-    QString message;
+// the format): exit 2 and 400; or a save that failed (the quote file, a PDF): exit 5 and 500.
+// The message says which and is meant for the user.
+struct QuoteFileError : errors::Error {
+    enum class Kind { Read, Write };
+    explicit QuoteFileError(const QString& message, Kind kind = Kind::Read)
+        : errors::Error(message, kind == Kind::Write ? errors::kExitOutput : errors::kExitUsage,
+                        kind == Kind::Write ? errors::kHttpInternal : errors::kHttpBadRequest),
+          kind(kind) {}
+    Kind kind;
 };
 
 // What a quote file holds besides the quote: the autosave copy names the file the quote belongs

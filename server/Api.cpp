@@ -10,6 +10,7 @@
 #include "server/PageJson.h"
 #include "server/Request.h"
 #include "server/WebQuote.h"
+#include "startup/ProductTypes.h"
 #include "startup/modsqg.h"
 #include "ui/ScriptedServices.h"
 #include "wizard/CodeExplainer.h"
@@ -25,7 +26,6 @@
 #include <algorithm>
 
 #include <exception>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -34,8 +34,6 @@
 namespace server {
 
 namespace {
-
-const QString kTab = QStringLiteral("\t");
 
 Reply JsonReply(const QString& json, int status = 200) {
     Reply reply;
@@ -69,7 +67,7 @@ void ForgetCalls() {
     worker->services.beeps = 0;
 }
 
-// Runs one request's logic, turning the logic's refusals into replies.
+// Runs one request's logic, turning the logic's errors into replies with their own status.
 template <typename F>
 Reply Guarded(F&& work) {
     try {
@@ -77,13 +75,12 @@ Reply Guarded(F&& work) {
             ~Forget() { ForgetCalls(); }
         } forget;
         return work();
-    } catch (const BadRequest& e) {
-        return ErrorReply(e.status, e.message);
-    } catch (const wizard::UnknownPart& e) {
-        return ErrorReply(404, e.message);
     } catch (const catalogue::EngineError& e) {
         return ErrorReply(
-            503, QStringLiteral("catalogue error %1: %2").arg(e.Number()).arg(e.Description()));
+            e.HttpStatus(),
+            QStringLiteral("catalogue error %1: %2").arg(e.Number()).arg(e.Description()));
+    } catch (const errors::Error& e) {
+        return ErrorReply(e.HttpStatus(), e.Message());
     }
 }
 
@@ -101,38 +98,27 @@ QString Sha256(int fd) {
     return QString::fromLatin1(hash.result().toHex());
 }
 
-// Text of a list row between tabs: field n (0 first), trailing blanks of the padded
-// description removed.
-QString RowField(const QString& row, int n) {
-    QString field = row.section(kTab, n, n);
-    while (field.endsWith(u' '))
-        field.chop(1);
-    return field;
-}
-
-void WriteProductRows(json::Writer& out, const ui::ListBox& list,
-                      int limit = std::numeric_limits<int>::max(), int offset = 0) {
-    const int end =
-        offset >= list.ListCount() ? offset : offset + std::min(limit, list.ListCount() - offset);
+// With `whole`, a description the list cut to its width is written whole.
+void WriteProductRows(json::Writer& out, const std::vector<finder::ProductRow>& rows, bool whole) {
     out.BeginArray();
-    for (int i = offset; i < end; ++i) {
-        const QString row = list.List(i);
+    for (const finder::ProductRow& row : rows) {
         out.BeginObject()
             .Key(u"part")
-            .String(RowField(row, 0))
+            .String(row.part)
             .Key(u"description")
-            .String(RowField(row, 1))
+            .String(whole && !row.wholeDescription.isEmpty() ? row.wholeDescription
+                                                             : row.description)
             .Key(u"type")
-            .String(RowField(row, 2))
+            .String(row.type)
             .EndObject();
     }
     out.EndArray();
 }
 
 // The status line, when a run that left its list empty set one.
-QString EmptyStatus(const finder::qsg& form, const ui::ListBox& list, const QString& before) {
+QString EmptyStatus(const finder::qsg& form, int rows, const QString& before) {
     const QString& status = form.ReportStatus.Caption;
-    return list.ListCount() == 0 && status != before ? status : QString();
+    return rows == 0 && status != before ? status : QString();
 }
 
 }  // namespace
@@ -281,7 +267,7 @@ void ShareSearchRows(Issue& issue, finder::qsg& form) {
 
 }  // namespace
 
-Reply Api::Search(const QString& text, int limit, int offset) {
+Reply Api::Search(const QString& text, int limit, int offset, bool whole) {
     if (text.size() > kMaxQueryText)
         return ErrorReply(
             400, QStringLiteral("the search text is longer than %1 characters").arg(kMaxQueryText));
@@ -304,16 +290,16 @@ Reply Api::Search(const QString& text, int limit, int offset) {
             form.Filter_Change();
             json::Writer out;
             out.BeginObject().Key(u"rows");
-            WriteProductRows(out, form.List1, limit, offset);
-            out.Key(u"total").Integer(form.List1.ListCount());
-            out.Key(u"status").String(EmptyStatus(form, form.List1, {}));
+            WriteProductRows(out, form.SearchRows(offset, limit), whole);
+            out.Key(u"total").Integer(form.SearchRowCount());
+            out.Key(u"status").String(EmptyStatus(form, form.SearchRowCount(), {}));
             out.EndObject();
             return JsonReply(out);
         });
     });
 }
 
-Reply Api::Guide(const QString& types, const QStringList& keys) {
+Reply Api::Guide(const QString& types, const QStringList& keys, bool whole) {
     static const QRegularExpression wholeNumber(QStringLiteral("^-?[0-9]{1,9}$"));
     for (const QString& key : keys) {
         if (!wholeNumber.match(key).hasMatch())
@@ -324,26 +310,15 @@ Reply Api::Guide(const QString& types, const QStringList& keys) {
             400, QStringLiteral("the types are longer than %1 characters").arg(kMaxQueryText));
     return OnCurrentIssue([&](const std::shared_ptr<Issue>& issue) {
         return OnWorker(issue, [&] {
-            finder::qsg form;
-            for (ui::CheckBox& box : form.chkProdTypes)
-                box.Value = 0;
-            if (!types.trimmed().isEmpty()) {
-                for (const QString& code : types.split(u',')) {
-                    bool known = false;
-                    for (ui::CheckBox& box : form.chkProdTypes) {
-                        if (box.Tag == code.trimmed()) {
-                            box.Value = 1;
-                            known = true;
-                        }
-                    }
-                    if (!known) {
-                        throw BadRequest{400,
-                                         QStringLiteral("no product type carries the code \"%1\" "
-                                                        "(codes: 1,2,3,4,5,20,21,22)")
-                                             .arg(code)};
-                    }
-                }
+            QString unknown;
+            const std::optional<QStringList> codes = modsqg::ParseIncludeCodes(types, unknown);
+            if (!codes) {
+                throw BadRequest{400, QStringLiteral("no product type carries the code \"%1\" "
+                                                     "(codes: %2)")
+                                          .arg(unknown, modsqg::IncludeCodes().join(u','))};
             }
+            finder::qsg form;
+            form.IncludeTypes(*codes);
             const QString statusBefore = form.ReportStatus.Caption;
             form.Form_Load();
             form.Form_Activate();
@@ -351,39 +326,63 @@ Reply Api::Guide(const QString& types, const QStringList& keys) {
             for (int step = 0; step < keys.size(); ++step) {
                 // A group the list does not show is said to be unknown, not clicked: the
                 // guide would answer with a status meant for its own window.
-                bool listed = false;
-                for (const QString& row : form.lstQSG[step].AllItems())
-                    listed = listed || modsqg::GetDelimitedPart(row, kTab, false) == keys[step];
-                if (!listed) {
+                const auto guideStep = static_cast<finder::GuideStep>(step);
+                if (!form.GuideListsKey(guideStep, keys[step])) {
                     throw BadRequest{404,
                                      QStringLiteral("there is no %1 group %2")
                                          .arg(QString::fromLatin1(kStepNames[step]), keys[step])};
                 }
-                form.ClickGuideKey(step, keys[step]);
+                form.ChooseGuideKey(guideStep, keys[step]);
             }
             const auto shownIndex = static_cast<int>(keys.size());
-            const ui::ListBox& shown = form.lstQSG[shownIndex];
+            const auto shown = static_cast<finder::GuideStep>(shownIndex);
             json::Writer out;
             out.BeginObject().Key(u"step").Integer(shownIndex).Key(u"rows");
-            if (shownIndex == 3) {
-                WriteProductRows(out, shown);
+            int count = 0;
+            if (shown == finder::GuideStep::Products) {
+                const std::vector<finder::ProductRow> products = form.GuideProducts();
+                WriteProductRows(out, products, whole);
+                count = static_cast<int>(products.size());
             } else {
+                const std::vector<finder::GuideRow> rows = form.GuideRows(shown);
                 out.BeginArray();
-                for (const QString& row : shown.AllItems()) {
+                for (const finder::GuideRow& row : rows) {
                     out.BeginObject()
                         .Key(u"text")
-                        .String(modsqg::GetDelimitedPart(row, kTab, true))
+                        .String(row.title)
                         .Key(u"key")
-                        .String(modsqg::GetDelimitedPart(row, kTab, false))
+                        .String(row.key)
                         .EndObject();
                 }
                 out.EndArray();
+                count = static_cast<int>(rows.size());
             }
-            out.Key(u"status").String(EmptyStatus(form, shown, statusBefore));
+            out.Key(u"status").String(EmptyStatus(form, count, statusBefore));
             out.EndObject();
             return JsonReply(out);
         });
     });
+}
+
+Reply Api::Types() {
+    json::Writer out;
+    out.BeginObject().Key(u"types").BeginArray();
+    for (const modsqg::ProductType& type : modsqg::ProductTypes()) {
+        out.BeginObject()
+            .Key(u"code")
+            .String(QString::number(type.code))
+            .Key(u"name")
+            .String(type.name)
+            .Key(u"include")
+            .String(type.include)
+            .Key(u"ticked")
+            .Bool(type.ticked)
+            .Key(u"colour")
+            .String(modsqg::TypeColourName(type.colour))
+            .EndObject();
+    }
+    out.EndArray().EndObject();
+    return JsonReply(out);
 }
 
 Reply Api::Part(const QString& part) {
@@ -403,9 +402,9 @@ Reply Api::Part(const QString& part) {
                 case finder::OrderResult::BadPrice:
                     // The catalogue's price is no amount of money: a fault of the data, not the
                     // ask.
-                    throw BadRequest{500, QStringLiteral("the price of %1 in the catalogue is no "
-                                                         "amount of money")
-                                              .arg(part)};
+                    throw catalogue::DataFault(QStringLiteral("the price of %1 in the "
+                                                              "catalogue is no amount of money")
+                                                   .arg(part));
                 case finder::OrderResult::Discontinued:
                     kind = QStringLiteral("discontinued");
                     break;
@@ -451,12 +450,13 @@ Reply Api::Wizard(const QString& part, const QByteArray& body) {
             try {
                 outcome = wizard::RunPages(part, answers);
             } catch (const wizard::BadAnswer& e) {
-                throw BadRequest{400, QStringLiteral("answer %1: ").arg(e.page + 1) + e.message};
+                throw BadRequest{e.HttpStatus(),
+                                 QStringLiteral("answer %1: ").arg(e.page + 1) + e.Message()};
             }
             // A run that went past an engine or data error composes nothing to be trusted.
             if (outcome.state == wizard::PagesOutcome::State::Result &&
                 !outcome.result.faults.isEmpty())
-                throw BadRequest{500, wizard::FaultMessage(outcome.result)};
+                throw wizard::WizardFault(wizard::FaultMessage(outcome.result));
             json::Writer out;
             out.BeginObject()
                 .Key(u"part")
@@ -517,17 +517,14 @@ Reply Api::Decode(const QByteArray& body) {
                 const wizard::DecodeOutcome outcome =
                     wizard::RunDecode(part, suffix, choose, &records);
                 if (!outcome.rebuilt.faults.isEmpty())
-                    throw BadRequest{500, wizard::FaultMessage(outcome.rebuilt)};
+                    throw wizard::WizardFault(wizard::FaultMessage(outcome.rebuilt));
                 const analysis::Explanation explanation =
                     analysis::Explain(records, outcome.entered);
                 return JsonReply(wizard::DecodeJson(outcome, std::nullopt, &explanation) + u'\n');
             } catch (const wizard::UnknownPart& e) {
-                throw BadRequest{404, part + QStringLiteral(": ") + e.message};
-            } catch (const wizard::BadSuffix& e) {
-                throw BadRequest{400, e.message};
+                throw BadRequest{e.HttpStatus(), part + QStringLiteral(": ") + e.Message()};
             } catch (const wizard::UnknownChoice& e) {
-                throw BadRequest{
-                    400, QStringLiteral("no page showed record %1 (\"choose\")").arg(e.swRec)};
+                throw BadRequest{e.HttpStatus(), e.Message() + QStringLiteral(" (\"choose\")")};
             }
         });
     });
@@ -616,23 +613,18 @@ Reply Api::Explain(const QByteArray& body) {
             try {
                 explanation = wizard::ExplainCode(*spelling, code);
             } catch (const wizard::UnknownPart& e) {
-                throw BadRequest{404, *spelling + QStringLiteral(": ") + e.message};
-            } catch (const wizard::BadSuffix& e) {
-                throw BadRequest{400, e.message};
-            } catch (const wizard::UnknownChoice& e) {
-                throw BadRequest{400, QStringLiteral("no page showed record %1").arg(e.swRec)};
-            } catch (const wizard::WizardFault& e) {
-                throw BadRequest{500, e.message};
+                // The suffix, the record and a data fault answer with their own status.
+                throw BadRequest{e.HttpStatus(), *spelling + QStringLiteral(": ") + e.Message()};
             }
             QStringList meanings;
             for (const analysis::PositionEntry& entry : explanation.positions)
                 meanings << entry.Meaning();
-            return JsonReply(
-                JsonObject()
-                    .Raw(QStringLiteral("explanation"), wizard::ExplanationJson(explanation))
-                    .Texts(QStringLiteral("meanings"), meanings)
-                    .Bool(QStringLiteral("good"), explanation.Good())
-                    .Json());
+            json::Writer out;
+            out.BeginObject().Key(u"explanation");
+            wizard::WriteExplanation(out, explanation);
+            out.Key(u"meanings").Strings(meanings).Key(u"good").Bool(explanation.Good());
+            out.EndObject();
+            return JsonReply(out);
         });
     });
 }

@@ -100,10 +100,15 @@ public:
     std::optional<QString> ReloadIfReplaced(bool& reloaded);
 
     // At most `limit` rows from the `offset`th on; `total` tells how many the search found.
-    Reply Search(const QString& text, int limit = kDefaultSearchRows, int offset = 0);
+    // With `whole`, each description is given whole, not cut to the list's width.
+    Reply Search(const QString& text, int limit = kDefaultSearchRows, int offset = 0,
+                 bool whole = false);
     // keys: input, function and output group numbers, as far as chosen.
-    Reply Guide(const QString& types, const QStringList& keys);
+    Reply Guide(const QString& types, const QStringList& keys, bool whole = false);
     Reply Part(const QString& part);
+    // The catalogue's product types, those the include boxes offer first in the boxes' order:
+    // {"types":[{"code","name","include","ticked","colour"}, ...]}. The same for every issue.
+    static Reply Types();
     Reply Wizard(const QString& part, const QByteArray& body);
     Reply Decode(const QByteArray& body);
     Reply DecodeBatch(const QByteArray& body);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "errors/Error.h"
 #include "wizard/WizardDriver.h"
 
 #include <QByteArray>
@@ -14,9 +15,9 @@
 namespace server {
 
 // A client's mistake, answered with a 4xx and its message.
-struct BadRequest {
-    int status;
-    QString message;
+struct BadRequest : errors::Error {
+    BadRequest(int status, const QString& message)
+        : errors::Error(message, errors::kExitUsage, status) {}
 };
 
 // The body as a JSON object.

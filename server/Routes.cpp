@@ -1,5 +1,6 @@
 #include "server/Routes.h"
 
+#include "errors/Error.h"
 #include "json/JsonWriter.h"
 
 #include <QCryptographicHash>
@@ -216,7 +217,8 @@ Routes::Routes(Api& api, Metrics& metrics, AccessLog& accessLog, std::string all
                     ErrorReply(400, QStringLiteral("offset takes a whole number from 0")));
             }
         }
-        return FromReply(api_.Search(Param(request, "q"), limit, offset));
+        return FromReply(
+            api_.Search(Param(request, "q"), limit, offset, request.Param("whole") == "1"));
     });
     Add("GET", "/api/guide", "guide", false, [this](const http::Request& request) {
         QStringList keys;
@@ -234,8 +236,10 @@ Routes::Routes(Api& api, Metrics& metrics, AccessLog& accessLog, std::string all
         }
         const QString types =
             request.HasParam("types") ? Param(request, "types") : QStringLiteral("1,2");
-        return FromReply(api_.Guide(types, keys));
+        return FromReply(api_.Guide(types, keys, request.Param("whole") == "1"));
     });
+    Add("GET", "/api/types", "types", true,
+        [](const http::Request&) { return FromReply(Api::Types()); });
     Add("GET", R"(/api/parts/(.+))", "parts", false, [this](const http::Request& request) {
         return FromReply(api_.Part(QString::fromStdString(request.matches.at(0))));
     });
@@ -391,6 +395,9 @@ http::Response Routes::Handle(http::Request& request) {
         request.matches.push_back(match[i].str());
     try {
         response = route->handler(request);
+    } catch (const errors::Error& e) {
+        // Answered in the endpoints as a rule (Api's Guarded); the same answer here.
+        response = FromReply(ErrorReply(e.HttpStatus(), e.Message()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zelt-server: %s %s: %s\n", request.method.c_str(),
                      request.path.c_str(), e.what());

@@ -77,10 +77,10 @@ quote::QuoteLine Line(const QJsonObject& item, const QString& where) {
             outcome = wizard::RunPages(part, Answers(item));
         } catch (const wizard::BadAnswer& e) {
             throw BadRequest{400,
-                             where + QStringLiteral(": answer %1: ").arg(e.page + 1) + e.message};
+                             where + QStringLiteral(": answer %1: ").arg(e.page + 1) + e.Message()};
         } catch (const wizard::UnknownPart& e) {
             throw BadRequest{
-                404, where + QStringLiteral(": ") + part + QStringLiteral(": ") + e.message};
+                404, where + QStringLiteral(": ") + part + QStringLiteral(": ") + e.Message()};
         }
         if (outcome.state != wizard::PagesOutcome::State::Result) {
             throw BadRequest{400, where + QStringLiteral(": the answers do not lead %1 to an "
@@ -88,7 +88,7 @@ quote::QuoteLine Line(const QJsonObject& item, const QString& where) {
                                               .arg(part)};
         }
         if (!outcome.result.faults.isEmpty())
-            throw BadRequest{500, wizard::FaultMessage(outcome.result)};
+            throw wizard::WizardFault(wizard::FaultMessage(outcome.result));
         line = quote::LineFromOutcome(outcome.result);
     }
     line.quantity = Quantity(item.value(QStringLiteral("quantity")), where);
@@ -163,9 +163,9 @@ Reply QuoteReply(QuoteRequest& request, const QString& format) {
                 quote::ToJson(quote::QuoteDocument{made, QString(), false}, false).toStdString();
         }
     } catch (const quote::MoneyOverflow& e) {
-        throw BadRequest{400, e.message};
+        throw BadRequest{400, e.Message()};
     } catch (const quote::QuoteFileError& e) {
-        throw BadRequest{500, e.message};
+        throw BadRequest{500, e.Message()};
     }
     return reply;
 }

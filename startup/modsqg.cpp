@@ -5,6 +5,7 @@
 #include "catalogue/OldFormat.h"
 #include "catalogue/Workgroup.h"
 #include "settings/Settings.h"
+#include "startup/ProductTypes.h"
 #include "startup/VbText.h"
 #include "ui/Services.h"
 
@@ -246,27 +247,8 @@ QString ProductTypeName(const catalogue::Variant& value) {
     } catch (const std::exception&) {
         return notDefined;
     }
-    if (code == 1)
-        return QStringLiteral("Premier");
-    if (code == 2)
-        return QStringLiteral("Standard");
-    if (code == 3)
-        return QStringLiteral("Niche");
-    if (code == 4)
-        return QStringLiteral("Traditional");
-    if (code == 5)
-        return QStringLiteral("Phase-out");
-    if (code == 20)
-        return QStringLiteral("Preferred Accessory");
-    if (code == 21)
-        return QStringLiteral("Standard Accessory");
-    if (code == 22)
-        return QStringLiteral("Phase Out Accessory");
-    if (code == 25)
-        return QStringLiteral("Discontinued Accessory");
-    if (code == 99)
-        return QStringLiteral("Discontinued");
-    return notDefined;
+    const ProductType* type = FindProductType(code);
+    return type ? type->name : notDefined;
 }
 
 void SetListTabStop(ui::ListBox& list, int16_t characters) {

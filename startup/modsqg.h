@@ -63,7 +63,8 @@ bool OfferNewIssue();
 // 2026-03-01 09:30"); empty when none is open.
 QString CatalogueIssue();
 
-// Product type names.
+// The name of the product type a field holds the code of ("Product Type not defined" for
+// none); the table is in ProductTypes.h.
 QString ProductTypeName(const catalogue::Variant& value);
 
 // Sets the single tab stop of a list (average character widths of its font); the view draws it.

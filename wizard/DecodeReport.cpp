@@ -220,8 +220,13 @@ QString PositionsJson(const analysis::Explanation& explanation) {
     return out.Text();
 }
 
-QString ExplanationJson(const analysis::Explanation& x) {
+QString ExplanationJson(const analysis::Explanation& explanation) {
     json::Writer out;
+    WriteExplanation(out, explanation);
+    return out.Text();
+}
+
+void WriteExplanation(json::Writer& out, const analysis::Explanation& x) {
     out.BeginObject();
     out.Key(u"part").String(x.part);
     out.Key(u"entered").String(x.entered);
@@ -237,7 +242,6 @@ QString ExplanationJson(const analysis::Explanation& x) {
     WritePositions(out, x);
     out.Key(u"extra").String(x.extra);
     out.EndObject();
-    return out.Text();
 }
 
 QString ErrorJson(const QString& part, const std::optional<QString>& entered,
@@ -283,13 +287,13 @@ BatchResult DecodeBatchItem(long lineNumber, const QString& part, const QString&
             return BatchResult{OutcomeJson(outcome, lineNumber, &explanation), outcome.same, false};
         } catch (const UnknownPart& e) {
             checkEngine();
-            return failed(e.message);
+            return failed(e.Message());
         } catch (const BadSuffix& e) {
             checkEngine();
-            return failed(e.message);
+            return failed(e.Message());
         } catch (const UnknownChoice& e) {
             checkEngine();
-            return failed(QStringLiteral("no page showed record %1").arg(e.swRec));
+            return failed(e.Message());
         }
     } catch (const catalogue::EngineError& e) {
         BatchResult result =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "json/JsonWriter.h"
 #include "wizard/WizardDriver.h"
 
 #include <QString>
@@ -39,6 +40,8 @@ QString DecodeJson(const DecodeOutcome& outcome, std::optional<long> line = std:
 // entered, suffixLength, separator, positions, extra.
 QString PositionsJson(const analysis::Explanation& explanation);
 QString ExplanationJson(const analysis::Explanation& explanation);
+// The explanation's object written where the writer stands (inside an answer of the server).
+void WriteExplanation(json::Writer& out, const analysis::Explanation& explanation);
 // The object a --json answer prints when the code cannot be deciphered or explained: part,
 // entered (when known) and error.
 QString ErrorJson(const QString& part, const std::optional<QString>& entered, const QString& error);

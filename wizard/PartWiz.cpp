@@ -27,6 +27,7 @@ void PartWiz::ResetWizard() {
     RunFaults.clear();
     Comparison.reset();
     OrderSuffix.clear();
+    TypedDetails.clear();
     ReadHardWayInitalise();
     ClearSteps();
 }

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,8 +48,6 @@ struct OptionGroup {
     std::array<ui::Label, kButtonsPerGroup> Prices;
     std::array<int32_t, kButtonsPerGroup> Recs{};  // the record each button shows (0: none)
 };
-
-
 
 // The order wizard: loads one product's switch and option records, builds one page per option
 // group, keeps the answers page by page, checks the exclusion rules and composes the order code
@@ -139,7 +138,7 @@ public:
         int32_t Rec = 0;
         QString Price;  // the added price shown, blank when none
     };
-    std::vector<ListEntry> LstOptRows;  // beside LstOpt.Items
+    std::vector<ListEntry> LstOptRows;              // beside LstOpt.Items
     std::array<OptionGroup, kOptionGroups> Groups;  // the window's FrmGn0/GO0 and FrmGn1/GO1
     std::array<ui::CheckBox, kCheckBoxes> Chk;
     std::array<ui::Label, kCheckBoxes> ChkP;
@@ -186,6 +185,9 @@ public:
     // settles it) and "x" (nothing wrote there and no fill rule filled it).
     std::vector<int> UnsettledPositions;
     std::vector<int> UnfilledPositions;
+    // The calibration details typed in this run, by the option's record: asked again (after
+    // Back and Finish) the dialog shows them, not the catalogue's defaults.
+    std::map<int32_t, QStringList> TypedDetails;
     // The load query's failure, when the user gave up on it.
     std::optional<catalogue::EngineError> LoadError;
     // Engine and data errors the run went past: a statement whose error the user skipped (the

@@ -105,8 +105,21 @@ bool PartWiz::ComposeWizardResult() {
         return false;
     };
 
-    LstResults.AddItem(Text("Description"));
-    LstResults.AddHeaded(QStringLiteral("Part Number:"), kHeadingGap, Text("Item"));
+    // A refused combination is said before any calibration details are asked for: nothing
+    // typed is asked in vain. The rules move through the records: the product's own texts are
+    // read first.
+    const QString description = Text("Description");
+    const QString partItem = Text("Item");
+    bool refused = false;
+    ApplyRefuseIfRowCol(refused);
+    if (refused)
+        return abandon();
+    ApplyRefuseRowCol(refused);
+    if (refused)
+        return abandon();
+
+    LstResults.AddItem(description);
+    LstResults.AddHeaded(QStringLiteral("Part Number:"), kHeadingGap, partItem);
 
     for (int i = 0; i <= StepNo; ++i) {
         CurStep = Steps[static_cast<size_t>(i)];
@@ -139,14 +152,6 @@ bool PartWiz::ComposeWizardResult() {
                 return abandon();
         }
     }
-
-    bool refused = false;
-    ApplyRefuseIfRowCol(refused);
-    if (refused)
-        return abandon();
-    ApplyRefuseRowCol(refused);
-    if (refused)
-        return abandon();
 
     int16_t noOfDigits = 0;
     if (!CreateNewSuffixFromWizardResults(noOfDigits))
@@ -242,6 +247,10 @@ bool PartWiz::AddSelectionDetails(bool WithDetails) {
         addLine();
         return true;
     }
+    const int32_t record = CurrentSwRec();
+    if (const auto typed = TypedDetails.find(record);
+        typed != TypedDetails.end() && typed->second.size() == texts.size())
+        texts = typed->second;
 
     const QString prompt = QStringLiteral("Additional information required;") + kCrLf +
                            QStringLiteral("     ") + head + u' ' + desc + kCrLf + kCrLf +
@@ -250,6 +259,7 @@ bool PartWiz::AddSelectionDetails(bool WithDetails) {
     if (!dialogs::dlgEd::FldsEdit(prompt, texts, labels, lengths,
                                   QStringLiteral("Addition Information Required"), QString()))
         return false;
+    TypedDetails[record] = texts;
 
     auto addDetails = [&](int from) {
         for (int i = from; i < labels.size(); ++i)

@@ -20,16 +20,10 @@ void PartWiz::CmdExplain_Click() {
     QString problem;
     try {
         explanation = ExplainCode(Part.Caption, EnteredSuffix);
-    } catch (const BadSuffix& e) {
-        problem = e.message;
-    } catch (const UnknownPart& e) {
-        problem = e.message;
-    } catch (const WizardFault& e) {
-        problem = e.message;
     } catch (const UnknownChoice& e) {
         problem = QStringLiteral("No page showed record ") + QString::number(e.swRec) + u'.';
-    } catch (const catalogue::EngineError& e) {
-        problem = e.Description();
+    } catch (const errors::Error& e) {
+        problem = e.Message();  // a suffix refused, no such part, faults, the engine's error
     }
     toolkit.SetMousePointer(ui::vbDefault);
     if (!explanation) {

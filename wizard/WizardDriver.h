@@ -3,6 +3,8 @@
 #include "json/JsonWriter.h"
 #include "wizard/WizardSession.h"
 
+#include "catalogue/EngineError.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -70,17 +72,23 @@ QString FaultJson(const WizardOutcome& outcome, const std::optional<QString>& en
 // What the command line and the window say of a clamped number.
 QString ClampedText(const WizardOutcome::Clamped& clamped);
 
-// Thrown by ExplainCode when the replay met engine or data errors.
-struct WizardFault {
-    QString message;
+// A run that met engine or data errors (FaultMessage says them): thrown by ExplainCode, and by
+// the server for a run that composed past them.
+struct WizardFault : catalogue::DataFault {
+    using catalogue::DataFault::DataFault;
 };
 
-// No such part or no wizard records: exit 4 on the command line.
-struct UnknownPart {
-    QString message;
+// No such part or no wizard records: exit 4 on the command line, 404 from the server.
+struct UnknownPart : errors::Error {
+    explicit UnknownPart(const QString& message)
+        : errors::Error(message, errors::kExitUnknownPart, errors::kHttpNotFound) {}
 };
-// A --choose record that no page showed: exit 2.
-struct UnknownChoice {
+// A --choose record that no page showed: exit 2 (a usage error), 400.
+struct UnknownChoice : errors::Error {
+    explicit UnknownChoice(long swRec)
+        : errors::Error(QStringLiteral("no page showed record %1").arg(swRec), errors::kExitUsage,
+                        errors::kHttpBadRequest),
+          swRec(swRec) {}
     long swRec;
 };
 
@@ -100,9 +108,10 @@ struct DecodeOutcome {
     bool finishedByHand = false;     // the replay stopped on "Finish" and `choose` finished it
 };
 // Thrown when the suffix is longer than the product's suffix length (names both lengths), or the
-// product does not use a suffix code.
-struct BadSuffix {
-    QString message;
+// product does not use a suffix code: the code is refused, exit 1 and 400.
+struct BadSuffix : errors::Error {
+    explicit BadSuffix(const QString& message)
+        : errors::Error(message, errors::kExitRefused, errors::kHttpBadRequest) {}
 };
 
 // Deciphers a suffix as the decipher button does, the code dialog answered with `suffix`.
@@ -153,10 +162,11 @@ struct PagesOutcome {
 };
 
 // An answer the wizard cannot take: it names a record its page does not show, types on a page
-// without a type-in box, or comes after the wizard composed.
-struct BadAnswer {
+// without a type-in box, or comes after the wizard composed. A client's mistake: 400.
+struct BadAnswer : errors::Error {
+    BadAnswer(int page, const QString& message)
+        : errors::Error(message, errors::kExitUsage, errors::kHttpBadRequest), page(page) {}
     int page;  // 0 for the first answer
-    QString message;
 };
 
 // Loads the wizard, replays the answers page by page (each pressing the forward button) and

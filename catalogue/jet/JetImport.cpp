@@ -308,7 +308,7 @@ std::vector<TablePlan> PlanTables(const std::vector<JetTable>& tables, bool anyT
         }
     } catch (const ImportError& e) {
         send(QString::fromUtf8(e.what()));
-        status = e.Status();
+        status = e.ExitStatus();
     } catch (const JetError& e) {
         send(QStringLiteral("the file is damaged or unreadable (%1)")
                  .arg(QString::fromUtf8(e.what())));

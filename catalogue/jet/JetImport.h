@@ -4,25 +4,22 @@
 // catalogue file as SQLite (the eight catalogue tables with the declared types of schema.sql,
 // every other user table copied as it is) and the workgroup file with the settings account.
 
+#include "errors/Error.h"
+
 #include <QString>
 
 #include <functional>
-#include <stdexcept>
 
 namespace catalogue::jet {
 
 class JetFile;
 
-// A failed import. Status 1: refused (not a catalogue, the output folder, files in the way);
-// 3: the old file is damaged or unreadable.
-class ImportError : public std::runtime_error {
+// A failed import. Exit status 1: refused (not a catalogue, the output folder, files in the
+// way); 3: the old file is damaged or unreadable.
+class ImportError : public errors::Error {
 public:
     ImportError(int status, const QString& message)
-        : std::runtime_error(message.toStdString()), status_(status) {}
-    int Status() const { return status_; }
-
-private:
-    int status_;
+        : errors::Error(message, status, errors::kHttpInternal) {}
 };
 
 struct ImportOptions {

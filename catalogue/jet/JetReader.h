@@ -9,18 +9,21 @@
 // that does not hold together (cut short, a pointer past its end or outside its page) raises
 // JetError.
 
+#include "errors/Error.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace catalogue::jet {
 
-class JetError : public std::runtime_error {
+// A file that does not hold together: exit 3, as a damaged catalogue.
+class JetError : public errors::Error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit JetError(const std::string& message)
+        : errors::Error(message, errors::kExitCatalogue, errors::kHttpInternal) {}
 };
 
 // The kinds of the old engine's columns (its own type codes).

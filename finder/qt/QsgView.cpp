@@ -2,7 +2,7 @@
 
 #include "files/SafeFile.h"
 #include "finder/qt/QsgWindow.h"
-#include "startup/VbText.h"
+#include "startup/ProductTypes.h"
 #include "startup/modsqg.h"
 #include "ui/Services.h"
 #include "ui/qt/Colours.h"
@@ -23,6 +23,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -36,6 +38,7 @@
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -102,32 +105,31 @@ QString ToPane(QString text) {
 // The product type a row carries as its code, shown by name.
 QString TypeName(QStringView code) {
     const QString text = code.toString();
-    if (!vb::IsNumeric(text))
+    const std::optional<double> type = modsqg::TypeCodeOf(text);
+    if (!type)
         return text;
-    return modsqg::ProductTypeName(catalogue::Variant::Double(vb::Val(text)));
+    return modsqg::ProductTypeName(catalogue::Variant::Double(*type));
 }
 
 // A discreet colour per product type, so that the kinds stand apart when choosing.
 QColor TypeColour(QStringView code) {
-    const QString text = code.toString();
-    const int type = vb::IsNumeric(text) ? static_cast<int>(vb::Val(text)) : 0;
-    switch (type) {
-        case 1:
-            return QColor(0x1B, 0x6E, 0x20);  // Premier: green
-        case 3:
-            return QColor(0x1F, 0x4E, 0x8C);  // Niche: blue
-        case 4:
-            return QColor(0x6D, 0x4C, 0x1F);  // Traditional: brown
-        case 5:
-        case 22:
-        case 25:
-            return QColor(0xA3, 0x2B, 0x2B);  // phasing out: red
-        case 20:
-        case 21:
-            return QColor(0x5E, 0x35, 0x8C);  // accessories: purple
-        default:
-            return {};
+    const std::optional<double> value = modsqg::TypeCodeOf(code.toString());
+    const modsqg::ProductType* type = value ? modsqg::FindProductType(*value) : nullptr;
+    switch (type ? type->colour : modsqg::TypeColour::None) {
+        case modsqg::TypeColour::Premier:
+            return QColor(0x1B, 0x6E, 0x20);  // green
+        case modsqg::TypeColour::Niche:
+            return QColor(0x1F, 0x4E, 0x8C);  // blue
+        case modsqg::TypeColour::Traditional:
+            return QColor(0x6D, 0x4C, 0x1F);  // brown
+        case modsqg::TypeColour::PhaseOut:
+            return QColor(0xA3, 0x2B, 0x2B);  // red
+        case modsqg::TypeColour::Accessory:
+            return QColor(0x5E, 0x35, 0x8C);  // purple
+        case modsqg::TypeColour::None:
+            break;
     }
+    return {};
 }
 
 // A guide list shows its titles; the group number after the tab is the program's key.
@@ -390,7 +392,7 @@ void QsgView::BuildWidgets() {
     addAction(undoClear_);
     cmdSaveAs_ = paneButton("cmdSaveAs", QStringLiteral("&Save As..."),
                             QStringLiteral("Save the output window's text as a plain text file"));
-    cmdPreview_ = paneButton("cmdPreview", QStringLiteral("Print Pre&view..."),
+    cmdPreview_ = paneButton("cmdPreview", QStringLiteral("Print P&review..."),
                              QStringLiteral("See the output window's text as it will print"));
     cmdPrint_ = paneButton("cmdPrint", QStringLiteral("&Print..."),
                            QStringLiteral("Print the output window's text"));
@@ -465,7 +467,103 @@ void QsgView::BuildWidgets() {
     paneHelp_[std::size(paneHelp)].Tag = QStringLiteral("filter");
     Track(filter_, paneHelp_[std::size(paneHelp)]);
 
+    BuildMenus(root);
     resize(980, 720);
+}
+
+void QsgView::BuildMenus(QVBoxLayout* root) {
+    auto* bar = new QMenuBar(this);
+    bar->setObjectName(QStringLiteral("MenuBar"));
+    root->setMenuBar(bar);
+    auto item = [this](QMenu* menu, const char* name, const QString& text, const QKeySequence& key,
+                       auto slot) {
+        auto* action = menu->addAction(text);
+        action->setObjectName(QString::fromLatin1(name));
+        if (!key.isEmpty())
+            action->setShortcut(key);
+        connect(action, &QAction::triggered, this, slot);
+        return action;
+    };
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("menuFile"));
+    showQuote_ = item(file, "actionShowQuote", QStringLiteral("&Quote..."),
+                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q), [] {
+                          if (Hooks().show)
+                              Hooks().show();
+                      });
+    file->addSeparator();
+    saveOutput_ = item(file, "actionSaveOutput", QStringLiteral("&Save Output As..."),
+                       QKeySequence::Save, [this] { SaveResultsAs(); });
+    previewOutput_ = item(file, "actionPreviewOutput", QStringLiteral("Print Pre&view..."),
+                          QKeySequence(), [this] { PreviewResults(); });
+    printOutput_ = item(file, "actionPrintOutput", QStringLiteral("&Print..."), QKeySequence::Print,
+                        [this] { PrintResults(); });
+    file->addSeparator();
+    item(file, "actionQuit", QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+         [this] { close(); });
+
+    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("menuEdit"));
+    edit->addAction(undoClear_);
+    edit->addSeparator();
+    copyOutput_ =
+        item(edit, "actionCopyOutput", QStringLiteral("&Copy Output"), QKeySequence(), [this] {
+            // The selection in the pane, else all of its text.
+            const QString selected = wizardResults_->textCursor().selection().toPlainText();
+            ui::Toolkit().ClipboardSetText(selected.isEmpty() ? logic_.WizardResults.Text
+                                                              : selected);
+        });
+    clearOutput_ = item(edit, "actionClearOutput", QStringLiteral("C&lear Output"), QKeySequence(),
+                        [this] { ClearResults(); });
+
+    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("menuView"));
+    item(view, "actionGuide", QStringLiteral("Selection &Guide"),
+         QKeySequence(Qt::CTRL | Qt::Key_G), [this] { optSearchType_[0]->click(); });
+    item(view, "actionTextSearch", QStringLiteral("&Text Search"), QKeySequence::Find, [this] {
+        if (!logic_.optSearchType[1].Value)
+            optSearchType_[1]->click();
+        filter_->setFocus(Qt::ShortcutFocusReason);
+        filter_->selectAll();
+    });
+
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("menuHelp"));
+    item(help, "actionShortcuts", QStringLiteral("&Keyboard Shortcuts"), QKeySequence(),
+         [] { ui::Toolkit().MsgBox(ShortcutsText(), 64, QStringLiteral("Keyboard Shortcuts")); });
+    item(help, "actionAbout", QStringLiteral("&About ZELT Price List"), QKeySequence(), [this] {
+        ui::Toolkit().MsgBox(AboutText(), 64, QStringLiteral("About ZELT Price List"));
+    });
+}
+
+QString QsgView::AboutText() const {
+    const QString issue = modsqg::CatalogueIssue();
+    return QStringLiteral("ZELT Price List %1\n\n").arg(QStringLiteral(ZELT_VERSION)) +
+           logic_.Caption + u'\n' +
+           (issue.isEmpty() ? QString() : QStringLiteral("Catalogue: %1\n").arg(issue)) +
+           QStringLiteral(
+               "\nCopyright 2019-2026 ZELT price list developers. All rights "
+               "reserved: for use by the licensee's staff inside the licensee's "
+               "organisation; redistribution requires written permission.");
+}
+
+QString QsgView::ShortcutsText() {
+    return QStringLiteral(
+        "Arrow keys, Home, End and typing move in a list; Enter or a click chooses the row.\n"
+        "Tab and Shift+Tab move between the controls.\n"
+        "\n"
+        "Ctrl+F\tText search\n"
+        "Ctrl+G\tSelection guide\n"
+        "Ctrl+S\tSave the output window's text\n"
+        "Ctrl+P\tPrint the output window's text\n"
+        "Ctrl+Z\tBring back the output window's text after Clear\n"
+        "Ctrl+Shift+Q\tShow the quote\n"
+        "Ctrl+Q\tQuit\n"
+        "\n"
+        "In the quote window: Ctrl+N new, Ctrl+O open, Ctrl+S save, Ctrl+Z undo, F2 edit a "
+        "wizard line, Delete remove a line, Alt+Up and Alt+Down move it, F5 re-check, "
+        "Ctrl+P print.");
 }
 
 void QsgView::Track(QWidget* widget, const ui::Control& control) {
@@ -603,6 +701,26 @@ void QsgView::Connect() {
     });
 }
 
+QString QsgView::ShownStatus() const {
+    const QString& status = logic_.ReportStatus.Caption;
+    if (logic_.ListBusy)
+        return status;
+    // Once the products are listed, the line says what to do with them rather than "Select
+    // Products" as if they were still coming.
+    const ui::ListBox& products = logic_.lstQSG[3];
+    if (status == QLatin1String("Select Products . . . ") && products.Visible) {
+        const int count = products.ListCount();
+        return count == 0 ? QStringLiteral("No products for this choice")
+               : count == 1
+                   ? QStringLiteral("1 product: click it or press Enter to price it")
+                   : QStringLiteral("%1 products: click one or press Enter to price it").arg(count);
+    }
+    // One character is too short a search: say so instead of leaving an empty list unexplained.
+    if (status.isEmpty() && logic_.picQSG[1].Visible && logic_.Filter.Text.size() == 1)
+        return QStringLiteral("Type at least two characters to search");
+    return status;
+}
+
 bool QsgView::CanAddToQuote() const {
     return logic_.LastOrder == OrderResult::Priced && logic_.cmdOrder.Enabled &&
            !logic_.LastOrderedPart.isEmpty() && ChosenPart(logic_) == logic_.LastOrderedPart;
@@ -703,8 +821,10 @@ void QsgView::Refresh() {
     if (cmdAddToQuote_->text() != addText)
         cmdAddToQuote_->setText(addText);
     cmdQuote_->setVisible(Hooks().show != nullptr);
-    if (reportStatus_->text() != logic_.ReportStatus.Caption) {
-        reportStatus_->setText(logic_.ReportStatus.Caption);
+    showQuote_->setVisible(Hooks().show != nullptr);
+    const QString status = ShownStatus();
+    if (reportStatus_->text() != status) {
+        reportStatus_->setText(status);
         // The status line shows progress at once, even while a query holds the event loop.
         reportStatus_->repaint();
     }
@@ -798,6 +918,8 @@ void QsgView::SyncResults() {
     const QString& text = logic_.WizardResults.Text;
     for (QPushButton* button : {cmdClear_, cmdSaveAs_, cmdPreview_, cmdPrint_})
         button->setEnabled(!text.isEmpty());
+    for (QAction* action : {saveOutput_, previewOutput_, printOutput_, copyOutput_, clearOutput_})
+        action->setEnabled(!text.isEmpty());
     // New output (or the user's typing) ends what Clear can give back.
     if (!text.isEmpty())
         clearedResults_.clear();

@@ -22,6 +22,7 @@ class QPrinter;
 class QPushButton;
 class QRadioButton;
 class QTimer;
+class QVBoxLayout;
 
 namespace ui {
 class ListBoxView;
@@ -90,6 +91,9 @@ private:
     };
 
     void BuildWidgets();
+    void BuildMenus(QVBoxLayout* root);
+    QString AboutText() const;
+    static QString ShortcutsText();
     void Connect();
     QTimer* issueCheck_ = nullptr;
     void Track(QWidget* widget, const ui::Control& control);
@@ -103,6 +107,8 @@ private:
     void PressOrder();
     // The part priced last is the one chosen now: "Add <part> to quote" is offered.
     bool CanAddToQuote() const;
+    // The status line: the logic's, with a plain word where it would leave the user guessing.
+    QString ShownStatus() const;
     void KeepFocusInGuide(int index);
 
     qsg logic_;
@@ -129,6 +135,12 @@ private:
     std::array<ui::Control, 7> paneHelp_;  // help tags of the pane's buttons and the filter
     QString clearedResults_;               // the text Clear emptied, for Ctrl+Z
     QAction* undoClear_ = nullptr;
+    QAction* showQuote_ = nullptr;
+    QAction* saveOutput_ = nullptr;
+    QAction* previewOutput_ = nullptr;
+    QAction* printOutput_ = nullptr;
+    QAction* copyOutput_ = nullptr;
+    QAction* clearOutput_ = nullptr;
     QString shownResults_;  // the pane's text as the logic holds it (CR LF line breaks)
     QPushButton* cmdOrder_ = nullptr;
     QPushButton* cmdClear_ = nullptr;

@@ -274,7 +274,8 @@ private:
 int PaintQuote(QPagedPaintDevice& device, const Quote& quote, const Company& company) {
     QPainter painter(&device);
     if (!painter.isActive())
-        throw QuoteFileError{QStringLiteral("The quote cannot be drawn on this device.")};
+        throw QuoteFileError(QStringLiteral("The quote cannot be drawn on this device."),
+                             QuoteFileError::Kind::Write);
     // Quarter points from the paint rectangle's corner.
     const double scale = device.logicalDpiX() / 72.0 / kUnit;
     painter.scale(scale, scale);
@@ -300,7 +301,7 @@ QByteArray PdfBytes(const Quote& quote, const Company& company) {
         try {
             PaintQuote(writer, quote, company);
         } catch (const MoneyOverflow& e) {
-            throw QuoteFileError{e.message};
+            throw QuoteFileError(e.Message(), QuoteFileError::Kind::Write);
         }
     }
     return bytes;
@@ -311,8 +312,8 @@ void WritePdf(const QString& path, const Quote& quote, const Company& company) {
     // there as it was.
     const QByteArray bytes = PdfBytes(quote, company);
     if (const QString error = files::WriteAtomically(path, bytes); !error.isEmpty()) {
-        throw QuoteFileError{
-            QStringLiteral("The PDF cannot be written to %1: %2").arg(path, error)};
+        throw QuoteFileError(QStringLiteral("The PDF cannot be written to %1: %2").arg(path, error),
+                             QuoteFileError::Kind::Write);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "ui/Services.h"
 #include "ui/qt/Colours.h"
 #include "ui/qt/ControlViews.h"
+#include "ui/qt/WindowPlacement.h"
 #include "wizard/PartWiz.h"
 #include "wizard/qt/PartWizView.h"
 
@@ -29,6 +30,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolBar>
@@ -70,12 +72,30 @@ QuoteWindow::QuoteWindow(const QString& autosavePath, QWidget* parent)
     setObjectName(QStringLiteral("QuoteWindow"));
     BuildWidgets();
     PaintColours();
+    // The window comes back where the user left it.
+    const QByteArray geometry = Settings().value(QStringLiteral("quote/geometry")).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
     editor_.OnChanged = [this] { Refresh(); };
     Refresh();
 }
 
 QuoteWindow::~QuoteWindow() {
     editor_.OnChanged = nullptr;
+    if (placed_)
+        Settings().setValue(QStringLiteral("quote/geometry"), saveGeometry());
+}
+
+QSettings QuoteWindow::Settings() {
+    return QSettings(QStringLiteral("ZELT"), QStringLiteral("Price List"));
+}
+
+void QuoteWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!placed_) {
+        placed_ = true;
+        ui::FitOnScreen(this);
+    }
 }
 
 void QuoteWindow::BuildWidgets() {
@@ -314,7 +334,7 @@ void QuoteWindow::Refresh() {
             try {
                 lineTotal = line.LineTotal().Text();
             } catch (const MoneyOverflow& e) {
-                lineTotal = e.message;
+                lineTotal = e.Message();
             }
             table_->setItem(row, kCode, Cell(line.orderCode, false));
             auto* description = Cell(DescriptionText(line), false);
@@ -469,7 +489,7 @@ void QuoteWindow::AddFromWizard(const wizard::PartWiz& wiz) {
         if (line)
             AddLine(*line);
     } catch (const MoneyOverflow& e) {
-        ui::Toolkit().MsgBox(e.message, 48, QString());
+        ui::Toolkit().MsgBox(e.Message(), 48, QString());
     }
 }
 
@@ -494,7 +514,7 @@ void QuoteWindow::EditLine(int row) {
         const NoAddDuringEdit noAdd;
         edited = EditThroughWizard(line);
     } catch (const MoneyOverflow& e) {
-        ShowMessage(e.message, true);
+        ShowMessage(e.Message(), true);
         return;
     }
     if (!edited) {
@@ -514,7 +534,7 @@ bool QuoteWindow::OpenFile(const QString& path) {
     try {
         editor_.Open(path);
     } catch (const QuoteFileError& e) {
-        ui::Toolkit().MsgBox(e.message, 48, QString());
+        ui::Toolkit().MsgBox(e.Message(), 48, QString());
         return false;
     }
     findings_.reset();
@@ -603,12 +623,23 @@ QString QuoteWindow::AskFile(FileAsk kind, const QString& suggested) {
 }
 
 QString QuoteWindow::SuggestedName(const QString& suffix) const {
+    // A quote not saved yet is named after its customer and reference.
+    QStringList words;
+    for (const QString& part : {editor_.Current().customer, editor_.Current().reference}) {
+        if (!part.trimmed().isEmpty())
+            words << part.trimmed();
+    }
     const QString base = !editor_.Path().isEmpty() ? QFileInfo(editor_.Path()).completeBaseName()
-                                                   : (editor_.Current().reference.isEmpty()
-                                                          ? QStringLiteral("quote")
-                                                          : editor_.Current().reference);
+                         : words.isEmpty()         ? QStringLiteral("quote")
+                                                   : words.join(QStringLiteral(" - "));
     QString safe = base;
-    safe.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
+    // Only a file name: no folder, no characters a file system refuses, no leading dot.
+    safe.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")),
+                 QStringLiteral("_"));
+    while (safe.startsWith(u'.'))
+        safe.remove(0, 1);
+    if (safe.isEmpty())
+        safe = QStringLiteral("quote");
     const QString folder =
         editor_.Path().isEmpty() ? QDir::homePath() : QFileInfo(editor_.Path()).absolutePath();
     return QDir(folder).filePath(safe + u'.' + suffix);
@@ -618,7 +649,7 @@ bool QuoteWindow::SaveTo(const QString& path) {
     try {
         editor_.Save(path);
     } catch (const QuoteFileError& e) {
-        ui::Toolkit().MsgBox(e.message, 48, QString());
+        ui::Toolkit().MsgBox(e.Message(), 48, QString());
         return false;
     }
     ShowMessage(QStringLiteral("Saved to %1.").arg(path), false);
@@ -664,7 +695,7 @@ void QuoteWindow::WritePdfFile() {
         quote::WritePdf(path, editor_.Current(), CompanySettings());
         ShowMessage(QStringLiteral("The PDF is written to %1.").arg(path), false);
     } catch (const QuoteFileError& e) {
-        ui::Toolkit().MsgBox(e.message, 48, QString());
+        ui::Toolkit().MsgBox(e.Message(), 48, QString());
     }
 }
 
@@ -676,7 +707,7 @@ void QuoteWindow::WriteCsvFile() {
     try {
         error = files::WriteAtomically(path, ToCsv(editor_.Current()));
     } catch (const MoneyOverflow& e) {
-        error = e.message;
+        error = e.Message();
     }
     if (!error.isEmpty()) {
         ui::Toolkit().MsgBox(QStringLiteral("The CSV cannot be written to %1: %2").arg(path, error),
@@ -697,14 +728,14 @@ void QuoteWindow::Print() {
         try {
             PaintQuote(*target, editor_.Current(), CompanySettings());
         } catch (const std::exception&) {
-        } catch (const MoneyOverflow&) {
-        } catch (const QuoteFileError&) {
+            // Money overflow or a device that cannot be drawn on: the preview stays empty.
         }
     });
     preview.exec();
 }
 
 void QuoteWindow::closeEvent(QCloseEvent* event) {
+    Settings().setValue(QStringLiteral("quote/geometry"), saveGeometry());
     // The quote stays as it is (autosaved when it has unsaved changes); the window only hides.
     event->accept();
 }

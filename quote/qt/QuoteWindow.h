@@ -3,6 +3,7 @@
 #include "quote/QuoteEditor.h"
 
 #include <QMainWindow>
+#include <QSettings>
 
 #include <functional>
 
@@ -63,12 +64,16 @@ public:
     enum class FileAsk { OpenQuote, SaveQuote, SavePdf, SaveCsv };
     std::function<QString(FileAsk, const QString& suggested)> chooseFile;
 
+    // Where the window's place and size are remembered (per user).
+    static QSettings Settings();
+
     int SelectedRow() const;
     void SelectRow(int row);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void BuildWidgets();
@@ -89,6 +94,7 @@ private:
     std::optional<RecheckResult> findings_;
     bool refreshing_ = false;
     bool messageIsError_ = false;
+    bool placed_ = false;  // shown once: its place is the user's to keep
     QLineEdit* customer_ = nullptr;
     QLineEdit* reference_ = nullptr;
     QDateEdit* date_ = nullptr;

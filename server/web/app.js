@@ -141,7 +141,7 @@
       return;
     }
     try {
-      const answer = await api('/api/search?q=' + encodeURIComponent(text));
+      const answer = await api('/api/search?whole=1&q=' + encodeURIComponent(text));
       if (run !== searchRun) return;  // newer typing overtook this search
       productRows($('search-results'), answer.rows);
       const found = answer.total === 1 ? '1 part found.' : answer.total + ' parts found.';
@@ -164,7 +164,7 @@
   // Fills the list of a step (0 input, 1 function, 2 output) or the products (3) from the keys
   // chosen before it.
   async function guide(step) {
-    const params = new URLSearchParams({ types: checkedTypes() });
+    const params = new URLSearchParams({ types: checkedTypes(), whole: '1' });
     const names = ['input', 'function', 'output'];
     for (let i = 0; i < step; ++i) params.set(names[i], $(steps[i]).value);
     for (let i = step; i < steps.length; ++i) {
@@ -199,7 +199,10 @@
     let answers = [];
     try {
       const parsed = JSON.parse(params.get('answers') || '[]');
-      if (Array.isArray(parsed)) answers = parsed.filter((a) => a && typeof a === 'object');
+      // No more pages than the server takes in one request.
+      if (Array.isArray(parsed)) {
+        answers = parsed.filter((a) => a && typeof a === 'object').slice(0, 64);
+      }
     } catch (error) {
       answers = [];
     }
@@ -788,9 +791,9 @@
       body.append(el('tr', {},
         el('th', { scope: 'row', class: 'code' },
           made ? made.orderCode : line.orderCode || line.part),
-        el('td', {}, made ? made.description : ''),
+        el('td', { class: 'desc' }, made ? made.description : ''),
         el('td', {}, label, quantity, error),
-        el('td', { class: 'money' }, made ? moneyText(cents(made.unitPrice)) : ''),
+        el('td', { class: 'money unit' }, made ? moneyText(cents(made.unitPrice)) : ''),
         el('td', { class: 'money' }, made ? moneyText(cents(made.lineTotal)) : ''),
         el('td', {}, remove)));
     });
@@ -856,7 +859,7 @@
       }
       if (x.extra) notes.push('"' + x.extra + '" is past the end of the product\'s suffix.');
       setLines(message, notes.concat([answer.message ? answer.message.replace(/\n+$/, '')
-        : answer.same ? 'The order code ' + x.part + '-' + answer.entered + ' is rebuilt unchanged.'
+        : answer.same ? 'The order code ' + answer.rebuilt + ' is rebuilt unchanged.'
           : 'The wizard could not rebuild this order code.']).join('\n'));
       const rows = $('decipher-positions');
       x.positions.forEach((position, i) => {

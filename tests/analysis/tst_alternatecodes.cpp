@@ -1,10 +1,12 @@
 #include "analysis/AlternateCodes.h"
 #include "dialogs/dlgSelOpt.h"
-#include "ui/ScriptedServices.h"
 
+#include "common/ScriptedToolkit.h"
 #include "common/TestCatalogue.h"
 
 #include <QTest>
+
+#include <optional>
 
 using analysis::AlternateCodesState;
 using dialogs::dlgSelOpt;
@@ -75,6 +77,7 @@ class tst_AlternateCodes final : public QObject {
     Q_OBJECT
 
     std::shared_ptr<catalogue::Database> db;
+    std::optional<ScriptedToolkit> toolkit;  // fresh for each test
     ui::ScriptedServices* services = nullptr;
     ui::Label labInst;
 
@@ -96,13 +99,10 @@ private slots:
                             ManyMatches(QStringLiteral("PM"), 21);
         db = OpenCatalogueDatabase(MakeCatalogueFolder(sql));
     }
-    void init() {
-        services = new ui::ScriptedServices;
-        ui::SetToolkit(services);
-    }
+    void init() { services = &toolkit.emplace().services(); }
     void cleanup() {
-        ui::SetToolkit(nullptr);
-        delete services;
+        toolkit.reset();
+        services = nullptr;
     }
 
     void report_data() {

@@ -1,40 +1,25 @@
 #include "startup/modsqg.h"
-#include "ui/ScriptedServices.h"
 #include "wizard/WizardDriver.h"
 
+#include "common/RunProgram.h"
+#include "common/ScriptedToolkit.h"
 #include "common/TestCatalogue.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryFile>
 #include <QTest>
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run Order(const QStringList& args, const QByteArray& input = {},
-          const QStringList& data = {QStringLiteral("--test-data")}) {
-    QProcess process;
-    process.setProgram(QStringLiteral(ZELT_BIN_DIR "/zelt-order"));
-    process.setArguments(data + QStringList{QStringLiteral("decode")} + args);
-    process.start();
-    if (!process.waitForStarted())
-        qFatal("zelt-order did not start");
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
+ProgramRun Order(const QStringList& args, const QByteArray& input = {},
+                 const QStringList& data = {QStringLiteral("--test-data")}) {
+    const ProgramRun run =
+        RunProgram(BuiltProgram(QStringLiteral("zelt-order")),
+                   data + QStringList{QStringLiteral("decode")} + args, {.input = input});
+    if (!run.finished)
         qFatal("zelt-order did not finish");
-    Run run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
 
@@ -181,7 +166,7 @@ private slots:
         QFETCH(QStringList, notes);
 
         const QString part = args[0] == QLatin1String("--") ? args[1] : args[0];
-        const Run json = Order(QStringList{QStringLiteral("--json")} + args);
+        const ProgramRun json = Order(QStringList{QStringLiteral("--json")} + args);
         QCOMPARE(json.exitCode, exitCode);
         QVERIFY2(json.out.endsWith(QLatin1Char('\n')) && json.out.count(QLatin1Char('\n')) == 1,
                  qPrintable(json.out));
@@ -205,7 +190,7 @@ private slots:
         }
 
         // Without --json: the result lines, then the message as the box shows it.
-        const Run text = Order(args);
+        const ProgramRun text = Order(args);
         QCOMPARE(text.exitCode, exitCode);
         QString expected = lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
         if (exitCode != 0) {
@@ -228,7 +213,7 @@ private slots:
         // The code dialog takes any character; the comparison then tells what differs.
         QFETCH(QString, suffix);
         QFETCH(QString, entered);
-        const Run run = Order({"WLD-4", suffix});
+        const ProgramRun run = Order({"WLD-4", suffix});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.out.contains(QStringLiteral("Code Entered:WLD-4-") + entered),
                  qPrintable(run.out));
@@ -266,7 +251,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
         QFETCH(QString, error);
-        const Run run = Order(args);
+        const ProgramRun run = Order(args);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.contains(error), qPrintable(run.err));
         QCOMPARE(run.out, QString());
@@ -287,7 +272,7 @@ private slots:
             "0\n"
             "   WTT-420    23110   \n";
         input.append("WLD-4 2\0\n", 9);
-        const Run run = Order({QStringLiteral("--batch"), QStringLiteral("-")}, input);
+        const ProgramRun run = Order({QStringLiteral("--batch"), QStringLiteral("-")}, input);
         QCOMPARE(run.exitCode, 1);
         const QStringList out = run.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(out.size(), 10);
@@ -322,11 +307,11 @@ private slots:
         QVERIFY(file.open());
         file.write("WLD-4 210\nWFQ-CNV 01IC0S\n");
         file.close();
-        const Run same = Order({QStringLiteral("--batch"), file.fileName()});
+        const ProgramRun same = Order({QStringLiteral("--batch"), file.fileName()});
         QCOMPARE(same.exitCode, 0);
         QCOMPARE(same.out.count(QLatin1Char('\n')), 2);
 
-        const Run missing = Order({QStringLiteral("--batch"), file.fileName() + "-missing"});
+        const ProgramRun missing = Order({QStringLiteral("--batch"), file.fileName() + "-missing"});
         QCOMPARE(missing.exitCode, 2);
         QVERIFY(missing.err.contains(QStringLiteral("cannot read")));
     }
@@ -337,7 +322,7 @@ private slots:
                                MakeCatalogueFolder(QString::fromUtf8(kBrokenFixture))};
 
         // The report's error is skipped: the code is replayed as entered, the header note stays.
-        const Run skipped = Order({"XN", "3", "--json"}, {}, data);
+        const ProgramRun skipped = Order({"XN", "3", "--json"}, {}, data);
         QCOMPARE(skipped.exitCode, 1);
         const QJsonObject object = Object(skipped.out);
         QCOMPARE(object.value("hardWayCode").toString(), QStringLiteral("XN-3"));
@@ -346,12 +331,12 @@ private slots:
         QVERIFY2(skipped.err.contains(QStringLiteral("Select Alternate Codes: ")),
                  qPrintable(skipped.err));
 
-        const Run noWidth = Order({"XS", "1"}, {}, data);
+        const ProgramRun noWidth = Order({"XS", "1"}, {}, data);
         QCOMPARE(noWidth.exitCode, 1);
         QVERIFY2(noWidth.err.contains(QStringLiteral("\"SuffixWidth\"")), qPrintable(noWidth.err));
         QCOMPARE(noWidth.out, QString());
 
-        const Run batch = Order({"--batch", "-"}, "XS 1\nXN 1\n", data);
+        const ProgramRun batch = Order({"--batch", "-"}, "XS 1\nXN 1\n", data);
         QCOMPARE(batch.exitCode, 1);
         const QStringList lines = batch.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
@@ -359,7 +344,7 @@ private slots:
         QCOMPARE(Object(lines[1]).value("same").toBool(), true);
 
         // The record that cannot fit is named, and a replay that went past it is no answer.
-        const Run huge = Order({"XD", "1", "--json"}, {}, data);
+        const ProgramRun huge = Order({"XD", "1", "--json"}, {}, data);
         QCOMPARE(huge.exitCode, 3);
         QVERIFY2(huge.err.contains(QStringLiteral("record 11 has a SwitchDigits of 2147483641")),
                  qPrintable(huge.err));
@@ -367,26 +352,23 @@ private slots:
 
         // An option priced past the range of money stops its page: decode and build compose
         // nothing and say why, one JSON object under --json.
-        const Run dear = Order({"XA", "2", "--json"}, {}, data);
+        const ProgramRun dear = Order({"XA", "2", "--json"}, {}, data);
         QCOMPARE(dear.exitCode, 3);
         const QJsonObject fault = Object(dear.out);
         QCOMPARE(fault.keys(), (QStringList{"entered", "error", "faults", "part"}));
         QCOMPARE(fault.value("entered").toString(), QStringLiteral("2"));
         QVERIFY2(fault.value("error").toString().contains(QStringLiteral("Overflow (error 6)")),
                  qPrintable(dear.out));
-        const Run dearText = Order({"XA", "2"}, {}, data);
+        const ProgramRun dearText = Order({"XA", "2"}, {}, data);
         QCOMPARE(dearText.exitCode, 3);
         QCOMPARE(dearText.out, QString());
         QVERIFY(
             dearText.err.contains(QStringLiteral("zelt-order decode: the order wizard met "
                                                  "errors in the catalogue data of XA")));
         const auto build = [&](const QString& part) {
-            QProcess process;
-            process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-order"),
-                          data + QStringList{"build", part, "--json"});
-            process.waitForFinished(60000);
-            return std::pair(process.exitCode(), QString::fromUtf8(process.readAllStandardOutput() +
-                                                                   process.readAllStandardError()));
+            const ProgramRun run = RunProgram(BuiltProgram(QStringLiteral("zelt-order")),
+                                              data + QStringList{"build", part, "--json"});
+            return std::pair(run.exitCode, run.out + run.err);
         };
         const auto [builtStatus, builtText] = build(QStringLiteral("XA"));
         QCOMPARE(builtStatus, 3);
@@ -402,22 +384,20 @@ private slots:
                                                       "position 2")),
                  qPrintable(unfilledText));
         // A quote refuses the line, naming the fault.
-        QProcess quote;
-        quote.start(QStringLiteral(ZELT_BIN_DIR "/zelt-order"),
-                    data + QStringList{"quote", "--from-codes", "-"});
-        quote.write("XA 2\n");
-        quote.closeWriteChannel();
-        QVERIFY(quote.waitForFinished(60000));
-        QCOMPARE(quote.exitCode(), 1);
-        QVERIFY(QString::fromUtf8(quote.readAllStandardError())
-                    .contains(QStringLiteral("line 1: XA 2: the order wizard met errors in the "
-                                             "catalogue data of XA")));
-        const Run dearBatch = Order({"--batch", "-"}, "XA 2\n", data);
+        const ProgramRun quote =
+            RunProgram(BuiltProgram(QStringLiteral("zelt-order")),
+                       data + QStringList{"quote", "--from-codes", "-"}, {.input = "XA 2\n"});
+        QVERIFY(quote.finished);
+        QCOMPARE(quote.exitCode, 1);
+        QVERIFY(
+            quote.err.contains(QStringLiteral("line 1: XA 2: the order wizard met errors in the "
+                                              "catalogue data of XA")));
+        const ProgramRun dearBatch = Order({"--batch", "-"}, "XA 2\n", data);
         QCOMPARE(dearBatch.exitCode, 3);
         QVERIFY(
             Object(dearBatch.out).value("error").toString().contains(QStringLiteral("Overflow")));
 
-        const Run noFolder = Order({"XN", "1"}, {}, {"--data", data[1] + "-missing"});
+        const ProgramRun noFolder = Order({"XN", "1"}, {}, {"--data", data[1] + "-missing"});
         QCOMPARE(noFolder.exitCode, 3);
         QCOMPARE(noFolder.out, QString());
     }
@@ -448,12 +428,11 @@ private slots:
             args << QStringLiteral("--choose") << QString::number(record);
         const QJsonObject cli = Object(Order(args).out);
 
-        ui::ScriptedServices services;
-        ui::SetToolkit(&services);
-        OpenTestCatalogue(QStringLiteral(ZELT_TESTDATA_DIR));
-        const wizard::DecodeOutcome wizard =
-            wizard::RunDecode(part, suffix, std::vector<long>(choose.begin(), choose.end()));
-        ui::SetToolkit(nullptr);
+        const wizard::DecodeOutcome wizard = [&] {
+            const ScriptedToolkit toolkit;
+            OpenTestCatalogue(QStringLiteral(ZELT_TESTDATA_DIR));
+            return wizard::RunDecode(part, suffix, std::vector<long>(choose.begin(), choose.end()));
+        }();
 
         QCOMPARE(cli.value("entered").toString(), wizard.entered);
         QCOMPARE(cli.value("hardWayCode").toString(), wizard.hardWayCode);

@@ -1,33 +1,19 @@
 // zelt-order explain on the sample catalogue, and the command line answering in kind.
+#include "common/RunProgram.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run Order(const QStringList& args, const QByteArray& input = {}) {
-    QProcess process;
-    process.setProgram(QStringLiteral(ZELT_BIN_DIR "/zelt-order"));
-    process.setArguments(QStringList{QStringLiteral("--test-data")} + args);
-    process.start();
-    if (!process.waitForStarted())
-        qFatal("zelt-order did not start");
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(60000))
+ProgramRun Order(const QStringList& args, const QByteArray& input = {}) {
+    const ProgramRun run =
+        RunProgram(BuiltProgram(QStringLiteral("zelt-order")),
+                   QStringList{QStringLiteral("--test-data")} + args, {.input = input});
+    if (!run.finished)
         qFatal("zelt-order did not finish");
-    Run run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
 
@@ -169,7 +155,8 @@ private slots:
         QFETCH(QString, statuses);
         QFETCH(QString, detail);
 
-        const Run run = Order({QStringLiteral("explain"), part, code, QStringLiteral("--json")});
+        const ProgramRun run =
+            Order({QStringLiteral("explain"), part, code, QStringLiteral("--json")});
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.out.count(u'\n') == 1, qPrintable(run.out));
         const QJsonObject x = Object(run.out);
@@ -208,7 +195,7 @@ private slots:
 
     // The entries in full for one code: option, price, choices, replacement.
     void entryInFull() {
-        const Run run = Order({"explain", "WLD-4", "310", "--json"});
+        const ProgramRun run = Order({"explain", "WLD-4", "310", "--json"});
         const QJsonObject e = Entry(Object(run.out), 1);
         QCOMPARE(e.value("entered").toString(), QStringLiteral("3"));
         QCOMPARE(e.value("heading").toString(), QStringLiteral("Enclosure 01"));
@@ -225,7 +212,7 @@ private slots:
 
     // The text form: a header and one aligned line per position, then what is past the suffix.
     void text() {
-        const Run run = Order({"explain", "WLD-4", "2300"});
+        const ProgramRun run = Order({"explain", "WLD-4", "2300"});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.err, QString());
         const QStringList lines = run.out.split(u'\n');
@@ -259,7 +246,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
         QFETCH(QString, error);
-        const Run run = Order(args);
+        const ProgramRun run = Order(args);
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.err, error);
         QCOMPARE(run.out, QString());
@@ -285,7 +272,7 @@ private slots:
     void jsonAlsoOnFailure() {
         QFETCH(QStringList, args);
         QFETCH(QString, error);
-        const Run run = Order(args);
+        const ProgramRun run = Order(args);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.out.count(u'\n') == 1, qPrintable(run.out));
         const QJsonObject object = Object(run.out);
@@ -297,7 +284,8 @@ private slots:
     }
 
     void buildJsonWhenNothingComposed() {
-        const Run run = Order({"build", "WAL-2R", "--choose", "11", "--choose", "21", "--json"});
+        const ProgramRun run =
+            Order({"build", "WAL-2R", "--choose", "11", "--choose", "21", "--json"});
         QCOMPARE(run.exitCode, 1);
         const QJsonObject object = Object(run.out);
         QCOMPARE(object.keys(), (QStringList{"error", "part"}));
@@ -319,7 +307,7 @@ private slots:
     }
     void comparisonMessageOnce() {
         QFETCH(QStringList, args);
-        const Run run = Order(args);
+        const ProgramRun run = Order(args);
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out.count(QStringLiteral("Code Entered:")), 1);
         QCOMPARE(run.err.count(QStringLiteral("Code Entered:")), 0);
@@ -334,35 +322,35 @@ private slots:
 
     // decode --json and --batch carry the same positions as explain.
     void decodePositions() {
-        const Run explain = Order({"explain", "WLD-4", "310", "--json"});
-        const Run decode = Order({"decode", "WLD-4", "310", "--json"});
+        const ProgramRun explain = Order({"explain", "WLD-4", "310", "--json"});
+        const ProgramRun decode = Order({"decode", "WLD-4", "310", "--json"});
         QCOMPARE(Object(decode.out).value("positions"), Object(explain.out).value("positions"));
         QCOMPARE(Object(decode.out).keys().size(), 9);
 
-        const Run batch = Order({"decode", "--batch", "-"}, "WLD-4 310\nNOPE 1\n");
+        const ProgramRun batch = Order({"decode", "--batch", "-"}, "WLD-4 310\nNOPE 1\n");
         const QStringList lines = batch.out.split(u'\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
         QCOMPARE(Object(lines[0]).value("positions"), Object(explain.out).value("positions"));
         // An unknown part gives the message detail and build give.
         QCOMPARE(Object(lines[1]).value("error").toString(),
                  QStringLiteral("no part NOPE in the catalogue"));
-        const Run detail = Order({"detail", "NOPE"});
-        const Run build = Order({"build", "NOPE"});
+        const ProgramRun detail = Order({"detail", "NOPE"});
+        const ProgramRun build = Order({"build", "NOPE"});
         QCOMPARE(detail.err, QStringLiteral("zelt-order detail: no part NOPE in the catalogue\n"));
         QCOMPARE(build.err, QStringLiteral("zelt-order build: no part NOPE in the catalogue\n"));
         QCOMPARE(build.exitCode, 4);
     }
 
     void guideWithoutRows() {
-        const Run run = Order({"guide", "999"});
+        const ProgramRun run = Order({"guide", "999"});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QString());
         QCOMPARE(run.err, QStringLiteral("No products match\n"));
     }
 
     void detailSpellsThePartAsTheCatalogue() {
-        const Run lower = Order({"detail", "zi-v10-24"});
-        const Run upper = Order({"detail", "ZI-V10-24"});
+        const ProgramRun lower = Order({"detail", "zi-v10-24"});
+        const ProgramRun upper = Order({"detail", "ZI-V10-24"});
         QCOMPARE(lower.exitCode, 0);
         QVERIFY2(lower.out.contains(QStringLiteral("Part Number: ZI-V10-24\n")),
                  qPrintable(lower.out));
@@ -370,13 +358,14 @@ private slots:
     }
 
     void buildWarnsOfInitialDetails() {
-        const Run run = Order({"build", "WIS-CHK", "--choose", "21"});
+        const ProgramRun run = Order({"build", "WIS-CHK", "--choose", "21"});
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.contains(QStringLiteral("\n  Tag text \n")), qPrintable(run.out));
         QCOMPARE(run.err, QStringLiteral("zelt-order build: calibration details left at their "
                                          "initial texts (give them with --detail SWREC=A|B|C): "
                                          "21: Tag text \"\"\n"));
-        const Run given = Order({"build", "WIS-CHK", "--choose", "21", "--detail", "21=TT-1"});
+        const ProgramRun given =
+            Order({"build", "WIS-CHK", "--choose", "21", "--detail", "21=TT-1"});
         QCOMPARE(given.err, QString());
     }
 };

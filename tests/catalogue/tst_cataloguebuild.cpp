@@ -1,10 +1,10 @@
 // zelt-catalogue build: a data folder from SQL files, refusals and error reports.
 #include "catalogue/CatalogueBuilder.h"
+#include "common/RunProgram.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -12,19 +12,9 @@
 
 namespace {
 
-struct Run {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-Run Build(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-catalogue"),
-                  QStringList{QStringLiteral("build")} + args);
-    process.waitForFinished(60000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+ProgramRun Build(const QStringList& args) {
+    return RunProgram(BuiltProgram(QStringLiteral("zelt-catalogue")),
+                      QStringList{QStringLiteral("build")} + args);
 }
 
 QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& text) {
@@ -52,7 +42,7 @@ private slots:
         const QString good =
             Write(dir, QStringLiteral("good.sql"), "INSERT INTO CatIn VALUES ('A', 1, 'T');\n");
         const QString out = dir.filePath(QStringLiteral("new/data"));
-        Run run = Build({out, good});
+        ProgramRun run = Build({out, good});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
         const QString catalogueFile = QDir(out).filePath(QStringLiteral("ZELT2019-1.mdb"));
         QVERIFY(QFile::exists(catalogueFile));
@@ -80,7 +70,7 @@ private slots:
                                    "INSERT INTO CatIn VALUES ('A', 1, 'T');\n"
                                    "PRAGMA table_info(CatIn);\nPRAGMA user_version=3;\n"
                                    "COMMIT;\n");
-        const Run run = Build({dir.filePath(QStringLiteral("data")), dump});
+        const ProgramRun run = Build({dir.filePath(QStringLiteral("data")), dump});
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     }
 
@@ -119,7 +109,7 @@ private slots:
                                        statement.replace("%1", QFile::encodeName(elsewhere)) +
                                        "\nINSERT INTO CatIn VALUES ('B', 2, 'U');\n");
         const QString out = dir.filePath(QStringLiteral("data"));
-        const Run run = Build({out, data});
+        const ProgramRun run = Build({out, data});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(data + QStringLiteral(":2: ") + message), qPrintable(run.err));
         QVERIFY(!QFileInfo::exists(elsewhere));
@@ -134,7 +124,7 @@ private slots:
                                   "-- a comment\nINSERT INTO CatIn VALUES ('A', 1, 'T');\n\n"
                                   "INSERT INTO CatIn\n  VALUES ('A', 1);\n");
         const QString out = dir.filePath(QStringLiteral("data"));
-        Run run = Build({out, good, bad});
+        ProgramRun run = Build({out, good, bad});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(bad + QStringLiteral(":4: ")), qPrintable(run.err));
         // Nothing half-built stays behind.
@@ -181,7 +171,7 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         file.replace(QStringLiteral("@fifo"), fifo).replace(QStringLiteral("@folder"), dir.path());
         const QString out = dir.filePath(QStringLiteral("data"));
-        const Run run = Build({out, good, file});
+        const ProgramRun run = Build({out, good, file});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(file + QStringLiteral(": cannot be read: ") + reason),
                  qPrintable(run.err));

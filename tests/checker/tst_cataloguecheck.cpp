@@ -1,6 +1,7 @@
 // The catalogue check: every seeded fault of the fixture parts is listed, the clean parts give
 // nothing, and zelt-catalogue check reports and exits as its users expect.
 #include "TestCatalogue.h"
+#include "common/RunProgram.h"
 
 #include "checker/CatalogueCheck.h"
 
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QtTest>
 
 namespace {
@@ -37,19 +37,11 @@ QStringList Lines(const std::vector<checker::Fault>& faults) {
     return lines;
 }
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run CatalogueTool(const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-catalogue"), args);
-    if (!process.waitForFinished(60000))
+ProgramRun CatalogueTool(const QStringList& args) {
+    const ProgramRun run = RunProgram(BuiltProgram(QStringLiteral("zelt-catalogue")), args);
+    if (!run.finished)
         qFatal("zelt-catalogue did not finish");
-    return Run{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-               QString::fromUtf8(process.readAllStandardError())};
+    return run;
 }
 
 }  // namespace
@@ -223,12 +215,12 @@ private slots:
     }
 
     void commandLine() {
-        const Run found = CatalogueTool({"check", folder_});
+        const ProgramRun found = CatalogueTool({"check", folder_});
         QCOMPARE(found.exitCode, 1);
         QVERIFY(found.out.contains("\nPAST record 11: writes suffix positions 13 to 14"));
         QVERIFY(found.err.contains("faults found"));
 
-        const Run json = CatalogueTool({"check", folder_, "--json"});
+        const ProgramRun json = CatalogueTool({"check", folder_, "--json"});
         QCOMPARE(json.exitCode, 1);
         const QJsonObject report = QJsonDocument::fromJson(json.out.toUtf8()).object();
         const QJsonArray list = report.value("faults").toArray();
@@ -275,7 +267,7 @@ private slots:
         QCOMPARE(bytes.write(data), data.size());
         bytes.close();
 
-        const Run run = CatalogueTool({"check", folder});
+        const ProgramRun run = CatalogueTool({"check", folder});
         QCOMPARE(run.exitCode, 1);
         const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
         QVERIFY2(!lines.isEmpty() &&
@@ -285,7 +277,7 @@ private slots:
                  qPrintable(run.out));
         QVERIFY2(run.out.contains(QStringLiteral("\nWIS-CHK record 29:")), qPrintable(run.out));
 
-        const Run json = CatalogueTool({"check", folder, "--json"});
+        const ProgramRun json = CatalogueTool({"check", folder, "--json"});
         QCOMPARE(json.exitCode, 1);
         const QJsonArray faults =
             QJsonDocument::fromJson(json.out.toUtf8()).object().value("faults").toArray();
@@ -297,12 +289,41 @@ private slots:
         const QString clean = MakeCatalogueFolder(
             QStringLiteral("INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq) VALUES "
                            "('P1', 'K', 'Plain part', 5, -1);"));
-        const Run run = CatalogueTool({"check", clean});
+        const ProgramRun run = CatalogueTool({"check", clean});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, QString());
-        const Run json = CatalogueTool({"check", clean, "--json"});
+        const ProgramRun json = CatalogueTool({"check", clean, "--json"});
         QCOMPARE(json.exitCode, 0);
         QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object().value("count").toInt(), 0);
+    }
+
+    // The report's bytes are those of the Qt JSON document it was first written with: members
+    // in the order of their names, its escapes, a fault without a record as null.
+    void faultsJsonBytes() {
+        const QString odd = QStringLiteral("tab\t \"quoted\" \\ \b\f\x01 \u2028 °C ") +
+                            QChar(0xD800) + QString::fromUcs4(U"\U0001F600");
+        const std::vector<checker::Fault> faults{
+            {QStringLiteral("WTT-420"), 29, QStringLiteral("record 29"), QStringLiteral("pages"),
+             odd},
+            {odd, std::nullopt, QString(), QStringLiteral("suffix-width"), QStringLiteral("x")},
+        };
+        QJsonArray list;
+        for (const checker::Fault& fault : faults) {
+            QJsonObject object;
+            object.insert("part", fault.part);
+            object.insert("record", fault.record ? QJsonValue(static_cast<double>(*fault.record))
+                                                 : QJsonValue(QJsonValue::Null));
+            object.insert("where", fault.where);
+            object.insert("check", fault.check);
+            object.insert("message", fault.message);
+            list.append(object);
+        }
+        QJsonObject report;
+        report.insert("folder", odd);
+        report.insert("count", static_cast<int>(faults.size()));
+        report.insert("faults", list);
+        QCOMPARE(checker::FaultsJson(odd, faults).toUtf8(),
+                 QJsonDocument(report).toJson(QJsonDocument::Compact));
     }
 
 private:

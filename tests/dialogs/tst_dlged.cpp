@@ -1,7 +1,10 @@
 #include "dialogs/dlgEd.h"
-#include "ui/ScriptedServices.h"
+
+#include "common/ScriptedToolkit.h"
 
 #include <QTest>
+
+#include <optional>
 
 using dialogs::dlgEd;
 
@@ -16,16 +19,14 @@ dlgEd& AsDlgEd(ui::Form& form) {
 class tst_DlgEd final : public QObject {
     Q_OBJECT
 
+    std::optional<ScriptedToolkit> toolkit;  // fresh for each test
     ui::ScriptedServices* services = nullptr;
 
 private slots:
-    void init() {
-        services = new ui::ScriptedServices;
-        ui::SetToolkit(services);
-    }
+    void init() { services = &toolkit.emplace().services(); }
     void cleanup() {
-        ui::SetToolkit(nullptr);
-        delete services;
+        toolkit.reset();
+        services = nullptr;
     }
 
     void fldOneLayout_data() {
@@ -195,3 +196,5 @@ private slots:
 
 QTEST_GUILESS_MAIN(tst_DlgEd)
 #include "tst_dlged.moc"
+
+#include "common/ScriptedToolkit.h"

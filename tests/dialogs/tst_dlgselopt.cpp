@@ -1,7 +1,10 @@
 #include "dialogs/dlgSelOpt.h"
-#include "ui/ScriptedServices.h"
+
+#include "common/ScriptedToolkit.h"
 
 #include <QTest>
+
+#include <optional>
 
 using dialogs::dlgSelOpt;
 
@@ -18,16 +21,14 @@ const QStringList kRetrySkip{QStringLiteral("Retry ?"), QStringLiteral("Skip Cha
 class tst_DlgSelOpt final : public QObject {
     Q_OBJECT
 
+    std::optional<ScriptedToolkit> toolkit;  // fresh for each test
     ui::ScriptedServices* services = nullptr;
 
 private slots:
-    void init() {
-        services = new ui::ScriptedServices;
-        ui::SetToolkit(services);
-    }
+    void init() { services = &toolkit.emplace().services(); }
     void cleanup() {
-        ui::SetToolkit(nullptr);
-        delete services;
+        toolkit.reset();
+        services = nullptr;
     }
 
     void answers_data() {
@@ -113,3 +114,5 @@ private slots:
 
 QTEST_GUILESS_MAIN(tst_DlgSelOpt)
 #include "tst_dlgselopt.moc"
+
+#include "common/ScriptedToolkit.h"

@@ -4,15 +4,17 @@
 // product list, read in a fixed join order, equals the full query's too, ties in its sort
 // included.
 #include "TestCatalogue.h"
+#include "common/ScriptedToolkit.h"
 
 #include "catalogue/generator/CatalogueGenerator.h"
 #include "finder/FinderQueries.h"
 #include "finder/qsg.h"
 #include "startup/modsqg.h"
-#include "ui/ScriptedServices.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -44,6 +46,7 @@ QString Fixture(const QString& extra) {
 class TestGuideLists final : public QObject {
     Q_OBJECT
 
+    std::optional<ScriptedToolkit> toolkit;  // fresh for each test
     ui::ScriptedServices* services = nullptr;
 
     // The list and the message boxes the full query gives, filled as the guide fills it.
@@ -167,12 +170,10 @@ class TestGuideLists final : public QObject {
 private slots:
     void init() {
         productsByFunction = 0;
-        services = new ui::ScriptedServices;
-        ui::SetToolkit(services);
+        services = &toolkit.emplace().services();
     }
     void cleanup() {
-        ui::SetToolkit(nullptr);
-        delete services;
+        toolkit.reset();
         services = nullptr;
     }
 

@@ -2,15 +2,17 @@
 // list the full input query gives, record by record as the guide decodes and compares titles;
 // titles whose order or decoding would tell the two apart are filled from the full query.
 #include "TestCatalogue.h"
+#include "common/ScriptedToolkit.h"
 
 #include "catalogue/generator/CatalogueGenerator.h"
 #include "finder/qsg.h"
 #include "startup/VbText.h"
 #include "startup/modsqg.h"
-#include "ui/ScriptedServices.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -57,6 +59,7 @@ QString Fixture(const QString& titles) {
 class TestInputTitles final : public QObject {
     Q_OBJECT
 
+    std::optional<ScriptedToolkit> toolkit;  // fresh for each test
     ui::ScriptedServices* services = nullptr;
 
     // The list and the message boxes the full query gives, as the guide fills from it.
@@ -104,13 +107,9 @@ class TestInputTitles final : public QObject {
     }
 
 private slots:
-    void init() {
-        services = new ui::ScriptedServices;
-        ui::SetToolkit(services);
-    }
+    void init() { services = &toolkit.emplace().services(); }
     void cleanup() {
-        ui::SetToolkit(nullptr);
-        delete services;
+        toolkit.reset();
         services = nullptr;
     }
 

@@ -3,12 +3,12 @@
 // characters beyond ASCII, texts found nowhere), also when a search narrows the rows of the
 // search for a shorter text.
 #include "TestCatalogue.h"
+#include "common/ScriptedToolkit.h"
 
 #include "catalogue/generator/CatalogueGenerator.h"
 #include "finder/FinderQueries.h"
 #include "finder/TextSearchIndex.h"
 #include "finder/qsg.h"
-#include "ui/ScriptedServices.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -186,8 +186,7 @@ private slots:
     // The finder searches the rows of the catalogue open now, read in the background or on
     // its own thread; a search typed before the background read ends waits for it.
     void finderSearchesTheOpenCatalogue() {
-        ui::ScriptedServices services;
-        ui::SetToolkit(&services);
+        const ScriptedToolkit toolkit;
         const QString first = MakeCatalogueFolder(QString::fromUtf8(kTieFixture));
         const QString second = MakeCatalogueFolder(QStringLiteral(
             "INSERT INTO ObPartsCat (ItemBase, ProdType, Cat, Sort) VALUES ('A', 1, -1, 1);"
@@ -221,7 +220,6 @@ private slots:
         form.PrepareTextSearch();
         form.WaitForTextSearchRows();
         QCOMPARE(search(QStringLiteral("isolator")).size(), 1);
-        ui::SetToolkit(nullptr);
     }
 };
 

@@ -1,29 +1,16 @@
 // zelt-order search, guide and detail on the sample catalogue print what the finder shows.
 #include "TestCatalogue.h"
+#include "common/RunProgram.h"
+#include "common/ScriptedToolkit.h"
 #include "finder/qsg.h"
-#include "ui/ScriptedServices.h"
 
-#include <QProcess>
 #include <QtTest>
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run ZeltOrder(const QStringList& args, const QStringList& data = {QStringLiteral("--test-data")}) {
-    QProcess process;
-    process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-order"), data + args);
-    Run run;
-    if (!process.waitForFinished(60000))
-        return run;
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+ProgramRun ZeltOrder(const QStringList& args,
+                     const QStringList& data = {QStringLiteral("--test-data")}) {
+    return RunProgram(BuiltProgram(QStringLiteral("zelt-order")), data + args);
 }
 
 QString Lines(const QStringList& rows) {
@@ -39,13 +26,11 @@ class tst_ordersearch : public QObject {
     Q_OBJECT
 
 private:
-    ui::ScriptedServices services;
+    ScriptedToolkit toolkit;  // the scripted services of every test
+    ui::ScriptedServices& services = toolkit.services();
 
 private slots:
-    void initTestCase() {
-        ui::SetToolkit(&services);
-        OpenTestCatalogue(ZELT_TESTDATA_DIR);
-    }
+    void initTestCase() { OpenTestCatalogue(ZELT_TESTDATA_DIR); }
 
     void search_data() {
         QTest::addColumn<QString>("text");
@@ -73,7 +58,7 @@ private slots:
         form.optSearchType_Click(1);
         form.Filter.Text = text;
         form.Filter_Change();
-        const Run run = ZeltOrder({"search", text});
+        const ProgramRun run = ZeltOrder({"search", text});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, Lines(form.List1.AllItems()));
         QCOMPARE(run.err, err);
@@ -121,7 +106,7 @@ private slots:
         QStringList args{"guide"};
         if (!types.isEmpty())
             args << "--types" << types.join(',');
-        const Run run = ZeltOrder(args + keys);
+        const ProgramRun run = ZeltOrder(args + keys);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, Lines(expected));
     }
@@ -143,7 +128,7 @@ private slots:
         QString expected = form.WizardResults.Text;
         expected.replace("\r\n", "\n");
         QVERIFY(expected.endsWith("\n\n"));
-        const Run run = ZeltOrder({"detail", part});
+        const ProgramRun run = ZeltOrder({"detail", part});
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, expected);
     }
@@ -158,7 +143,7 @@ private slots:
             "INSERT INTO ObPartsExtention (Item, SWRec, Menu, Switch, SwitchDigits, SWValue, "
             "SWCode, Grp) VALUES ('ACW', 1, 0, 1, 1, 0, 'SuffixWidth', 'Z'), "
             "('ACW', 2, 0, 1, 1, 1, 'OPT', '01');"));
-        const Run run = ZeltOrder({"detail", "ACW"}, {QStringLiteral("--data"), folder});
+        const ProgramRun run = ZeltOrder({"detail", "ACW"}, {QStringLiteral("--data"), folder});
         QCOMPARE(run.exitCode, 4);
         QCOMPARE(run.out, QStringLiteral("Warning Part Number: ACW is a Accessory\n"));
         QVERIFY(run.err.contains(QStringLiteral("wizard records")));
@@ -179,7 +164,7 @@ private slots:
     void refusals() {
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
-        const Run run = ZeltOrder(args);
+        const ProgramRun run = ZeltOrder(args);
         QCOMPARE(run.exitCode, exitCode);
         QCOMPARE(run.out, QString());
         QVERIFY(!run.err.isEmpty());

@@ -2,13 +2,14 @@
 // the output pane, the hover help and the closing question.
 #include "FinderFixture.h"
 #include "TestCatalogue.h"
+#include "common/ScriptedToolkit.h"
 #include "finder/qsg.h"
 #include "startup/modsqg.h"
-#include "ui/ScriptedServices.h"
 
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using finder::qsg;
 
@@ -39,7 +40,8 @@ class tst_qsg : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ui::ScriptedServices> services;
+    std::optional<ScriptedToolkit> toolkit;  // fresh for each test
+    ui::ScriptedServices* services = nullptr;
 
     std::unique_ptr<qsg> Started(bool oneClick = true) {
         auto form = std::make_unique<qsg>();
@@ -60,11 +62,11 @@ private:
 
 private slots:
     void initTestCase() { OpenTestCatalogue(MakeCatalogueFolder(FinderFixtureSql())); }
-    void init() {
-        services = std::make_unique<ui::ScriptedServices>();
-        ui::SetToolkit(services.get());
+    void init() { services = &toolkit.emplace().services(); }
+    void cleanup() {
+        toolkit.reset();
+        services = nullptr;
     }
-    void cleanup() { ui::SetToolkit(nullptr); }
 
     void andCatProductType_data() {
         QTest::addColumn<QList<int>>("ticked");
@@ -398,6 +400,54 @@ private slots:
         form->List1_Click();
         QCOMPARE(form->SelectedItem, QString("ACC-1"));
         QCOMPARE(form->ReportStatus.Caption, QString("ACC-1 is a Preferred Accessory product"));
+    }
+
+    // The command line and the server read the lists as typed rows, never their tabs.
+    void guideAsTypedRows() {
+        auto form = std::make_unique<qsg>();
+        form->IncludeTypes({"21", "1", "2"});
+        QCOMPARE(form->AndCatProductType(),
+                 QString(" AND ( (ObPartsCat.ProdType = 1) OR (ObPartsCat.ProdType = 2) OR "
+                         "(ObPartsCat.ProdType = 21))"));
+        form->Form_Load();
+        form->Form_Activate();
+        const std::vector<finder::GuideRow> inputs = form->GuideRows(finder::GuideStep::Input);
+        QCOMPARE(inputs.size(), size_t(2));
+        QCOMPARE(inputs[0].title, QString("Amps > 20"));
+        QCOMPARE(inputs[0].key, QString("2"));
+        QVERIFY(form->GuideListsKey(finder::GuideStep::Input, "1"));
+        QVERIFY(!form->GuideListsKey(finder::GuideStep::Input, "Volts"));
+        form->ChooseGuideKey(finder::GuideStep::Input, "1");
+        form->ChooseGuideKey(finder::GuideStep::Function, "20");
+        form->ChooseGuideKey(finder::GuideStep::Output, "40");
+        QCOMPARE(form->GuideLines(finder::GuideStep::Products), form->lstQSG[3].AllItems());
+        const std::vector<finder::ProductRow> products = form->GuideProducts();
+        QCOMPARE(products.size(), size_t(4));
+        QCOMPARE(products[0].part, QString("A-100"));
+        QCOMPARE(products[0].description, QString("Alpha isolator"));  // no padding blanks
+        QCOMPARE(products[0].type, QString("1"));
+        QCOMPARE(products[2].description,
+                 QString("Alpha isolator, long description that runs well past the six"));
+    }
+
+    void searchAsTypedRows() {
+        auto form = Started();
+        // The first search runs the query, the second searches the rows read into memory:
+        // both give the same typed rows.
+        for (int run = 0; run < 2; ++run) {
+            Type(*form, "alpha");
+            QCOMPARE(form->SearchRowCount(), 4);
+            QCOMPARE(form->SearchLines(), form->List1.AllItems());
+            const std::vector<finder::ProductRow> all = form->SearchRows(0, 100);
+            QCOMPARE(all.size(), size_t(4));
+            QCOMPARE(all[1].part, QString("A-100"));
+            QCOMPARE(all[1].type, QString("1"));
+            const std::vector<finder::ProductRow> page = form->SearchRows(1, 2);
+            QCOMPARE(page.size(), size_t(2));
+            QCOMPARE(page[0].part, QString("A-100"));
+            QCOMPARE(page[1].part, QString("A-200"));
+            QVERIFY(form->SearchRows(4, 10).empty());
+        }
     }
 
     void textSearchStartsAtTwoCharacters() {

@@ -4,10 +4,10 @@
 #include "FinderFixture.h"
 #include "TestCatalogue.h"
 #include "common/FileSizeLimit.h"
+#include "common/ScriptedToolkit.h"
 #include "finder/qt/QsgView.h"
 #include "finder/qt/QsgWindow.h"
 #include "startup/modsqg.h"
-#include "ui/ScriptedServices.h"
 #include "ui/qt/ListBoxView.h"
 
 #include <QAccessible>
@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,6 +29,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using finder::QsgView;
 
@@ -84,7 +86,8 @@ class tst_qsgwindow : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ui::ScriptedServices> services;
+    std::optional<ScriptedToolkit> toolkit;  // fresh for each test
+    ui::ScriptedServices* services = nullptr;
     QTemporaryDir settingsFolder;
 
     // Shows the window and waits for the first activation to fill the input list.
@@ -103,13 +106,13 @@ private slots:
     }
     void init() {
         QsgView::Settings().clear();
-        services = std::make_unique<ui::ScriptedServices>();
+        services = &toolkit.emplace().services();
         services->onDoEvents = [] { QCoreApplication::processEvents(); };
-        ui::SetToolkit(services.get());
     }
     void cleanup() {
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
-        ui::SetToolkit(nullptr);
+        toolkit.reset();
+        services = nullptr;
     }
 
     void controlsAtStart() {
@@ -166,7 +169,9 @@ private slots:
         ListBoxView* products = Child<ListBoxView>(view, "lstQSG_3");
         QVERIFY(products->isVisible() && outputs->isVisible());
         QCOMPARE(Count(products), 4);
-        QCOMPARE(Child<QLabel>(view, "ReportStatus")->text(), QString("Select Products . . . "));
+        QCOMPARE(view.Logic().ReportStatus.Caption, QString("Select Products . . . "));
+        QCOMPARE(Child<QLabel>(view, "ReportStatus")->text(),
+                 QString("4 products: click one or press Enter to price it"));
 
         ClickRow(products, 0);
         QCOMPARE(Child<QLabel>(view, "ReportStatus")->text(),
@@ -617,6 +622,43 @@ private slots:
         view.Refresh();
         QVERIFY(!view.Logic().WizardResults.Text.isEmpty());
         QVERIFY(!undo->isEnabled());
+    }
+
+    // The menu bar: File, Edit, View, Help; Ctrl+F goes to the text search, About names the
+    // version and the catalogue.
+    void menuBar() {
+        QsgView view;
+        QVERIFY(Started(view));
+        auto* bar = Child<QMenuBar>(view, "MenuBar");
+        QStringList titles;
+        for (QAction* menu : bar->actions())
+            titles << menu->text();
+        QCOMPARE(titles, (QStringList{"&File", "&Edit", "&View", "&Help"}));
+        auto action = [&view](const char* name) {
+            auto* found = view.findChild<QAction*>(name);
+            if (!found)
+                qFatal("no action %s", name);
+            return found;
+        };
+        QCOMPARE(action("actionQuit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QVERIFY(!action("actionSaveOutput")->isEnabled());
+        QCOMPARE(action("actionTextSearch")->shortcut(), QKeySequence(QKeySequence::Find));
+        action("actionTextSearch")->trigger();
+        QVERIFY(Child<QWidget>(view, "picQSG_1")->isVisible());
+        // One character searches nothing, and the status line says why.
+        QTest::keyClicks(Child<QLineEdit>(view, "Filter"), "a");
+        QCOMPARE(Child<QLabel>(view, "ReportStatus")->text(),
+                 QString("Type at least two characters to search"));
+        action("actionGuide")->trigger();
+        QVERIFY(Child<QWidget>(view, "picQSG_0")->isVisible());
+        action("actionAbout")->trigger();
+        QVERIFY(services->messageBoxes.back().prompt.contains(ZELT_VERSION));
+        QVERIFY(services->messageBoxes.back().prompt.contains("Catalogue: "));
+        action("actionShortcuts")->trigger();
+        QVERIFY(services->messageBoxes.back().prompt.contains("Ctrl+F"));
+        services->msgBoxAnswers = {ui::vbNo};
+        action("actionQuit")->trigger();
+        QVERIFY(view.isVisible());
     }
 
     // Once closing is confirmed, the quote's hook may still keep the window open.

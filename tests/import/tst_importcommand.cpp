@@ -1,10 +1,11 @@
 // The import command end to end: an imported catalogue answers the finder and the wizard as the
 // same catalogue built from SQL does, and a catalogue left in the old format is named at start-up
 // with the command that converts it.
+#include "common/RunProgram.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,27 +15,13 @@ QString Fixture(const char* name) {
     return QStringLiteral(ZELT_FIXTURES_DIR "/") + QLatin1String(name);
 }
 QString Program(const char* name) {
-    return QStringLiteral(ZELT_BIN_DIR "/") + QLatin1String(name);
+    return BuiltProgram(QLatin1String(name));
 }
 
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run Start(const QString& program, const QStringList& args,
-          const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, args);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
+ProgramRun Start(
+    const QString& program, const QStringList& args,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    return RunProgram(program, args, {.environment = environment});
 }
 
 }  // namespace
@@ -51,12 +38,12 @@ private slots:
         QVERIFY(work_.isValid());
         imported_ = work_.filePath(QStringLiteral("imported"));
         built_ = work_.filePath(QStringLiteral("built"));
-        Run run =
+        ProgramRun run =
             Start(Program("zelt-catalogue"), {"import", Fixture("catalogue-small.mdb"), imported_});
-        QVERIFY2(run.status == 0, run.err.constData());
-        QVERIFY(run.out.isEmpty());
+        QVERIFY2(run.exitCode == 0, run.errBytes.constData());
+        QVERIFY(run.outBytes.isEmpty());
         run = Start(Program("zelt-catalogue"), {"build", built_, Fixture("catalogue-small.sql")});
-        QVERIFY2(run.status == 0, run.err.constData());
+        QVERIFY2(run.exitCode == 0, run.errBytes.constData());
     }
 
     void usage_data() {
@@ -70,17 +57,18 @@ private slots:
     }
     void usage() {
         QFETCH(QStringList, args);
-        const Run run = Start(Program("zelt-catalogue"), args);
-        QCOMPARE(run.status, 2);
-        QVERIFY(run.err.contains("Usage: zelt-catalogue import OLD.mdb OUT_DIR"));
+        const ProgramRun run = Start(Program("zelt-catalogue"), args);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.errBytes.contains("Usage: zelt-catalogue import OLD.mdb OUT_DIR"));
     }
 
     void refusalExitStatus() {
-        const Run run = Start(Program("zelt-catalogue"),
-                              {"import", Fixture("types-2003.mdb"), work_.filePath("other")});
-        QCOMPARE(run.status, 1);
-        QVERIFY2(run.err.startsWith("zelt-catalogue import: it has no table ObPartsCat"),
-                 run.err.constData());
+        const ProgramRun run =
+            Start(Program("zelt-catalogue"),
+                  {"import", Fixture("types-2003.mdb"), work_.filePath("other")});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errBytes.startsWith("zelt-catalogue import: it has no table ObPartsCat"),
+                 run.errBytes.constData());
     }
 
     // Both folders give the same lines for the same questions.
@@ -106,15 +94,16 @@ private slots:
     }
     void sameAnswers() {
         QFETCH(QStringList, args);
-        const Run fromImport =
+        const ProgramRun fromImport =
             Start(Program("zelt-order"), QStringList{"--data", imported_} + args);
-        const Run fromSql = Start(Program("zelt-order"), QStringList{"--data", built_} + args);
-        QVERIFY2(fromSql.status >= 0 && fromSql.status != 3, fromSql.err.constData());
+        const ProgramRun fromSql =
+            Start(Program("zelt-order"), QStringList{"--data", built_} + args);
+        QVERIFY2(fromSql.exitCode >= 0 && fromSql.exitCode != 3, fromSql.errBytes.constData());
         // An answer on one stream or the other (a part without a price is a named fault).
-        QVERIFY(!fromSql.out.isEmpty() || !fromSql.err.isEmpty());
-        QCOMPARE(fromImport.status, fromSql.status);
-        QCOMPARE(fromImport.out, fromSql.out);
-        QCOMPARE(fromImport.err, fromSql.err);
+        QVERIFY(!fromSql.outBytes.isEmpty() || !fromSql.errBytes.isEmpty());
+        QCOMPARE(fromImport.exitCode, fromSql.exitCode);
+        QCOMPARE(fromImport.outBytes, fromSql.outBytes);
+        QCOMPARE(fromImport.errBytes, fromSql.errBytes);
     }
 
     // A data folder still holding files in the old format (the catalogue, the workgroup file,
@@ -147,18 +136,21 @@ private slots:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         const QStringList args =
             program == QLatin1String("zelt-order") ? QStringList{"search", "SI"} : QStringList{};
-        const Run run = Start(QStringLiteral(ZELT_BIN_DIR "/") + program, args, environment);
-        QCOMPARE(run.status, status);
-        QVERIFY(run.out.isEmpty());
-        const QString message = QString::fromUtf8(run.err);
-        QVERIFY2(message.contains(QStringLiteral("old Access (Jet) format")), run.err.constData());
-        QVERIFY2(!message.contains(QStringLiteral("is not a workgroup file")), run.err.constData());
+        const ProgramRun run = Start(BuiltProgram(program), args, environment);
+        QCOMPARE(run.exitCode, status);
+        QVERIFY(run.outBytes.isEmpty());
+        const QString message = QString::fromUtf8(run.errBytes);
+        QVERIFY2(message.contains(QStringLiteral("old Access (Jet) format")),
+                 run.errBytes.constData());
+        QVERIFY2(!message.contains(QStringLiteral("is not a workgroup file")),
+                 run.errBytes.constData());
         const QString command = oldCatalogue ? QStringLiteral("zelt-catalogue import '") +
                                                    folder.filePath("ZELT2019-1.mdb") + u'\''
                                              : QStringLiteral("zelt-catalogue import OLD.mdb");
-        QVERIFY2(message.contains(command), run.err.constData());
+        QVERIFY2(message.contains(command), run.errBytes.constData());
         if (oldWorkgroup)
-            QVERIFY2(message.contains(QStringLiteral("new workgroup file")), run.err.constData());
+            QVERIFY2(message.contains(QStringLiteral("new workgroup file")),
+                     run.errBytes.constData());
     }
 
     // A workgroup file is not converted: the import says so, and that it makes a new one.
@@ -166,12 +158,12 @@ private slots:
         QTemporaryDir folder;
         const QString workgroup = folder.filePath(QStringLiteral("System.mdw"));
         QVERIFY(QFile::copy(Fixture("catalogue-small.mdb"), workgroup));
-        const Run run = Start(Program("zelt-catalogue"),
-                              {"import", workgroup, folder.filePath(QStringLiteral("new"))});
-        QCOMPARE(run.status, 1);
-        QVERIFY2(run.err.contains("a workgroup file is not converted") &&
-                     run.err.contains("makes a new workgroup file"),
-                 run.err.constData());
+        const ProgramRun run = Start(Program("zelt-catalogue"),
+                                     {"import", workgroup, folder.filePath(QStringLiteral("new"))});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errBytes.contains("a workgroup file is not converted") &&
+                     run.errBytes.contains("makes a new workgroup file"),
+                 run.errBytes.constData());
         QVERIFY(!QFileInfo::exists(folder.filePath(QStringLiteral("new"))));
     }
 };

@@ -1,9 +1,10 @@
 // zelt-catalogue install: a new issue (a data folder or an old Access file) goes into a data
 // folder whole, or not at all.
+#include "common/RunProgram.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,27 +14,12 @@ QString Fixture(const char* name) {
     return QStringLiteral(ZELT_FIXTURES_DIR "/") + QLatin1String(name);
 }
 
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run Catalogue(const QStringList& args,
-              const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-              const QString& standardOutput = {}) {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    if (!standardOutput.isEmpty())
-        process.setStandardOutputFile(standardOutput);
-    process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-catalogue"), args);
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
+ProgramRun Catalogue(
+    const QStringList& args,
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+    const QString& standardOutput = {}) {
+    return RunProgram(BuiltProgram(QStringLiteral("zelt-catalogue")), args,
+                      {.outputFile = standardOutput, .environment = environment});
 }
 
 QByteArray Digest(const QString& path) {
@@ -81,24 +67,24 @@ private slots:
     void initTestCase() {
         QVERIFY(work_.isValid());
         issue_ = Path(QStringLiteral("issue"));
-        const Run run = Catalogue({"build", issue_, Fixture("catalogue-small.sql")});
-        QVERIFY2(run.status == 0, run.err.constData());
+        const ProgramRun run = Catalogue({"build", issue_, Fixture("catalogue-small.sql")});
+        QVERIFY2(run.exitCode == 0, run.errBytes.constData());
     }
 
     void installs() {
         const QString data = Path(QStringLiteral("data"));
         // Into a folder not there yet, and again over the issue in place.
         for (int round = 0; round < 2; ++round) {
-            const Run run = Catalogue({"install", issue_, data});
-            QVERIFY2(run.status == 0, run.err.constData());
-            QVERIFY(run.out.contains(Digest(issue_ + QStringLiteral("/ZELT2019-1.mdb"))));
+            const ProgramRun run = Catalogue({"install", issue_, data});
+            QVERIFY2(run.exitCode == 0, run.errBytes.constData());
+            QVERIFY(run.outBytes.contains(Digest(issue_ + QStringLiteral("/ZELT2019-1.mdb"))));
             QCOMPARE(Contents(data), Contents(issue_));
         }
         // An old Access file is imported on the way.
-        const Run run = Catalogue({"install", Fixture("catalogue-small.mdb"), data});
-        QVERIFY2(run.status == 0, run.err.constData());
+        const ProgramRun run = Catalogue({"install", Fixture("catalogue-small.mdb"), data});
+        QVERIFY2(run.exitCode == 0, run.errBytes.constData());
         QCOMPARE(Contents(data).keys(), Contents(issue_).keys());
-        QVERIFY(Catalogue({"check", data}).status != 3);
+        QVERIFY(Catalogue({"check", data}).exitCode != 3);
     }
 
     // Standard output on a full disk: exit 5 and the system's words, whatever the command; an
@@ -115,12 +101,12 @@ private slots:
         QFETCH(QStringList, args);
         const QString data = Path(QStringLiteral("full-output"));
         args.replaceInStrings("@issue", issue_).replaceInStrings("@data", data);
-        const Run run =
+        const ProgramRun run =
             Catalogue(args, QProcessEnvironment::systemEnvironment(), QStringLiteral("/dev/full"));
-        QCOMPARE(run.status, 5);
-        QVERIFY2(
-            run.err.endsWith("zelt-catalogue: cannot write the output: No space left on device\n"),
-            run.err.constData());
+        QCOMPARE(run.exitCode, 5);
+        QVERIFY2(run.errBytes.endsWith(
+                     "zelt-catalogue: cannot write the output: No space left on device\n"),
+                 run.errBytes.constData());
         if (args.first() == QLatin1String("install"))
             QCOMPARE(Contents(data), Contents(issue_));
     }
@@ -142,7 +128,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, reason);
         const QString data = Path(QStringLiteral("refusing-") + damage);
-        QVERIFY(Catalogue({"install", issue_, data}).status == 0);
+        QVERIFY(Catalogue({"install", issue_, data}).exitCode == 0);
         const auto before = Contents(data);
 
         QString source = Path(QStringLiteral("source-") + damage);
@@ -161,22 +147,23 @@ private slots:
             QVERIFY(QDir(source).removeRecursively());
             QProcessEnvironment other = QProcessEnvironment::systemEnvironment();
             other.insert(QStringLiteral("ZELT_WORKGROUP_PASSWORD"), QStringLiteral("other one"));
-            QCOMPARE(Catalogue({"build", source, Fixture("catalogue-small.sql")}, other).status, 0);
+            QCOMPARE(Catalogue({"build", source, Fixture("catalogue-small.sql")}, other).exitCode,
+                     0);
         } else if (damage == QLatin1String("missing")) {
             source += QStringLiteral("-not-there");
         }
 
-        const Run run = Catalogue({"install", source, data});
-        QCOMPARE(run.status, status);
-        QVERIFY2(run.err.contains(reason.toUtf8()), run.err.constData());
-        QVERIFY2(run.err.contains("is unchanged"), run.err.constData());
+        const ProgramRun run = Catalogue({"install", source, data});
+        QCOMPARE(run.exitCode, status);
+        QVERIFY2(run.errBytes.contains(reason.toUtf8()), run.errBytes.constData());
+        QVERIFY2(run.errBytes.contains("is unchanged"), run.errBytes.constData());
         QCOMPARE(Contents(data), before);  // no leftover either
     }
 
     void usage() {
-        const Run run = Catalogue({"install", issue_});
-        QCOMPARE(run.status, 2);
-        QVERIFY(run.err.contains("Usage: zelt-catalogue install SOURCE DATA_DIR"));
+        const ProgramRun run = Catalogue({"install", issue_});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY(run.errBytes.contains("Usage: zelt-catalogue install SOURCE DATA_DIR"));
     }
 };
 

@@ -118,7 +118,7 @@ std::pair<int, QString> TryImport(const ImportOptions& options) {
     try {
         ImportCatalogue(options);
     } catch (const ImportError& e) {
-        return {e.Status(), QString::fromUtf8(e.what())};
+        return {e.ExitStatus(), QString::fromUtf8(e.what())};
     }
     return {0, QString()};
 }

@@ -3,12 +3,13 @@
 // to read save nothing; -o and --pdf never write over a link, an input or a file that is no
 // quote; pipes and devices are refused at once; lines are bounded and end at CR, LF or CR LF;
 // a quote holds at most 10,000 lines; a note cannot pass for a line of its own.
+#include "common/RunProgram.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -20,12 +21,6 @@
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QString err;
-};
-
 struct Options {
     QString stdoutFile;       // standard output to this file (/dev/full) instead of a pipe
     QString stdinFile;        // standard input from this file
@@ -33,37 +28,25 @@ struct Options {
     bool noFileRoom = false;  // files may not grow (a full disk without mounting one)
 };
 
-Run Order(const QStringList& args, const Options& options = {}) {
-    QProcess process;
-    process.setProgram(QStringLiteral(ZELT_BIN_DIR "/zelt-order"));
-    process.setArguments(QStringList{QStringLiteral("--test-data")} + args);
-    if (!options.stdoutFile.isEmpty())
-        process.setStandardOutputFile(options.stdoutFile);
-    if (!options.stdinFile.isEmpty())
-        process.setStandardInputFile(options.stdinFile);
+ProgramRun Order(const QStringList& args, const Options& options = {}) {
+    RunOptions how{.input = options.stdinBytes,
+                   .inputFile = options.stdinFile,
+                   .outputFile = options.stdoutFile,
+                   .timeoutMs = 120000};
     if (options.noFileRoom) {
-        process.setChildProcessModifier([] {
+        how.childSetup = [] {
             // A write past the limit fails with EFBIG instead of ending the process.
             std::signal(SIGXFSZ, SIG_IGN);
             rlimit limit{};
             getrlimit(RLIMIT_FSIZE, &limit);
             limit.rlim_cur = 0;
             setrlimit(RLIMIT_FSIZE, &limit);
-        });
+        };
     }
-    process.start();
-    if (!process.waitForStarted())
-        qFatal("zelt-order did not start");
-    if (options.stdinFile.isEmpty()) {
-        process.write(options.stdinBytes);
-        process.closeWriteChannel();
-    }
-    if (!process.waitForFinished(120000))
+    const ProgramRun run = RunProgram(BuiltProgram(QStringLiteral("zelt-order")),
+                                      QStringList{QStringLiteral("--test-data")} + args, how);
+    if (!run.finished)
         qFatal("zelt-order did not finish");
-    Run run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
 
@@ -96,7 +79,7 @@ private slots:
     void initTestCase() {
         codes_ = Write(dir_.filePath("codes.txt"), "ZI-420-24 6\nWLD-4 210\nZA-1R 2\n");
         quote_ = dir_.filePath("saved.zeltquote");
-        const Run made = Order({"quote", "--from-codes", codes_, "-o", quote_});
+        const ProgramRun made = Order({"quote", "--from-codes", codes_, "-o", quote_});
         QCOMPARE(made.exitCode, 0);
     }
 
@@ -122,7 +105,7 @@ private slots:
         args.replaceInStrings("@codes", codes_).replaceInStrings("@quote", quote_);
         Options options;
         options.stdoutFile = QStringLiteral("/dev/full");
-        const Run run = Order(args, options);
+        const ProgramRun run = Order(args, options);
         QCOMPARE(run.exitCode, 5);
         QVERIFY2(run.err.endsWith("zelt-order: cannot write the output: No space left on "
                                   "device\n"),
@@ -153,7 +136,7 @@ private slots:
             .replaceInStrings("@target", target);
         Options options;
         options.noFileRoom = true;
-        const Run run = Order(args, options);
+        const ProgramRun run = Order(args, options);
         QCOMPARE(run.exitCode, 5);
         QVERIFY2(run.err.contains(message.replace("@target", target)), qPrintable(run.err));
         QCOMPARE(Read(target), old);
@@ -165,11 +148,11 @@ private slots:
         QTemporaryDir out;
         const QByteArray old = Read(quote_);
         const QString target = Write(out.filePath("q.zeltquote"), old);
-        const Run run = Order({"quote", "--from-codes", "/proc/self/mem", "-o", target});
+        const ProgramRun run = Order({"quote", "--from-codes", "/proc/self/mem", "-o", target});
         QCOMPARE(run.exitCode, 3);
         QVERIFY2(run.err.contains("cannot read /proc/self/mem: Input/output error"),
                  qPrintable(run.err));
-        QVERIFY(run.out.isEmpty());
+        QVERIFY(run.outBytes.isEmpty());
         QCOMPARE(Read(target), old);
     }
 
@@ -239,7 +222,7 @@ private slots:
         const QByteArray notesBefore = Read(notes);
         Options options;
         options.stdinFile = paths(stdinFile);
-        const Run run = Order(QStringList{"quote"} + args, options);
+        const ProgramRun run = Order(QStringList{"quote"} + args, options);
         QTEST(run.exitCode, "exitCode");
         QVERIFY2(run.err.contains(paths(message)), qPrintable(run.err));
         QCOMPARE(Read(list), listBefore);
@@ -275,7 +258,7 @@ private slots:
         const QString fifo = work.filePath("fifo");
         QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
         args.replaceInStrings("@fifo", fifo);
-        const Run run = Order(args);
+        const ProgramRun run = Order(args);
         QCOMPARE(run.exitCode, 2);
         QFETCH(QString, message);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
@@ -285,7 +268,7 @@ private slots:
     void streamPastTheLimit() {
         Options options;
         options.stdinBytes = QByteArray(64 * 1024 * 1024 + 1, '#');
-        const Run run = Order({"quote", "--from-codes", "-"}, options);
+        const ProgramRun run = Order({"quote", "--from-codes", "-"}, options);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains("cannot read standard input: it holds more than 64 MB"),
                  qPrintable(run.err));
@@ -297,9 +280,9 @@ private slots:
         Options options;
         options.stdinBytes =
             "WLD-4 210\rWLD-4 210\r\n" + QByteArray(200000, 'W') + "\nZI-420-24 310\nWLD-4 210";
-        const Run run = Order({"decode", "--batch", "-"}, options);
+        const ProgramRun run = Order({"decode", "--batch", "-"}, options);
         QCOMPARE(run.exitCode, 1);
-        const QList<QByteArray> answers = run.out.trimmed().split('\n');
+        const QList<QByteArray> answers = run.outBytes.trimmed().split('\n');
         QCOMPARE(answers.size(), 5);
         const int lines[] = {1, 2, 3, 4, 5};
         for (int i = 0; i < 5; ++i) {
@@ -321,9 +304,9 @@ private slots:
         QFETCH(QByteArray, list);
         Options options;
         options.stdinBytes = list;
-        const Run run = Order({"quote", "--from-codes", "-"}, options);
+        const ProgramRun run = Order({"quote", "--from-codes", "-"}, options);
         QCOMPARE(run.exitCode, 0);
-        QCOMPARE(run.out, Order({"quote", quote_}).out);
+        QCOMPARE(run.outBytes, Order({"quote", quote_}).outBytes);
     }
 
     // At most 10,000 lines: the list stops there with a message, a file of more is refused.
@@ -334,7 +317,8 @@ private slots:
         Options options;
         options.stdinBytes = list;
         const QString saved = dir_.filePath("large.zeltquote");
-        const Run run = Order({"quote", "--from-codes", "-", "-o", saved, "--json"}, options);
+        const ProgramRun run =
+            Order({"quote", "--from-codes", "-", "-o", saved, "--json"}, options);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains("line 10001: ZI-420-24: The quote holds 10,000 lines, the most "
                                   "a quote holds"),
@@ -345,7 +329,7 @@ private slots:
         const qsizetype last = file.lastIndexOf("    {\n      \"kind\"");
         file.insert(last, file.mid(last, file.indexOf("}", last) + 1 - last) + ",\n");
         const QString larger = Write(dir_.filePath("larger.zeltquote"), file);
-        const Run refused = Order({"quote", larger});
+        const ProgramRun refused = Order({"quote", larger});
         QCOMPARE(refused.exitCode, 2);
         QVERIFY2(refused.err.contains("The quote holds 10,001 lines; a quote holds at most "
                                       "10,000."),
@@ -358,12 +342,14 @@ private slots:
         file.replace("\"note\": \"\"", "\"note\": \"call first\\nTotal\\t$0.00\"");
         file.replace("\"customer\": \"\"", "\"customer\": \"ACME\\rTotal\\t$0.00\"");
         const QString forged = Write(dir_.filePath("forged.zeltquote"), file);
-        const Run run = Order({"quote", forged});
+        const ProgramRun run = Order({"quote", forged});
         QCOMPARE(run.exitCode, 0);
-        const QList<QByteArray> lines = run.out.split('\n');
+        const QList<QByteArray> lines = run.outBytes.split('\n');
         QCOMPARE(lines.count("Total\t$0.00"), 0);
-        QVERIFY2(run.out.contains("Customer: ACME\n    Total\t$0.00\n"), run.out.constData());
-        QVERIFY2(run.out.contains("    call first\n    Total\t$0.00\n"), run.out.constData());
+        QVERIFY2(run.outBytes.contains("Customer: ACME\n    Total\t$0.00\n"),
+                 run.outBytes.constData());
+        QVERIFY2(run.outBytes.contains("    call first\n    Total\t$0.00\n"),
+                 run.outBytes.constData());
         QVERIFY(lines[lines.size() - 2].startsWith("Total\t$"));
     }
 };

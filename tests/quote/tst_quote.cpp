@@ -257,7 +257,7 @@ private slots:
             LoadFile(path);
             QFAIL("the file was read");
         } catch (const QuoteFileError& e) {
-            QVERIFY2(e.message.contains(message, Qt::CaseInsensitive), qPrintable(e.message));
+            QVERIFY2(e.Message().contains(message, Qt::CaseInsensitive), qPrintable(e.Message()));
         }
         QCOMPARE(ReadAll(path), bytes);
     }
@@ -300,9 +300,9 @@ private slots:
                 editor.Save(path);
                 QFAIL("the save went through");
             } catch (const QuoteFileError& e) {
-                QVERIFY2(e.message.contains(QStringLiteral("File too large; the file there is as "
-                                                           "it was.")),
-                         qPrintable(e.message));
+                QVERIFY2(e.Message().contains(QStringLiteral("File too large; the file there is as "
+                                                             "it was.")),
+                         qPrintable(e.Message()));
             }
         }
         QCOMPARE(ReadAll(path), saved);

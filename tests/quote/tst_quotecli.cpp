@@ -2,12 +2,12 @@
 // quote is re-checked; the PDF (read back with pdftotext) and the CSV (parsed back) hold the
 // quote's lines and totals; bad files and bad command lines are refused.
 #include "QuoteFixture.h"
+#include "common/RunProgram.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -15,28 +15,12 @@
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-    QByteArray bytes;
-};
-
-Run Order(const QStringList& args) {
-    QProcess process;
-    process.setProgram(QStringLiteral(ZELT_BIN_DIR "/zelt-order"));
-    process.setArguments(QStringList{QStringLiteral("--test-data")} + args);
-    process.start();
-    if (!process.waitForStarted())
-        qFatal("zelt-order did not start");
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000))
+ProgramRun Order(const QStringList& args) {
+    const ProgramRun run =
+        RunProgram(BuiltProgram(QStringLiteral("zelt-order")),
+                   QStringList{QStringLiteral("--test-data")} + args, {.timeoutMs = 120000});
+    if (!run.finished)
         qFatal("zelt-order did not finish");
-    Run run;
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.bytes = process.readAllStandardOutput();
-    run.out = QString::fromUtf8(run.bytes);
-    run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
 
@@ -68,12 +52,11 @@ QByteArray Read(const QString& path) {
 }
 
 QString PdfText(const QString& pdf) {
-    QProcess process;
-    process.start(QStringLiteral("pdftotext"),
-                  {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+    const ProgramRun run = RunProgram(QStringLiteral("pdftotext"),
+                                      {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (run.exitCode != 0)
         qFatal("pdftotext failed on %s", qPrintable(pdf));
-    return QString::fromUtf8(process.readAllStandardOutput());
+    return run.out;
 }
 
 const char* const kCodes =
@@ -105,7 +88,7 @@ private slots:
 
     void fromCodesAgreesWithDecodeBuildAndDetail() {
         const QString codes = Write(dir, "codes.txt", kCodes);
-        const Run run = Order({"quote", "--from-codes", codes, "--json"});
+        const ProgramRun run = Order({"quote", "--from-codes", codes, "--json"});
         QCOMPARE(run.exitCode, 1);  // some lines unreadable, some codes rewritten
         for (const char* expected :
              {"line 8: BOGUS-1 12: BOGUS-1 is not in the catalogue",
@@ -132,7 +115,7 @@ private slots:
             const Expected& want = expected[i];
             QCOMPARE(line.value("quantity").toInt(), want.quantity);
             if (want.decode[0] == QLatin1String("detail")) {
-                const Run detail = Order(want.decode);
+                const ProgramRun detail = Order(want.decode);
                 QCOMPARE(line.value("kind").toString(), QStringLiteral("part"));
                 const QString price = detail.out.section("Price: ", 1).trimmed();
                 QCOMPARE("$" + line.value("unitPrice").toString(),
@@ -140,7 +123,7 @@ private slots:
                 QVERIFY(detail.out.startsWith(line.value("description").toString()));
                 continue;
             }
-            const Run other = Order(want.decode + QStringList{"--json"});
+            const ProgramRun other = Order(want.decode + QStringList{"--json"});
             QJsonObject outcome = Object(other.out);
             QStringList notes;
             if (want.decode[0] == QLatin1String("decode")) {
@@ -163,11 +146,11 @@ private slots:
     void savedQuoteIsRecheckedAndPrinted() {
         const QString codes = Write(dir, "plain.txt", "ZI-420-24 6\nWLD-4 210\n");
         const QString saved = dir.filePath("plain.zeltquote");
-        const Run made = Order({"quote", "--from-codes", codes, "-o", saved});
+        const ProgramRun made = Order({"quote", "--from-codes", codes, "-o", saved});
         QCOMPARE(made.exitCode, 0);
         QVERIFY2(made.out.contains("Total\t$1,"), qPrintable(made.out));
 
-        const Run same = Order({"quote", saved});
+        const ProgramRun same = Order({"quote", saved});
         QCOMPARE(same.exitCode, 0);
         QCOMPARE(same.out, made.out);
         QVERIFY(same.err.isEmpty());
@@ -175,7 +158,7 @@ private slots:
         QByteArray stale = Read(saved);
         stale.replace("\"unitPrice\": \"189.00\"", "\"unitPrice\": \"150.00\"");
         const QString stalePath = Write(dir, "stale.zeltquote", stale);
-        const Run changed = Order({"quote", stalePath, "--json"});
+        const ProgramRun changed = Order({"quote", stalePath, "--json"});
         QCOMPARE(changed.exitCode, 1);
         QVERIFY2(
             changed.err.contains("Line 1, ZI-420-24: the price changed from $150.00 to $189.00."),
@@ -207,7 +190,7 @@ private slots:
             Write(dir, "n.zeltquote", QByteArray(good).replace("\"version\": 1", "\"version\": 2"));
         args.replaceInStrings("@truncated", truncated);
         args.replaceInStrings("@newer", newer);
-        const Run run = Order(args);
+        const ProgramRun run = Order(args);
         QTEST(run.exitCode, "exitCode");
         QFETCH(QString, message);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
@@ -229,7 +212,7 @@ private slots:
         QCOMPARE(lines.size(), 47);
 
         const QString pdf = dir.filePath("many.pdf");
-        const Run written = Order({"quote", saved, "--pdf", pdf});
+        const ProgramRun written = Order({"quote", saved, "--pdf", pdf});
         QCOMPARE(written.exitCode, 0);
         QVERIFY2(!written.err.contains("zelt-order"), qPrintable(written.err));
         const QString text = PdfText(pdf);
@@ -266,9 +249,9 @@ private slots:
         for (int page = 1; page <= pages; ++page)
             QVERIFY(text.contains(QStringLiteral("Page %1 of %2").arg(page).arg(pages)));
 
-        const Run csv = Order({"quote", saved, "--csv"});
+        const ProgramRun csv = Order({"quote", saved, "--csv"});
         QCOMPARE(csv.exitCode, 0);
-        const QList<QStringList> table = quotetest::ParseCsv(csv.bytes);
+        const QList<QStringList> table = quotetest::ParseCsv(csv.outBytes);
         QCOMPARE(table.size(), lines.size() + 2);
         for (int i = 0; i < lines.size(); ++i) {
             const QJsonObject line = lines[i].toObject();

@@ -5,12 +5,13 @@
 #include "QuoteFixture.h"
 #include "TestCatalogue.h"
 #include "common/FileSizeLimit.h"
+#include "common/RunProgram.h"
+#include "common/ScriptedToolkit.h"
 #include "dialogs/dlgEd.h"
 #include "finder/qt/QsgView.h"
 #include "quote/QuoteFile.h"
 #include "quote/pdf/QuotePages.h"
 #include "quote/qt/QuoteWindow.h"
-#include "ui/ScriptedServices.h"
 #include "wizard/PartWiz.h"
 #include "wizard/qt/PartWizView.h"
 
@@ -34,6 +35,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 using quote::QuoteWindow;
 
@@ -89,7 +91,8 @@ class tst_quotewindow : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<ui::ScriptedServices> services;
+    std::optional<ScriptedToolkit> toolkit;  // fresh for each test
+    ui::ScriptedServices* services = nullptr;
     std::unique_ptr<QTemporaryDir> dir;
 
     QString Autosave() const { return dir->filePath(QStringLiteral("data/autosave.zeltquote")); }
@@ -98,12 +101,11 @@ private slots:
     void initTestCase() { OpenTestCatalogue(QStringLiteral(ZELT_TESTDATA_DIR)); }
     void init() {
         dir = std::make_unique<QTemporaryDir>();
-        services = std::make_unique<ui::ScriptedServices>();
-        ui::SetToolkit(services.get());
+        services = &toolkit.emplace().services();
     }
     void cleanup() {
-        ui::SetToolkit(nullptr);
-        services.reset();
+        toolkit.reset();
+        services = nullptr;
         QVERIFY(QApplication::topLevelWidgets().isEmpty());
     }
 
@@ -407,10 +409,7 @@ private slots:
             QCOMPARE(quote::PaintQuote(printer, quote, company), 1);
         }
         auto text = [](const QString& path) {
-            QProcess process;
-            process.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
-            process.waitForFinished(60000);
-            return QString::fromUtf8(process.readAllStandardOutput());
+            return RunProgram(QStringLiteral("pdftotext"), {path, QStringLiteral("-")}).out;
         };
         const QString fromPdf = text(pdf);
         const QString fromPrinter = text(printed);
@@ -419,6 +418,14 @@ private slots:
         QVERIFY2(fromPrinter.contains(typedIn), qPrintable(fromPrinter));
         QVERIFY(!fromPdf.contains(u'\t') && !fromPrinter.contains(u'\t'));
         QCOMPARE(fromPrinter, fromPdf);
+        // With ZELT_QUOTE_SHOTS set, both documents are kept in that folder to look at.
+        const QString shots = qEnvironmentVariable("ZELT_QUOTE_SHOTS");
+        if (!shots.isEmpty()) {
+            QFile::remove(shots + QStringLiteral("/quote-pdf.pdf"));
+            QFile::remove(shots + QStringLiteral("/quote-printed.pdf"));
+            QVERIFY(QFile::copy(pdf, shots + QStringLiteral("/quote-pdf.pdf")));
+            QVERIFY(QFile::copy(printed, shots + QStringLiteral("/quote-printed.pdf")));
+        }
     }
 
     // Catalogue and quote texts are shown as text: no label of the finder, the wizard or the
@@ -466,6 +473,32 @@ private slots:
         }
         for (const char* name : {"Customer", "Reference", "Date", "ValidUntil"})
             QVERIFY2(!Child<QWidget>(window, name)->toolTip().isEmpty(), name);
+        window.close();
+    }
+
+    // The window reopens at its size; Save offers a file name from the customer and reference.
+    void rememberedPlaceAndSuggestedName() {
+        {
+            QuoteWindow first(Autosave());
+            first.show();
+            first.resize(701, 433);
+            first.close();
+        }
+        QuoteWindow window(Autosave());
+        QCOMPARE(window.size(), QSize(701, 433));
+        window.Editor().SetCustomer(QStringLiteral("Acme Water"));
+        window.Editor().SetReference(QStringLiteral("Q-17/3"));
+        QString suggested;
+        window.chooseFile = [&suggested](QuoteWindow::FileAsk, const QString& name) {
+            suggested = name;
+            return QString();
+        };
+        Trigger(window, "actionSave");
+        QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("Acme Water - Q-17_3.zeltquote"));
+        window.Editor().SetCustomer(QStringLiteral("../.."));
+        window.Editor().SetReference(QString());
+        Trigger(window, "actionSave");
+        QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("_...zeltquote"));
         window.close();
     }
 

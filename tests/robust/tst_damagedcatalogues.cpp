@@ -3,19 +3,19 @@
 // or a hang, and both files stay unchanged byte for byte. The wizard also runs in-process over
 // each of them (so that the sanitizer build sees every read it makes).
 #include "TestCatalogue.h"
+#include "common/RunProgram.h"
+#include "common/ScriptedToolkit.h"
 
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/EngineError.h"
 #include "catalogue/PageCheck.h"
 #include "checker/CatalogueCheck.h"
 #include "startup/modsqg.h"
-#include "ui/ScriptedServices.h"
 #include "wizard/WizardDriver.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -75,35 +75,16 @@ void RemoveAccounts(const QString& workgroup) {
     sqlite3_close(db);
 }
 
-struct Run {
+struct Run : ProgramRun {
     QString command;
-    QProcess::ExitStatus status = QProcess::CrashExit;
-    int exitCode = -1;
-    QString out;
-    QString err;
 };
 
 Run Tool(const char* program, const QStringList& args) {
-    QProcess process;
-    // In the sanitizer build a report must not pass for an ordinary refusal (exit 1).
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("exitcode=99"));
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(ZELT_BIN_DIR "/") + QLatin1String(program), args);
-    Run run;
-    run.command = QLatin1String(program) + u' ' + args.join(u' ');
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("(did not finish)");
-        return run;
-    }
-    run.status = process.exitStatus();
-    run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    Run run{
+        RunProgram(BuiltProgram(QLatin1String(program)), args,
+                   {.environment = WithSanitizerStatus(QProcessEnvironment::systemEnvironment()),
+                    .timeoutMs = 120000}),
+        QLatin1String(program) + u' ' + args.join(u' ')};
     return run;
 }
 
@@ -147,8 +128,9 @@ std::vector<Run> EveryCommand(const QString& folder, bool oneOfEach) {
 
 QString Describe(const Run& run) {
     return run.command + QStringLiteral(" -> ") +
-           (run.status == QProcess::NormalExit ? QString::number(run.exitCode)
-                                               : QStringLiteral("crash")) +
+           (!run.finished ? QStringLiteral("did not finish")
+            : run.crashed ? QStringLiteral("crash")
+                          : QString::number(run.exitCode)) +
            QStringLiteral("\n") + run.err.left(2000);
 }
 
@@ -160,8 +142,7 @@ std::optional<catalogue::EngineError> RunInProcess(const QString& folder) {
     } catch (const catalogue::EngineError& e) {
         return e;
     }
-    ui::ScriptedServices services;
-    ui::SetToolkit(&services);
+    const ScriptedToolkit toolkit;
     for (const char* part : {"WTT-420", "WAL-2R", "WIS-CHK", "WDP-100", "WPS-24", "WFQ-CNV",
                              "WLD-4", "WSP-2", "NO-SUCH"}) {
         try {
@@ -182,7 +163,6 @@ std::optional<catalogue::EngineError> RunInProcess(const QString& folder) {
         checker::CheckCatalogue(*modsqg::CatalogueDatabase);
     } catch (const catalogue::EngineError&) {
     }
-    ui::SetToolkit(nullptr);
     modsqg::CatalogueDatabase.reset();
     return std::nullopt;
 }
@@ -384,7 +364,7 @@ private slots:
         const QByteArray workgroupBefore = Digest(Workgroup(folder));
 
         for (const Run& run : EveryCommand(folder, !file.isEmpty())) {
-            QVERIFY2(run.status == QProcess::NormalExit && run.exitCode >= 0 && run.exitCode <= 4,
+            QVERIFY2(run.finished && !run.crashed && run.exitCode >= 0 && run.exitCode <= 4,
                      qPrintable(Describe(run)));
             QVERIFY2(!run.err.contains(QLatin1String("runtime error:")) &&
                          !run.err.contains(QLatin1String("Sanitizer")),

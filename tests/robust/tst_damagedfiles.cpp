@@ -3,6 +3,7 @@
 // Every case ends with its message and exit status, never with an empty list, "no part" or an
 // answer from stale data; the files are left as they were and nothing is written beside them.
 #include "TestCatalogue.h"
+#include "common/RunProgram.h"
 
 #include "catalogue/CatalogueBuilder.h"
 #include "catalogue/PageCheck.h"
@@ -10,7 +11,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -123,38 +123,13 @@ void SetByte(const QString& path, qint64 offset, char value) {
         qFatal("cannot change %s", qPrintable(path));
 }
 
-struct Run {
-    int exitCode = -1;  // -1: crashed or did not finish
-    QString out;
-    QString err;
-};
-
-Run Tool(const QString& program, const QStringList& args,
-         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
-    QProcess process;
-    QProcessEnvironment env = environment;
-    // In the sanitizer build a report must not pass for an exit status of this table.
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               (asan.isEmpty() ? QString() : asan + u':') + QStringLiteral("exitcode=99"));
-    process.setProcessEnvironment(env);
-    process.start(program, args);
-    Run run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("(did not finish)");
-        return run;
-    }
-    if (process.exitStatus() == QProcess::NormalExit)
-        run.exitCode = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+ProgramRun Tool(const QString& program, const QStringList& args,
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment()) {
+    return RunProgram(program, args, {.environment = WithSanitizerStatus(environment)});
 }
 
 QString Bin(const char* program) {
-    return QStringLiteral(ZELT_BIN_DIR "/") + QLatin1String(program);
+    return BuiltProgram(QLatin1String(program));
 }
 
 // The commands of zelt-order that read the catalogue, by name.
@@ -352,7 +327,7 @@ private slots:
         const std::map<QString, QByteArray> before = Snapshot(folder);
 
         for (const auto& [name, args] : Commands()) {
-            const Run run = Tool(Bin("zelt-order"), QStringList{"--data", folder} + args);
+            const ProgramRun run = Tool(Bin("zelt-order"), QStringList{"--data", folder} + args);
             const QString described = name + QStringLiteral(" -> ") +
                                       QString::number(run.exitCode) + u'\n' + run.err +
                                       run.out.left(500);
@@ -366,7 +341,7 @@ private slots:
                                          !run.out.contains(QLatin1String("orderCode"));
                 QVERIFY2(run.out.isEmpty() || errorObject, qPrintable(described));
             } else {
-                const Run& clean = reference_.at(name);
+                const ProgramRun& clean = reference_.at(name);
                 QVERIFY2(run.exitCode == clean.exitCode, qPrintable(described));
                 QCOMPARE(run.out, clean.out);
             }
@@ -444,7 +419,7 @@ private slots:
         environment.remove(QStringLiteral("ZELT_WORKGROUP_USER"));
         environment.remove(QStringLiteral("ZELT_WORKGROUP_PASSWORD"));
         const QString folder = dir.filePath(QStringLiteral("data"));
-        const Run build = Tool(program, {"build", folder, sqlFile}, environment);
+        const ProgramRun build = Tool(program, {"build", folder, sqlFile}, environment);
         QVERIFY2(build.exitCode == exitCode, qPrintable(build.err));
         if (exitCode != 0) {
             QVERIFY2(build.err.contains(message), qPrintable(build.err));
@@ -460,7 +435,7 @@ private slots:
         };
         QCOMPARE(logOn(password).exitCode, 0);
         for (const QString& wrong : {QString(), password.left(1), password + u' '}) {
-            const Run refused = logOn(wrong);
+            const ProgramRun refused = logOn(wrong);
             QCOMPARE(refused.exitCode, 3);
             QVERIFY2(refused.err.contains(QLatin1String("Not a valid account name or password.")),
                      qPrintable(refused.err));
@@ -486,7 +461,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
         QFETCH(QString, message);
-        const Run run = Tool(Bin("zelt-order"), args);
+        const ProgramRun run = Tool(Bin("zelt-order"), args);
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
     }
@@ -494,7 +469,7 @@ private slots:
 private:
     QString sample_;
     QString clean_;
-    std::map<QString, Run> reference_;
+    std::map<QString, ProgramRun> reference_;
 };
 
 QTEST_GUILESS_MAIN(tst_DamagedFiles)

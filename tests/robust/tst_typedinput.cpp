@@ -2,9 +2,9 @@
 // type-in box overflows (error 6) through the wizard's own error handling. (The same for a
 // quantity: fuzz/regressions/wizard/quantity-beyond-any-number.)
 #include "TestCatalogue.h"
+#include "common/ScriptedToolkit.h"
 
 #include "startup/modsqg.h"
-#include "ui/ScriptedServices.h"
 #include "wizard/PartWiz.h"
 
 #include <QtTest>
@@ -29,10 +29,7 @@ class tst_TypedInput final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() {
-        ui::SetToolkit(&services_);
-        OpenTestCatalogue(MakeCatalogueFolder(QString::fromUtf8(kProduct)));
-    }
+    void initTestCase() { OpenTestCatalogue(MakeCatalogueFolder(QString::fromUtf8(kProduct))); }
 
     void hugeTypeIn() {
         wizard::PartWiz wiz;
@@ -49,7 +46,8 @@ private slots:
     }
 
 private:
-    ui::ScriptedServices services_;
+    ScriptedToolkit toolkit_;  // the scripted services of every test
+    ui::ScriptedServices& services_ = toolkit_.services();
 };
 
 QTEST_GUILESS_MAIN(tst_TypedInput)

@@ -97,6 +97,28 @@ class SameAsCommandLine(unittest.TestCase):
         self.assertEqual(reply["rows"], cli_rows(out)[:2])
         self.assertEqual(reply["total"], len(out.splitlines()))
 
+    def test_whole_descriptions_when_asked(self):
+        # The lists cut descriptions to their width; whole=1 gives them whole, rows unchanged.
+        keys = []
+        for _ in range(3):
+            query = urllib.parse.urlencode(dict(zip(["input", "function"], keys)))
+            _, reply = SERVER.json("/api/guide?" + query)
+            keys.append(reply["rows"][0]["key"])
+        guide = "/api/guide?" + urllib.parse.urlencode(dict(zip(["input", "function", "output"],
+                                                                keys)))
+        for path in ["/api/search?q=tra", guide]:
+            with self.subTest(path=path):
+                _, cut = SERVER.json(path)
+                status, whole = SERVER.json(path + "&whole=1")
+                self.assertEqual(status, 200)
+                self.assertEqual(len(whole["rows"]), len(cut["rows"]))
+                for short, long in zip(cut["rows"], whole["rows"]):
+                    self.assertEqual(dict(long, description=""), dict(short, description=""))
+                    self.assertTrue(long["description"].startswith(short["description"]))
+        _, reply = SERVER.json("/api/search?q=WTT-420&whole=1")
+        self.assertEqual(reply["rows"][0]["description"],
+                         "Programmable temperature transmitter, RTD or thermocouple, DIN rail")
+
     def test_guide(self):
         status, inputs = SERVER.json("/api/guide")
         self.assertEqual(status, 200)
@@ -127,6 +149,26 @@ class SameAsCommandLine(unittest.TestCase):
                 else:
                     # No rows is an answer: the command line says so instead of the status line.
                     self.assertEqual(err.strip(), "No products match")
+
+    def test_types(self):
+        status, headers, data = SERVER.request("/api/types")
+        self.assertEqual(status, 200)
+        types = json.loads(data)["types"]
+        self.assertEqual(list(types[0]), ["code", "name", "include", "ticked", "colour"])
+        self.assertTrue(data.startswith(b'{"types":[{"code":"1","name":"Premier",'), data)
+        include = [t["code"] for t in types if t["include"]]
+        self.assertEqual(include, ["1", "2", "3", "4", "5", "20", "21", "22"])
+        self.assertEqual([t["code"] for t in types if t["ticked"]], ["1", "2"])
+        # The codes the include boxes offer are the ones the guide takes, and only those.
+        for kind in types:
+            with self.subTest(code=kind["code"]):
+                status, _ = SERVER.json("/api/guide?types=" + kind["code"])
+                self.assertEqual(status, 200 if kind["include"] else 400)
+        # Every type a search row carries is in the table.
+        _, reply = SERVER.json("/api/search?q=tra")
+        self.assertTrue(reply["rows"])
+        for row in reply["rows"]:
+            self.assertIn(row["type"], {t["code"] for t in types})
 
     def test_parts(self):
         for part in ["ZT-PT", "ZX-TC4", "WDP-100", "WTT-420", "ZA2-4R"]:

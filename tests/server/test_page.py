@@ -116,6 +116,9 @@ class Page(unittest.TestCase):
         _, out, _ = zelt_order("search", "tra")
         self.assertEqual(self.texts("#search-results .part"),
                          [line.split("\t")[0] for line in out.splitlines()])
+        # Descriptions whole, wrapping, not cut to a list's width.
+        self.assertIn("Programmable temperature transmitter, RTD or thermocouple, DIN rail",
+                      self.texts("#search-results .description"))
         self.open_row("WTT-420")
 
         self.wizard_step(1)
@@ -226,6 +229,15 @@ class Page(unittest.TestCase):
         self.wait_text("wizard-messages", "Redo step 2")
         self.assertIn("answers=%5B%7B%22choose%22%3A%5B11%5D%7D%5D",
                       self.browser.current_url)
+
+    def test_link_to_a_calibration_question_asks_it(self):
+        self.open("WTT-420", [{"choose": [11]}, {"choose": [24]}, {"choose": [31]},
+                              {"choose": [40]}])
+        self.wait.until(lambda b: self.find("wizard-question").is_displayed())
+        self.assertEqual(self.texts("#question-fields label"), ["Range low", "Range high", "Units"])
+        self.find("question-ok").click()
+        self.result_shown()
+        self.assertIn("Range low", " ".join(self.content("#result-lines li")))
 
     def test_typed_number_out_of_range_is_refused_beside_its_box(self):
         self.open("WAL-2R", [{"choose": [11]}, {"choose": [22]}])
@@ -345,6 +357,11 @@ class Page(unittest.TestCase):
         expected = json.loads(out)
         self.assertEqual(self.texts("#decipher-lines li"), expected["lines"])
         self.assertEqual(self.find("decipher-message").text, expected["message"].strip())
+
+    def test_decipher_a_code_without_separator(self):
+        self.find("decipher-part").send_keys("WAL-2R")
+        self.find("decipher-suffix").send_keys("WAL-2R149511" + Keys.ENTER)
+        self.wait_text("decipher-message", "The order code WAL-2R149511 is rebuilt unchanged.")
 
     def test_decipher_a_whole_code_and_edit_it(self):
         self.find("decipher-part").send_keys("WSP-2")

@@ -1,27 +1,18 @@
 // What every program's command line shares, run as a user would: --help and --version, an
 // option's value joined with "=", the sample catalogue of an installed program, and the messages
 // that say where a data folder or a refused password came from.
+#include "common/RunProgram.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-struct Run {
-    int exitCode = -1;  // -1: did not end in time (or crashed)
-    QByteArray out;
-    QString err;
-};
-
-QString Bin(const QString& program) {
-    return QStringLiteral(ZELT_BIN_DIR "/") + program;
-}
 
 // The test's environment (no user or machine settings) without the settings' variables.
 QProcessEnvironment Environment() {
@@ -32,26 +23,11 @@ QProcessEnvironment Environment() {
     return env;
 }
 
-Run Tool(const QString& program, const QStringList& args,
-         const QProcessEnvironment& env = Environment(), const QByteArray& input = {}) {
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(program.contains(u'/') ? program : Bin(program), args);
-    Run run;
-    if (!process.waitForStarted())
-        return run;
-    process.write(input);
-    process.closeWriteChannel();
-    // A program that opened a window would still be running.
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-    } else if (process.exitStatus() == QProcess::NormalExit) {
-        run.exitCode = process.exitCode();
-    }
-    run.out = process.readAllStandardOutput();
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+// A program that opened a window would still be running at the end of the time allowed.
+ProgramRun Tool(const QString& program, const QStringList& args,
+                const QProcessEnvironment& env = Environment(), const QByteArray& input = {}) {
+    return RunProgram(program.contains(u'/') ? program : BuiltProgram(program), args,
+                      {.input = input, .environment = env});
 }
 
 void Write(const QString& path, const QByteArray& text) {
@@ -73,10 +49,10 @@ class tst_CommandLine final : public QObject {
 
     // The issue of the sample catalogue as a quote made on it names it.
     QString QuoteIssue() {
-        const Run quote =
+        const ProgramRun quote =
             Tool(QStringLiteral("zelt-order"),
                  {"--test-data", "quote", "--from-codes", "-", "--json"}, Environment(), "ZA-1R\n");
-        const QJsonObject object = QJsonDocument::fromJson(quote.out).object();
+        const QJsonObject object = QJsonDocument::fromJson(quote.outBytes).object();
         return object.value(QStringLiteral("catalogue")).toString();
     }
 
@@ -110,12 +86,13 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QByteArray, out);
         QFETCH(bool, whole);
-        const Run run = Tool(program, args);
+        const ProgramRun run = Tool(program, args);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QVERIFY2(whole ? run.out == out : run.out.startsWith(out), run.out.constData());
+        QVERIFY2(whole ? run.outBytes == out : run.outBytes.startsWith(out),
+                 run.outBytes.constData());
         QVERIFY(run.err.isEmpty());
         if (!whole)
-            QVERIFY2(run.out.contains("Exit status: 0 "), run.out.constData());
+            QVERIFY2(run.outBytes.contains("Exit status: 0 "), run.outBytes.constData());
     }
 
     // The window's --help and --version need no display and start no window: without a
@@ -137,9 +114,9 @@ private slots:
             for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
                 env.remove(QString::fromLatin1(name));
         }
-        const Run run = Tool(QStringLiteral("zelt-pricelist"), args, env);
+        const ProgramRun run = Tool(QStringLiteral("zelt-pricelist"), args, env);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QVERIFY(!run.out.isEmpty());
+        QVERIFY(!run.outBytes.isEmpty());
     }
 
     // --version with a catalogue chosen names its issue as a quote made on it does.
@@ -160,9 +137,9 @@ private slots:
         QFETCH(QStringList, args);
         const QString issue = QuoteIssue();
         QVERIFY(issue.startsWith(QLatin1String("ZELT2019-1.mdb of ")));
-        const Run run = Tool(program, args);
+        const ProgramRun run = Tool(program, args);
         QVERIFY2(run.exitCode == 0, qPrintable(run.err));
-        QCOMPARE(QString::fromUtf8(run.out),
+        QCOMPARE(QString::fromUtf8(run.outBytes),
                  QStringLiteral("%1 %2\ncatalogue %3 in %4\n")
                      .arg(program, QString::fromLatin1(kVersion), issue, kTestData));
     }
@@ -198,13 +175,13 @@ private slots:
         QFETCH(QStringList, joined);
         QFETCH(QStringList, separate);
         QFETCH(int, exitCode);
-        const Run a = Tool(program, joined);
-        const Run b = Tool(program, separate);
+        const ProgramRun a = Tool(program, joined);
+        const ProgramRun b = Tool(program, separate);
         QVERIFY2(a.exitCode == exitCode, qPrintable(a.err));
         QCOMPARE(b.exitCode, exitCode);
-        QCOMPARE(a.out, b.out);
+        QCOMPARE(a.outBytes, b.outBytes);
         QCOMPARE(a.err, b.err);
-        QVERIFY(!a.out.isEmpty() || !a.err.isEmpty());
+        QVERIFY(!a.outBytes.isEmpty() || !a.err.isEmpty());
     }
 
     // Options a program does not know are refused with its usage.
@@ -227,10 +204,10 @@ private slots:
         QFETCH(QString, program);
         QFETCH(QStringList, args);
         QFETCH(QString, message);
-        const Run run = Tool(program, args);
+        const ProgramRun run = Tool(program, args);
         QCOMPARE(run.exitCode, 2);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
-        QVERIFY(run.out.isEmpty());
+        QVERIFY(run.outBytes.isEmpty());
     }
 
     // A missing data folder or catalogue names --data, ZELT_DATA_FOLDER and the setting, with
@@ -280,7 +257,7 @@ private slots:
                                              : "[data]\nfolder=" + userFolder.toUtf8() + "\n");
         QProcessEnvironment env = Environment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
-        const Run run = Tool(program, args, env);
+        const ProgramRun run = Tool(program, args, env);
         QVERIFY2(run.exitCode == exitCode, qPrintable(run.err));
         QVERIFY2(run.err.contains(engine), qPrintable(run.err));
         QVERIFY2(run.err.contains(QLatin1String("--data DIR")), qPrintable(run.err));
@@ -297,7 +274,7 @@ private slots:
     void catalogueCheckNamesOnlyItsFolder() {
         QTemporaryDir empty;
         QVERIFY(empty.isValid());
-        const Run run = Tool(QStringLiteral("zelt-catalogue"), {"check", empty.path()});
+        const ProgramRun run = Tool(QStringLiteral("zelt-catalogue"), {"check", empty.path()});
         QCOMPARE(run.exitCode, 3);
         QVERIFY2(run.err.contains(empty.path() + "/System.mdw' is missing."), qPrintable(run.err));
         QVERIFY2(!run.err.contains(QLatin1String("--data")), qPrintable(run.err));
@@ -330,7 +307,8 @@ private slots:
             Write(file, "[workgroup]\npassword=" + password + "\n");
             source = file + QStringLiteral(" ([workgroup] password)");
         }
-        const Run run = Tool(QStringLiteral("zelt-order"), {"--test-data", "search", "WPS"}, env);
+        const ProgramRun run =
+            Tool(QStringLiteral("zelt-order"), {"--test-data", "search", "WPS"}, env);
         QCOMPARE(run.exitCode, 3);
         // The account's name comes from the zelt.ini beside the programs.
         const QString expected =
@@ -355,19 +333,21 @@ private slots:
         for (const char* file : {"ZELT2019-1.mdb", "System.mdw"})
             QVERIFY(QFile::copy(kTestData + u'/' + QLatin1String(file),
                                 sample + u'/' + QLatin1String(file)));
-        QVERIFY(QFile::copy(Bin(QStringLiteral("zelt-order")), bin + "/zelt-order"));
-        QVERIFY(QFile::copy(Bin(QStringLiteral("zelt.ini")), bin + "/zelt.ini"));
+        QVERIFY(QFile::copy(BuiltProgram(QStringLiteral("zelt-order")), bin + "/zelt-order"));
+        QVERIFY(QFile::copy(BuiltProgram(QStringLiteral("zelt.ini")), bin + "/zelt.ini"));
 
-        const Run built = Tool(QStringLiteral("zelt-order"), {"--test-data", "search", "WPS"});
-        const Run installed = Tool(bin + "/zelt-order", {"--test-data", "search", "WPS"});
+        const ProgramRun built =
+            Tool(QStringLiteral("zelt-order"), {"--test-data", "search", "WPS"});
+        const ProgramRun installed = Tool(bin + "/zelt-order", {"--test-data", "search", "WPS"});
         QVERIFY2(installed.exitCode == 0, qPrintable(installed.err));
-        QVERIFY(!installed.out.isEmpty());
-        QCOMPARE(installed.out, built.out);
-        const Run version = Tool(bin + "/zelt-order", {"--test-data", "--version"});
-        QVERIFY2(version.out.endsWith(" in " + sample.toUtf8() + '\n'), version.out.constData());
+        QVERIFY(!installed.outBytes.isEmpty());
+        QCOMPARE(installed.outBytes, built.outBytes);
+        const ProgramRun version = Tool(bin + "/zelt-order", {"--test-data", "--version"});
+        QVERIFY2(version.outBytes.endsWith(" in " + sample.toUtf8() + '\n'),
+                 version.outBytes.constData());
         // Without the sample the message names the folder looked in.
         QVERIFY(QDir(sample).removeRecursively());
-        const Run gone = Tool(bin + "/zelt-order", {"--test-data", "search", "WPS"});
+        const ProgramRun gone = Tool(bin + "/zelt-order", {"--test-data", "search", "WPS"});
         QCOMPARE(gone.exitCode, 3);
         QVERIFY2(gone.err.contains(sample + "/System.mdw"), qPrintable(gone.err));
     }

@@ -1,4 +1,5 @@
 #include "catalogue/Variant.h"
+#include "startup/ProductTypes.h"
 #include "startup/modsqg.h"
 
 #include <QDir>
@@ -41,6 +42,35 @@ private slots:
         QFETCH(Variant, value);
         QFETCH(QString, name);
         QCOMPARE(modsqg::ProductTypeName(value), name);
+    }
+
+    // The command line's --types and the server's types= name include boxes by their codes.
+    void parseIncludeCodes_data() {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("unknown");
+        QTest::newRow("the boxes ticked at start") << "1,2" << QStringList{"1", "2"} << "";
+        QTest::newRow("blanks round codes") << " 3 , 20 " << QStringList{"3", "20"} << "";
+        QTest::newRow("blank list names none") << "  " << QStringList{} << "";
+        QTest::newRow("a type no box offers, as written") << "1, 99" << QStringList{} << " 99";
+        QTest::newRow("empty entry") << "1,,2" << QStringList{} << "";
+        QTest::newRow("a code written otherwise") << "01" << QStringList{} << "01";
+        QTest::newRow("no number") << "2,x" << QStringList{} << "x";
+    }
+    void parseIncludeCodes() {
+        QFETCH(QString, list);
+        QFETCH(QStringList, codes);
+        QFETCH(QString, unknown);
+        QString bad = QStringLiteral("unset");
+        const std::optional<QStringList> parsed = modsqg::ParseIncludeCodes(list, bad);
+        const bool known = codes.size() > 0 || list.trimmed().isEmpty();
+        QCOMPARE(parsed.has_value(), known);
+        if (known)
+            QCOMPARE(*parsed, codes);
+        else
+            QCOMPARE(bad, unknown);
+        // The messages that refuse a code list these, in the boxes' order.
+        QCOMPARE(modsqg::IncludeCodes().join(u','), QStringLiteral("1,2,3,4,5,20,21,22"));
     }
 
     void getDelimitedPart_data() {

@@ -1,7 +1,7 @@
 #include "TestCatalogue.h"
 #include "catalogue/EngineError.h"
+#include "common/ScriptedToolkit.h"
 #include "startup/modsqg.h"
-#include "ui/ScriptedServices.h"
 
 #include <QTest>
 
@@ -18,18 +18,17 @@ INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq, BoxStock) VALUES
 class tst_OpenCatalogue final : public QObject {
     Q_OBJECT
 
-    ui::ScriptedServices services;
+    ScriptedToolkit toolkit;  // the scripted services of every test
+    ui::ScriptedServices& services = toolkit.services();
 
 private slots:
     void initTestCase() {
-        ui::SetToolkit(&services);
         OpenTestCatalogue(MakeCatalogueFolder(QString::fromUtf8(kFixture)));
         QVERIFY(modsqg::CatalogueDatabase);
         QCOMPARE(modsqg::CatalogueWorkspace->Name(), QStringLiteral("ZELT"));
         QVERIFY(modsqg::DatabasePath.endsWith(QStringLiteral("/ZELT2019-1.mdb")));
         QVERIFY(!modsqg::DataFolder.endsWith(u'/'));
     }
-    void cleanupTestCase() { ui::SetToolkit(nullptr); }
     void init() { services.messageBoxes.clear(); }
 
     void opensAndCounts() {

@@ -3,8 +3,8 @@
 // knows that a new issue is in place.
 #include "TestCatalogue.h"
 #include "catalogue/EngineError.h"
+#include "common/ScriptedToolkit.h"
 #include "startup/modsqg.h"
-#include "ui/ScriptedServices.h"
 
 #include <QFile>
 #include <QTest>
@@ -34,14 +34,11 @@ double Price() {
 class tst_ReplacedCatalogue final : public QObject {
     Q_OBJECT
 
-    ui::ScriptedServices services;
+    ScriptedToolkit toolkit;  // the scripted services of every test
+    ui::ScriptedServices& services = toolkit.services();
 
 private slots:
-    void initTestCase() { ui::SetToolkit(&services); }
-    void cleanupTestCase() {
-        modsqg::CatalogueDatabase.reset();
-        ui::SetToolkit(nullptr);
-    }
+    void cleanupTestCase() { modsqg::CatalogueDatabase.reset(); }
 
     void replaced_data() {
         QTest::addColumn<QString>("how");

@@ -2,11 +2,11 @@
 // error on standard error, a non-zero exit and no window, and the catalogue is never changed.
 
 #include "TestCatalogue.h"
+#include "common/RunProgram.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -19,7 +19,7 @@ INSERT INTO ObParts (Item, ItemBase, Description, P_Sell) VALUES ('ZX100', 'ZX10
 )sql";
 
 QString Program() {
-    return QStringLiteral(ZELT_BIN_DIR "/zelt-pricelist");
+    return BuiltProgram(QStringLiteral("zelt-pricelist"));
 }
 
 QByteArray Digest(const QString& path) {
@@ -34,14 +34,8 @@ void CopyFile(const QString& from, const QString& to) {
     QVERIFY2(QFile::copy(from, to), qPrintable(from));
 }
 
-struct Run {
-    int exitCode = -1;
-    bool finished = false;
-    QString standardError;
-};
-
-Run Start(const QString& dataFolder, const QStringList& arguments,
-          const QString& password = QString(), int waitMs = 30000) {
+ProgramRun Start(const QString& dataFolder, const QStringList& arguments,
+                 const QString& password = QString(), int waitMs = 30000) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("ZELT_DATA_FOLDER"), dataFolder);
@@ -49,21 +43,7 @@ Run Start(const QString& dataFolder, const QStringList& arguments,
     env.remove(QStringLiteral("ZELT_WORKGROUP_PASSWORD"));
     if (!password.isNull())
         env.insert(QStringLiteral("ZELT_WORKGROUP_PASSWORD"), password);
-    QProcess process;
-    process.setProcessEnvironment(env);
-    process.start(Program(), arguments);
-    Run run;
-    if (!process.waitForStarted())
-        return run;
-    run.finished = process.waitForFinished(waitMs);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished();
-    } else {
-        run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    }
-    run.standardError = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    return RunProgram(Program(), arguments, {.environment = env, .timeoutMs = waitMs});
 }
 
 }  // namespace
@@ -119,16 +99,15 @@ private slots:
         const QByteArray mdbBefore = Digest(mdb);
         const QByteArray mdwBefore = Digest(mdw);
 
-        const Run run = Start(dir.path(), {}, password);
+        const ProgramRun run = Start(dir.path(), {}, password);
         QVERIFY2(run.finished, "a failed start-up ends");
         QCOMPARE(run.exitCode, 1);
         const QString expected = QStringLiteral("Run-time error '%1':").arg(number);
-        QVERIFY2(run.standardError.contains(expected), qPrintable(run.standardError));
+        QVERIFY2(run.err.contains(expected), qPrintable(run.err));
         QCOMPARE(Digest(mdb), mdbBefore);
         QCOMPARE(Digest(mdw), mdwBefore);
         if (layout == QLatin1String("password refused")) {
-            QVERIFY2(!run.standardError.contains(QStringLiteral("wrong")),
-                     "the password is never shown");
+            QVERIFY2(!run.err.contains(QStringLiteral("wrong")), "the password is never shown");
         }
     }
 
@@ -137,8 +116,8 @@ private slots:
         const QByteArray before = Digest(mdb);
         const QStringList entriesBefore = QDir(good).entryList(QDir::Files);
         // The program stays up until its window is closed; it has not failed after a while.
-        const Run run = Start(good, {}, QString(), 1500);
-        QVERIFY2(!run.finished, qPrintable(run.standardError));
+        const ProgramRun run = Start(good, {}, QString(), 1500);
+        QVERIFY2(!run.finished, qPrintable(run.err));
         QCOMPARE(Digest(mdb), before);
         QCOMPARE(QDir(good).entryList(QDir::Files), entriesBefore);
     }
@@ -146,33 +125,32 @@ private slots:
     void commandLineTestDataIsExact() {
         // "TestData " with a further word selects the setting's folder, here an empty one.
         QTemporaryDir empty;
-        const Run run = Start(empty.path(), {QStringLiteral("TestData"), QStringLiteral("x")});
+        const ProgramRun run =
+            Start(empty.path(), {QStringLiteral("TestData"), QStringLiteral("x")});
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.standardError.contains(empty.path()), qPrintable(run.standardError));
+        QVERIFY2(run.err.contains(empty.path()), qPrintable(run.err));
     }
 
     // The message names the folder looked in and how to choose one, beside the engine's text.
     void messageNamesTheFolder() {
         QTemporaryDir empty;
-        const Run run = Start(empty.path(), {});
+        const ProgramRun run = Start(empty.path(), {});
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(
-            run.standardError.contains(QStringLiteral("Data folder looked in: ") + empty.path()),
-            qPrintable(run.standardError));
-        QVERIFY(run.standardError.contains(QStringLiteral("ZELT_DATA_FOLDER")));
-        QVERIFY(run.standardError.contains(QStringLiteral("TestData")));
+        QVERIFY2(run.err.contains(QStringLiteral("Data folder looked in: ") + empty.path()),
+                 qPrintable(run.err));
+        QVERIFY(run.err.contains(QStringLiteral("ZELT_DATA_FOLDER")));
+        QVERIFY(run.err.contains(QStringLiteral("TestData")));
     }
 
     // A folder given as the first argument is the data folder, before the setting.
     void firstArgumentIsTheFolder() {
         QTemporaryDir empty;
-        const Run failed = Start(good, {empty.path()});
+        const ProgramRun failed = Start(good, {empty.path()});
         QCOMPARE(failed.exitCode, 1);
-        QVERIFY2(
-            failed.standardError.contains(QStringLiteral("Data folder looked in: ") + empty.path()),
-            qPrintable(failed.standardError));
-        const Run started = Start(empty.path(), {good}, QString(), 1500);
-        QVERIFY2(!started.finished, qPrintable(started.standardError));
+        QVERIFY2(failed.err.contains(QStringLiteral("Data folder looked in: ") + empty.path()),
+                 qPrintable(failed.err));
+        const ProgramRun started = Start(empty.path(), {good}, QString(), 1500);
+        QVERIFY2(!started.finished, qPrintable(started.err));
     }
 
     void noDisplaySaysSo() {
@@ -180,12 +158,11 @@ private slots:
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(Program(), {QStringLiteral("TestData")});
-        QVERIFY(process.waitForFinished(30000));
-        QCOMPARE(process.exitCode(), 1);
-        const QString text = QString::fromLocal8Bit(process.readAllStandardError());
+        const ProgramRun run = RunProgram(Program(), {QStringLiteral("TestData")},
+                                          {.environment = env, .timeoutMs = 30000});
+        QVERIFY(run.finished);
+        QCOMPARE(run.exitCode, 1);
+        const QString& text = run.err;
         QCOMPARE(text.count(u'\n'), 1);
         QVERIFY(text.contains(QStringLiteral("no display")));
     }

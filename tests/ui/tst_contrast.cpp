@@ -1,15 +1,16 @@
 // Colours under a light and a dark palette: every text the windows colour themselves (the help
 // box, the product types, the quote window's re-check banner and error message) reads at 4.5:1
 // or more against its background.
+#include "common/ScriptedToolkit.h"
 #include "finder/qt/QsgView.h"
 #include "quote/qt/QuoteWindow.h"
-#include "ui/ScriptedServices.h"
 #include "ui/qt/Colours.h"
 #include "ui/qt/ListBoxView.h"
 
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QStyle>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -72,8 +73,7 @@ private slots:
     }
     void windows() {
         QFETCH(QPalette, palette);
-        ui::ScriptedServices services;
-        ui::SetToolkit(&services);
+        const ScriptedToolkit toolkit;
         QApplication::setPalette(palette);
 
         // The help box, plain and flashing; the wizard's help box has the same colours.
@@ -133,8 +133,22 @@ private slots:
         const auto* message = window.findChild<QLabel*>(QStringLiteral("Message"));
         QVERIFY2(Contrast(message) >= 4.5, qPrintable(QString::number(Contrast(message))));
         QVERIFY(!message->text().isEmpty());
+        // With ZELT_CONTRAST_SHOTS set, the windows' pictures under this palette go there.
+        const QString shots = qEnvironmentVariable("ZELT_CONTRAST_SHOTS");
+        if (!shots.isEmpty()) {
+            const QString name = QString::fromLatin1(QTest::currentDataTag());
+            finder.Logic().Helper.BackColor = 0x80FFFF;
+            finder.Logic().lstQSG[3].ListIndex = 1;
+            finder.resize(1000, 700);
+            finder.Refresh();
+            finder.layout()->activate();
+            QVERIFY(finder.grab().save(shots + "/contrast-finder-" + name + ".png"));
+            window.findChild<QWidget*>(QStringLiteral("Recheck"))->show();
+            window.resize(900, 420);
+            window.layout()->activate();
+            QVERIFY(window.grab().save(shots + "/contrast-quote-" + name + ".png"));
+        }
         window.close();
-        ui::SetToolkit(nullptr);
     }
 };
 

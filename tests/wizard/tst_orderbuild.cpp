@@ -1,32 +1,19 @@
 // zelt-order build as the command line gives it: statuses, messages and the JSON object.
+#include "common/RunProgram.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run Order(const QString& command, const QStringList& args) {
-    QProcess process;
-    process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-order"),
-                  QStringList{QStringLiteral("--test-data"), command} + args);
-    Run run;
-    if (!process.waitForFinished(30000))
-        return run;
-    run.status = process.exitCode();
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
+ProgramRun Order(const QString& command, const QStringList& args) {
+    return RunProgram(BuiltProgram(QStringLiteral("zelt-order")),
+                      QStringList{QStringLiteral("--test-data"), command} + args);
 }
 
-Run Build(const QStringList& args) {
+ProgramRun Build(const QStringList& args) {
     return Order(QStringLiteral("build"), args);
 }
 
@@ -67,15 +54,15 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, status);
         QFETCH(QString, stderrHas);
-        const Run run = Build(args);
-        QCOMPARE(run.status, status);
+        const ProgramRun run = Build(args);
+        QCOMPARE(run.exitCode, status);
         QVERIFY2(run.err.contains(stderrHas), qPrintable(run.err));
         if (status != 0)
             QVERIFY(run.out.isEmpty());
     }
 
     void lines() {
-        const Run run = Build({"WSP-2", "--choose", "31", "--type-in", "20=12"});
+        const ProgramRun run = Build({"WSP-2", "--choose", "31", "--type-in", "20=12"});
         QCOMPARE(run.out, QStringLiteral("Signal splitter, up to 16 isolated outputs\n"
                                          "Part Number: WSP-2-1C1\n"
                                          "Input 01 4-20mA\n"
@@ -86,8 +73,8 @@ private slots:
     }
 
     void json() {
-        const Run run = Build({"WAL-2R", "--choose", "41", "--detail", "41=2", "--json"});
-        QCOMPARE(run.status, 0);
+        const ProgramRun run = Build({"WAL-2R", "--choose", "41", "--detail", "41=2", "--json"});
+        QCOMPARE(run.exitCode, 0);
         QVERIFY(run.out.endsWith(u'\n'));
         QCOMPARE(run.out.count(u'\n'), 1);
         const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
@@ -117,14 +104,14 @@ private slots:
     }
     void typedNumberRoundTrip() {
         QFETCH(int, typed);
-        const Run built =
+        const ProgramRun built =
             Build({"WSP-2", "--type-in", QStringLiteral("20=%1").arg(typed), "--json"});
-        QCOMPARE(built.status, 0);
+        QCOMPARE(built.exitCode, 0);
         const QString suffix =
             QJsonDocument::fromJson(built.out.toUtf8()).object().value("suffix").toString();
         QCOMPARE(suffix.size(), 3);
-        const Run decoded = Order(QStringLiteral("decode"), {"WSP-2", suffix, "--json"});
-        QCOMPARE(decoded.status, 0);
+        const ProgramRun decoded = Order(QStringLiteral("decode"), {"WSP-2", suffix, "--json"});
+        QCOMPARE(decoded.exitCode, 0);
         const QJsonObject object = QJsonDocument::fromJson(decoded.out.toUtf8()).object();
         QCOMPARE(object.value("rebuilt").toString(), QStringLiteral("WSP-2-") + suffix);
         QVERIFY(object.value("lines").toArray().contains(
@@ -132,8 +119,8 @@ private slots:
     }
 
     void explainReadsALetterAsItsNumber() {
-        const Run run = Order(QStringLiteral("explain"), {"WSP-2", "1G0"});
-        QCOMPARE(run.status, 0);
+        const ProgramRun run = Order(QStringLiteral("explain"), {"WSP-2", "1G0"});
+        QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.contains(QStringLiteral("typed   the number 16 (1 to 16)")),
                  qPrintable(run.out));
     }
@@ -151,8 +138,8 @@ private slots:
     void clampedNumbers() {
         QFETCH(QString, typed);
         QFETCH(int, used);
-        const Run run = Build({"WSP-2", "--type-in", "20=" + typed, "--json"});
-        QCOMPARE(run.status, 0);
+        const ProgramRun run = Build({"WSP-2", "--type-in", "20=" + typed, "--json"});
+        QCOMPARE(run.exitCode, 0);
         const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
         const QJsonArray clamped = object.value("clamped").toArray();
         if (typed.toInt() == used) {

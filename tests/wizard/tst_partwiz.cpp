@@ -5,8 +5,8 @@
 #include "dialogs/dlgEd.h"
 #include "dialogs/dlgSelOpt.h"
 #include "startup/modsqg.h"
-#include "ui/ScriptedServices.h"
 
+#include "common/ScriptedToolkit.h"
 #include "common/TestCatalogue.h"
 
 #include <QTest>
@@ -147,7 +147,8 @@ class tst_PartWiz final : public QObject {
     Q_OBJECT
 
 private:
-    ui::ScriptedServices services;
+    ScriptedToolkit toolkit;  // the scripted services of every test
+    ui::ScriptedServices& services = toolkit.services();
 
     // Answers the next calibration dialog with these texts (OK), or cancels it.
     void AnswerDetails(const QStringList& texts, bool ok = true) {
@@ -164,7 +165,6 @@ private:
 
 private slots:
     void initTestCase() {
-        ui::SetToolkit(&services);
         const QString folder = MakeCatalogueFolder(QString::fromUtf8(kFixture) +
                                                    ManyPages(QStringLiteral("FX-P13"), 13) +
                                                    ManyPages(QStringLiteral("FX-P15"), 15));

@@ -8,6 +8,7 @@
 #include "ui/qt/QtServices.h"
 #include "ui/qt/TabStopList.h"
 
+#include "common/RunProgram.h"
 #include "common/TestCatalogue.h"
 
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -147,14 +147,14 @@ bool PageReady() {
 }
 
 QStringList CommandLine(const QStringList& args, int* status = nullptr) {
-    QProcess process;
-    process.start(QStringLiteral(ZELT_BIN_DIR "/zelt-order"),
-                  QStringList{QStringLiteral("--test-data"), QStringLiteral("build")} + args);
-    if (!process.waitForFinished(30000))
+    const ProgramRun run =
+        RunProgram(BuiltProgram(QStringLiteral("zelt-order")),
+                   QStringList{QStringLiteral("--test-data"), QStringLiteral("build")} + args);
+    if (!run.finished)
         qFatal("zelt-order did not finish");
     if (status)
-        *status = process.exitCode();
-    QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+        *status = run.exitCode;
+    QStringList lines = run.out.split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -374,7 +374,9 @@ private slots:
     // A refused combination sends the user back to the last page ("Finish"); Back, a change
     // of answer and forward again give the result.
     void refusalBackAndFinish() {
-        Answerer answerer(QList<QStringList>{{"-20", "150", "°F"}, {"-20", "150", "°F"}});
+        // The refusal comes before the calibration dialog: the dialog is asked once, for the
+        // combination that stands.
+        Answerer answerer(QList<QStringList>{{"-20", "150", "°F"}});
         QString captionAfterRefusal;
         QStringList shown;
         When(PageReady, [&] {
@@ -400,7 +402,7 @@ private slots:
         QCOMPARE(answerer.messages,
                  QStringList{QStringLiteral("Cannot have;\n\nOutput 0-10V, 3-wire\n\nwith;\n\n"
                                             "Supply 85-265VAC")});
-        QCOMPARE(answerer.dialogs, 2);
+        QCOMPARE(answerer.dialogs, 1);
         QCOMPARE(shown, CommandLine({QStringLiteral("WTT-420"), "--choose", "11", "--choose", "24",
                                      "--choose", "31", "--detail", "24=-20|150|°F"}));
     }
@@ -430,6 +432,32 @@ private slots:
         QVERIFY(shown.contains(
             QStringLiteral("Accessories Spare relay module ( 3 x $12.50 = $37.50)")));
         QVERIFY(shown.contains(QStringLiteral("Price: $302.50")));
+    }
+
+    // Back from the result and Finish again: the dialog holds what was typed, not the
+    // catalogue's defaults (OK without typing keeps it).
+    void typedDetailsKeptForTheRun() {
+        Answerer answerer(QList<QStringList>{{"3", "A1"}, {}});
+        QStringList first, second;
+        When(PageReady, [&] {
+            Press(QStringLiteral("CmdBackNext_1"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            Act(QStringLiteral("Chk_1"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            first = Rows(QStringLiteral("LstResults"));
+            Press(QStringLiteral("CmdBackNext_0"));
+            Press(QStringLiteral("CmdBackNext_1"));
+            second = Rows(QStringLiteral("LstResults"));
+            Press(QStringLiteral("CmdCancel"));
+        });
+        QString result;
+        PartWiz::TreeRun(QStringLiteral("WAL-2R"), result);
+        QCOMPARE(answerer.dialogs, 2);
+        const QString line =
+            QStringLiteral("Accessories Spare relay module ( 3 x $12.50 = $37.50)");
+        QVERIFY2(first.contains(line), qPrintable(first.join(u'|')));
+        QVERIFY2(second.contains(line), qPrintable(second.join(u'|')));
     }
 
     void cancelAndTitleBar() {

@@ -7,9 +7,11 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSpacerItem>
 #include <QTimer>
 
 #include <cstdio>
@@ -127,6 +129,13 @@ int QtServices::MsgBox(const QString& prompt, int buttons, const QString& title,
         box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Save);
         box.setEscapeButton(QMessageBox::Cancel);
+    }
+    // Wide enough for its title: a short text must not cut the title off in the title bar.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth = box.fontMetrics().horizontalAdvance(box.windowTitle()) +
+                               box.fontMetrics().averageCharWidth() * 16;
+        grid->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
     // The hourglass is not the pointer to answer a question with.
     const bool waiting = overrideCursors_ > 0;
