@@ -6,10 +6,10 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace bench {
@@ -55,14 +55,33 @@ BatchMemory DecodeBatchMemory(const QString& zeltOrder, long lines) {
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    if (rc != 0 || wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status))
+    if (rc != 0)
         return result;
+    // The peak the kernel reports at the child's end (ru_maxrss) counts the memory of this
+    // process, which the child was started from, as the child's own. Its high-water mark
+    // (VmHWM) counts the program it runs alone: read while it runs, to its last reading.
+    const QByteArray status = "/proc/" + QByteArray::number(pid) + "/status";
+    long peakKb = -1;
+    int exit = 0;
+    for (;;) {
+        QFile file(QString::fromLatin1(status));
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                if (line.startsWith("VmHWM:"))
+                    peakKb = std::max(peakKb, line.mid(6).trimmed().split(' ').value(0).toLong());
+            }
+        }
+        const pid_t done = waitpid(pid, &exit, WNOHANG);
+        if (done == pid)
+            break;
+        if (done < 0)
+            return result;
+        usleep(1000);
+    }
     // The batch exits 1 when some code differs and 0 when all match; 3 is a catalogue error.
-    if (WEXITSTATUS(status) > 1)
+    if (!WIFEXITED(exit) || WEXITSTATUS(exit) > 1)
         return result;
-    result.peakKb = usage.ru_maxrss;
+    result.peakKb = peakKb;
     result.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     return result;
 }

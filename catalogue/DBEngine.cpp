@@ -466,6 +466,21 @@ bool RowView::Utf8(int column, const char*& data, int& size) const {
     return true;
 }
 
+bool RowView::IsNull(int column) const {
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
+bool RowView::Int32(int column, int32_t& value) const {
+    const ColumnKind kind = query_.kinds.at(static_cast<size_t>(column));
+    if (kind != ColumnKind::Int32 || sqlite3_column_type(stmt_, column) != SQLITE_INTEGER)
+        return false;
+    const sqlite3_int64 whole = sqlite3_column_int64(stmt_, column);
+    if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max())
+        return false;
+    value = static_cast<int32_t>(whole);
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Workspace and engine
 

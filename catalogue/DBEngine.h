@@ -90,6 +90,10 @@ public:
     // A value of a text column stored as text, as UTF-8 (valid until the next row); false for
     // any other value.
     bool Utf8(int column, const char*& data, int& size) const;
+    // Whether the value is Null.
+    bool IsNull(int column) const;
+    // The value when Value() would give it as a 32-bit whole number; false otherwise.
+    bool Int32(int column, int32_t& value) const;
 
 private:
     friend class Database;

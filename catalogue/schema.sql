@@ -76,9 +76,11 @@ CREATE TABLE obPartsOptions (
 CREATE INDEX ObParts_Item ON ObParts (Item);
 CREATE INDEX ObParts_ItemBase ON ObParts (ItemBase);
 CREATE INDEX ObPartsCat_ItemBase ON ObPartsCat (ItemBase);
-CREATE INDEX CatIn_Item ON CatIn (Item);
-CREATE INDEX CatFun_Item ON CatFun (Item);
-CREATE INDEX CatOut_Item ON CatOut (Item);
+-- A part's classifications, and the product list's step from one classification of a part to
+-- its other two (Item and group at once).
+CREATE INDEX CatIn_Item ON CatIn (Item, FunGrp);
+CREATE INDEX CatFun_Item ON CatFun (Item, FunGrp);
+CREATE INDEX CatOut_Item ON CatOut (Item, FunGrp);
 -- The guide finds each group of a classification and its titles (compared exactly) through
 -- these, a few index steps per group however many parts the catalogue holds.
 CREATE INDEX CatIn_FunGrp ON CatIn (FunGrp, Title COLLATE BINARY);

@@ -73,6 +73,30 @@ QString ProductsSql(const QString& input, const QString& function, const QString
                " ObPartsCat.Sort;");
 }
 
+QString ProductsByFunctionSql(const QString& input, const QString& function, const QString& output,
+                              const QString& types) {
+    return QStringLiteral(
+               "SELECT CatIn.FunGrp AS InFG, CatIn.Title AS Input, "
+               "CatFun.FunGrp AS InFF, CatFun.Title AS InFun, "
+               "CatOut.FunGrp AS OutFF, CatOut.Title AS OutFun, "
+               "ObParts.Item, ObParts.Description AS [Desc], "
+               "ObPartsCat.ProdType as PT, ObParts.BoxStock AS TieBoxStock, "
+               "ObParts.ProdGrp AS TieProdGrp, ObPartsCat.Sort AS TieSort "
+               "FROM CatFun CROSS JOIN CatIn CROSS JOIN CatOut CROSS JOIN ObParts "
+               "CROSS JOIN ObPartsCat "
+               "WHERE CatFun.FunGrp = %2 AND CatIn.Item = CatFun.Item AND CatIn.FunGrp = %1 "
+               "AND CatOut.Item = CatFun.Item AND CatOut.FunGrp = %3 "
+               "AND ObParts.Item = CatFun.Item "
+               "AND ObParts.ItemBase = ObPartsCat.ItemBase ")
+               .arg(input, function, output) +
+           types +
+           QStringLiteral(
+               " ORDER BY CatIn.Title, CatFun.Title,"
+               " CatOut.Title, ObPartsCat.ProdType,"
+               " ObParts.BoxStock, ObParts.ProdGrp,"
+               " ObPartsCat.Sort;");
+}
+
 // ---- one row per title ------------------------------------------------------------------------
 
 namespace {

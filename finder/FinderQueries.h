@@ -39,6 +39,14 @@ QString FunctionGroupsSql(const QString& types);
 // likewise (OutFF and OutFun).
 QString OutputGroupsSql(const QString& types);
 
+// The product list's rows read from the chosen function's parts: the classification tables
+// joined in a fixed order (CatFun, CatIn, CatOut, then ObParts and ObPartsCat), each step
+// through the (Item, FunGrp) index. The rows are ProductsSql's; those whose sort keys tie may
+// come in another order, so each row also carries the sort keys ProductsSql's columns lack
+// (TieBoxStock, TieProdGrp, TieSort) for qsg::OpenProducts to check.
+QString ProductsByFunctionSql(const QString& input, const QString& function, const QString& output,
+                              const QString& types);
+
 // ---- text search and part detail --------------------------------------------------------------
 
 // The text search; the typed text is bound twice and found literally.

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace finder {
 
 namespace {
@@ -22,40 +26,178 @@ int ColumnOf(const QStringList& columns, const QString& name) {
     throw std::invalid_argument("the search query lacks a column");
 }
 
-bool IsAscii(const QString& text) {
-    for (const QChar c : text)
-        if (c.unicode() >= 0x80)
+// The first place in [p, end) where the needle's bytes stand, or null. The bytes equal to its
+// first and its last byte are found many places at a time, and only places with both are
+// compared in full.
+const char* FindPlain(const char* p, const char* end, const char* needle, size_t size) {
+    if (size == 0)
+        return p;
+    if (static_cast<size_t>(end - p) < size)
+        return nullptr;
+    return static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), needle, size));
+}
+
+#if defined(__x86_64__)
+#define ZELT_FIND_WIDE 1
+
+// The places of `mask` (bit i: place p + i) where the needle stands in full; the first, or null.
+inline const char* Confirm(const char* p, uint32_t mask, const char* needle, size_t size) {
+    while (mask != 0) {
+        const int bit = __builtin_ctz(mask);
+        if (std::memcmp(p + bit + 1, needle + 1, size - 2) == 0)
+            return p + bit;
+        mask &= mask - 1;
+    }
+    return nullptr;
+}
+
+// Thirty-two places a step (each step tests p .. p + 31, reading up to p + 31 + size - 1);
+// the rest as FindPlain does. `size` is 2 or more.
+__attribute__((target("avx2"))) const char* FindAvx2(const char* p, const char* end,
+                                                     const char* needle, size_t size) {
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i last = _mm256_set1_epi8(needle[size - 1]);
+    for (; end - p >= static_cast<std::ptrdiff_t>(size) + 31; p += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + size - 1));
+        const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(
+            _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+        if (mask != 0) {
+            if (const char* hit = Confirm(p, mask, needle, size))
+                return hit;
+        }
+    }
+    return FindPlain(p, end, needle, size);
+}
+
+// Sixteen places a step, as FindAvx2.
+const char* FindSse2(const char* p, const char* end, const char* needle, size_t size) {
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i last = _mm_set1_epi8(needle[size - 1]);
+    for (; end - p >= static_cast<std::ptrdiff_t>(size) + 15; p += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 1));
+        const auto mask = static_cast<uint32_t>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        if (mask != 0) {
+            if (const char* hit = Confirm(p, mask, needle, size))
+                return hit;
+        }
+    }
+    return FindPlain(p, end, needle, size);
+}
+
+#endif
+
+const char* Find(const char* p, const char* end, const char* needle, size_t size) {
+    if (size == 1 && p < end)
+        return static_cast<const char*>(std::memchr(p, needle[0], static_cast<size_t>(end - p)));
+#if defined(ZELT_FIND_WIDE)
+    if (size >= 2) {
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        return avx2 ? FindAvx2(p, end, needle, size) : FindSse2(p, end, needle, size);
+    }
+#endif
+    return FindPlain(p, end, needle, size);
+}
+
+// The UTF-16 units of valid UTF-8 one after the other, as QString::fromUtf8 gives them; false
+// (at any point) for text it would have to mend, which the caller then reads through QString.
+template <typename Unit>
+bool ForEachUnit(const unsigned char* s, int size, Unit unit) {
+    if (size >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
+        return false;  // a byte order mark: left to QString
+    for (int i = 0; i < size;) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            unit(static_cast<char16_t>(c));
+            ++i;
+            continue;
+        }
+        auto cont = [&](int at, unsigned char low, unsigned char high) {
+            return at < size && s[at] >= low && s[at] <= high;
+        };
+        if (c >= 0xC2 && c <= 0xDF && cont(i + 1, 0x80, 0xBF)) {
+            unit(static_cast<char16_t>(((c & 0x1F) << 6) | (s[i + 1] & 0x3F)));
+            i += 2;
+        } else if (c >= 0xE0 && c <= 0xEF &&
+                   cont(i + 1, c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF) &&
+                   cont(i + 2, 0x80, 0xBF)) {
+            unit(static_cast<char16_t>(((c & 0x0F) << 12) | ((s[i + 1] & 0x3F) << 6) |
+                                       (s[i + 2] & 0x3F)));
+            i += 3;
+        } else if (c >= 0xF0 && c <= 0xF4 &&
+                   cont(i + 1, c == 0xF0 ? 0x90 : 0x80, c == 0xF4 ? 0x8F : 0xBF) &&
+                   cont(i + 2, 0x80, 0xBF) && cont(i + 3, 0x80, 0xBF)) {
+            unit(char16_t{0xD800});  // a surrogate pair: two units
+            unit(char16_t{0xDC00});
+            i += 4;
+        } else {
             return false;
+        }
+    }
     return true;
 }
 
-// One byte per UTF-16 unit: the unit's case folding when that is ASCII, else 0x80. An ASCII
-// text is found in the field, letter case ignored, exactly where its lower-case bytes stand in
-// this (the case-insensitive comparison folds each character and compares the foldings).
-void AppendFolded(QByteArray& out, const char* utf8, int size) {
-    bool ascii = true;
-    for (int i = 0; i < size && ascii; ++i)
-        ascii = static_cast<unsigned char>(utf8[i]) < 0x80;
-    if (ascii) {
+}  // namespace
+
+namespace {
+
+// The folded byte of each UTF-16 unit (see TextSearchIndex::folded_), found once per unit.
+class Folder final {
+public:
+    explicit Folder(std::unordered_map<char32_t, uint8_t>& codeOf)
+        : codeOf_(codeOf), byteOf_(0x10000, kUnknown) {}
+
+    uint8_t Byte(char16_t unit) {
+        uint16_t& byte = byteOf_[unit];
+        if (byte == kUnknown)
+            byte = Find(unit);
+        return static_cast<uint8_t>(byte);
+    }
+
+    // Appends the folded bytes of a field given as UTF-8.
+    void Append(QByteArray& out, const char* utf8, int size) {
         const qsizetype at = out.size();
-        out.resize(at + size);
+        out.resize(at + size);  // at most one unit per byte
         char* p = out.data() + at;
-        for (int i = 0; i < size; ++i) {
-            const char c = utf8[i];
-            p[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        const auto* s = reinterpret_cast<const unsigned char*>(utf8);
+        qsizetype n = 0;
+        if (ForEachUnit(s, size, [&](char16_t unit) {
+                p[n++] = static_cast<char>(
+                    unit < 0x80 ? (unit >= 'A' && unit <= 'Z' ? unit + 32 : unit) : Byte(unit));
+            })) {
+            out.resize(at + n);
+            return;
         }
-        return;
+        // Text QString mends (stray bytes): its units as it makes them.
+        out.resize(at);
+        for (const QChar c : QString::fromUtf8(utf8, size))
+            out.append(static_cast<char>(Byte(c.unicode())));
     }
-    for (const QChar c : QString::fromUtf8(utf8, size)) {
-        const char16_t unit = c.unicode();
-        if (QChar::isSurrogate(unit)) {
-            out.append(kNoAscii);
-            continue;
-        }
+
+private:
+    static constexpr uint16_t kUnknown = 0x100;
+
+    uint16_t Find(char16_t unit) {
+        if (QChar::isSurrogate(unit))
+            return 0x80;
         const char32_t folded = QChar::toCaseFolded(static_cast<char32_t>(unit));
-        out.append(folded < 0x80 ? static_cast<char>(folded) : kNoAscii);
+        if (folded < 0x80)
+            return static_cast<uint16_t>(folded);
+        const auto known = codeOf_.find(folded);
+        if (known != codeOf_.end())
+            return known->second;
+        if (codeOf_.size() >= 127)
+            return 0x80;
+        const auto code = static_cast<uint8_t>(0x81 + codeOf_.size());
+        codeOf_.emplace(folded, code);
+        return code;
     }
-}
+
+    std::unordered_map<char32_t, uint8_t>& codeOf_;
+    std::vector<uint16_t> byteOf_;
+};
 
 }  // namespace
 
@@ -63,6 +205,7 @@ TextSearchIndex::TextSearchIndex(catalogue::Database& database, const QString& s
                                  const std::function<void()>& checkStop)
     : sql_(sql) {
     uint32_t rows = 0;
+    Folder folder(codeOf_);
     database.ReadRows(
         sql, {QString(), QString()},
         [&](const QStringList& columns) {
@@ -82,21 +225,21 @@ TextSearchIndex::TextSearchIndex(catalogue::Database& database, const QString& s
                 int size = 0;
                 if (row.Utf8(column, data, size)) {
                     text_.append(data, size);
-                    AppendFolded(folded_, data, size);
-                } else if (row.Value(column).IsNull()) {
+                    folder.Append(folded_, data, size);
+                } else if (row.IsNull(column)) {
                     flags |= column == item_ ? kNullItem : kNullDescription;
                 } else {
                     throw std::invalid_argument("a searched field is not text");
                 }
                 folded_.append(kNoAscii);
             }
-            const catalogue::Variant type = row.Value(type_);
-            if (type.kind() == catalogue::Variant::Kind::Int32) {
-                typeOf_.push_back(static_cast<int32_t>(type.ToDouble()));
+            int32_t type = 0;
+            if (row.Int32(type_, type)) {
+                typeOf_.push_back(type);
             } else {
                 typeOf_.push_back(0);
                 flags |= kOddType;
-                oddTypes_.emplace(rows, type);
+                oddTypes_.emplace(rows, row.Value(type_));
             }
             flags_.push_back(flags);
             if (folded_.size() > 0xF0000000 || text_.size() > 0xF0000000)
@@ -146,55 +289,84 @@ size_t TextSearchIndex::MemoryBytes() const {
 
 // ---- a search -------------------------------------------------------------------------------
 
-TextSearch::TextSearch(std::shared_ptr<const TextSearchIndex> index, const QString& text)
-    : index_(std::move(index)) {
+TextSearch::TextSearch(std::shared_ptr<const TextSearchIndex> index, const QString& text,
+                       const TextSearch* narrowed)
+    : index_(std::move(index)), found_(std::make_shared<std::vector<uint32_t>>()) {
     // The value travels to the query as UTF-8, so that is the text it looks for.
     text_ = QString::fromUtf8(text.toUtf8());
-    ascii_ = IsAscii(text_);
-    if (ascii_) {
-        needle_ = text_.toLatin1().toLower();
-        return;
-    }
     // Each character of the text matches a character with the same case folding, so the
-    // longest run of characters that fold to ASCII stands in the folded copy wherever the text
-    // matches: only rows holding it are tested in full (every row when the run is too short to
-    // narrow them).
+    // folded bytes of a run of characters that all have a byte stand in the folded copy
+    // wherever the text matches. When every character has one, the rows holding those bytes
+    // are the rows that match; otherwise the longest run picks the rows tested in full (every
+    // row when the run is too short to narrow them).
     QByteArray run;
+    auto endRun = [&] {
+        if (run.size() > needle_.size())
+            needle_ = run;
+        run.clear();
+    };
     for (const QChar c : text_) {
-        const char32_t folded = c.isSurrogate() ? 0x80 : QChar::toCaseFolded(char32_t(c.unicode()));
+        const char32_t folded =
+            c.isSurrogate() ? char32_t{0xD800} : QChar::toCaseFolded(char32_t(c.unicode()));
+        int byte = -1;
         if (folded < 0x80) {
-            run.append(static_cast<char>(folded));
+            byte = static_cast<int>(folded);
+        } else if (!c.isSurrogate()) {
+            const auto code = index_->codeOf_.find(folded);
+            if (code != index_->codeOf_.end())
+                byte = code->second;
+        }
+        if (byte >= 0) {
+            run.append(static_cast<char>(byte));
         } else {
-            if (run.size() > needle_.size())
-                needle_ = run;
-            run.clear();
+            exact_ = false;
+            endRun();
         }
     }
-    if (run.size() > needle_.size())
-        needle_ = run;
-    if (needle_.size() < 2)
+    endRun();
+    if (!exact_ && needle_.size() < 2 &&
+        !(needle_.size() == 1 && static_cast<unsigned char>(needle_.at(0)) > 0x80))
         needle_.clear();
+    // A row holding this text holds the narrowed search's text too.
+    if (narrowed != nullptr && narrowed->index_ == index_ && narrowed->Done() &&
+        text_.contains(narrowed->text_, Qt::CaseInsensitive))
+        candidates_ = narrowed->found_;
 }
 
 void TextSearch::Test(uint32_t row) {
-    if (ascii_) {
-        found_.push_back(row);
+    if (exact_) {
+        found_->push_back(row);
         return;
     }
     for (int field = 0; field < 2; ++field) {
         if (!index_->IsNull(row, field) &&
             index_->Text(row, field).contains(text_, Qt::CaseInsensitive)) {
-            found_.push_back(row);
+            found_->push_back(row);
             return;
         }
     }
 }
 
+bool TextSearch::RowHolds(uint32_t row) const {
+    const char* const base = index_->folded_.constData();
+    return Find(base + index_->rowStart_[row], base + index_->rowStart_[row + 1],
+                needle_.constData(), static_cast<size_t>(needle_.size())) != nullptr;
+}
+
 bool TextSearch::Continue(uint32_t rows) {
     const TextSearchIndex& index = *index_;
-    const uint32_t end = std::min<uint32_t>(index.RowCount(), next_ + std::max<uint32_t>(rows, 1));
+    const uint32_t end = std::min<uint32_t>(End(), next_ + std::max<uint32_t>(rows, 1));
     if (next_ >= end)
         return Done();
+    if (candidates_) {
+        for (uint32_t i = next_; i < end; ++i) {
+            const uint32_t row = (*candidates_)[i];
+            if (needle_.isEmpty() || RowHolds(row))
+                Test(row);
+        }
+        next_ = end;
+        return Done();
+    }
     if (needle_.isEmpty()) {
         // An empty text is in every row; a text without a usable run is tested row by row.
         for (uint32_t r = next_; r < end; ++r)
@@ -206,18 +378,29 @@ bool TextSearch::Continue(uint32_t rows) {
     const char* p = base + index.rowStart_[next_];
     const char* const stop = base + index.rowStart_[end];
     const auto size = static_cast<size_t>(needle_.size());
+    const std::vector<uint32_t>& starts = index.rowStart_;
     // The folded text holds no 0x80 within a match (the needle has none), so no match runs
     // from one row into the next, nor past this slice.
+    uint32_t row = next_;  // the row p is in
     while (p < stop) {
-        const void* hit = memmem(p, static_cast<size_t>(stop - p), needle_.constData(), size);
+        const char* hit = Find(p, stop, needle_.constData(), size);
         if (hit == nullptr)
             break;
-        const auto at = static_cast<uint32_t>(static_cast<const char*>(hit) - base);
-        const auto next = std::upper_bound(index.rowStart_.begin() + next_,
-                                           index.rowStart_.begin() + end + 1, at);
-        const auto row = static_cast<uint32_t>(next - index.rowStart_.begin()) - 1;
+        const auto at = static_cast<uint32_t>(hit - base);
+        // The hit's row: a few rows on as a rule, so the search gallops from the last one.
+        uint32_t step = 1;
+        while (row + step < end && starts[row + step] <= at) {
+            row += step;
+            step *= 2;
+        }
+        const uint32_t limit = std::min(row + step, end);
+        row = static_cast<uint32_t>(
+                  std::upper_bound(starts.begin() + row, starts.begin() + limit + 1, at) -
+                  starts.begin()) -
+              1;
         Test(row);
-        p = base + *next;
+        ++row;
+        p = base + starts[row];
     }
     next_ = end;
     return Done();
@@ -228,8 +411,8 @@ std::unique_ptr<catalogue::Recordset> TextSearch::ToRecordset() {
     }
     const int width = static_cast<int>(index_->Columns().size());
     std::vector<catalogue::Variant> fields;
-    fields.reserve(found_.size() * static_cast<size_t>(width));
-    for (const uint32_t row : found_)
+    fields.reserve(found_->size() * static_cast<size_t>(width));
+    for (const uint32_t row : *found_)
         for (int c = 0; c < width; ++c)
             fields.push_back(index_->Field(row, c));
     return catalogue::Recordset::OfFields(index_->Columns(), std::move(fields));

@@ -60,13 +60,17 @@ private:
     QByteArray text_;
     std::vector<uint32_t> textStart_;
     // Each row's part number and description with every character folded as the
-    // case-insensitive test folds it, one byte per UTF-16 unit (0x80 for a character that folds
-    // to none of ASCII), each followed by 0x80. rowStart_ indexes it, one past the end last.
+    // case-insensitive test folds it, one byte per UTF-16 unit, each field followed by 0x80. A
+    // unit folding to ASCII is that byte; one folding to any other character is a byte of its
+    // own from 0x81 up (one per folded character, for the first 127 such characters the rows
+    // hold), or else 0x80. rowStart_ indexes it, one past the end last.
     QByteArray folded_;
     std::vector<uint32_t> rowStart_;
     std::vector<int32_t> typeOf_;  // the product type, when it is a whole number
     std::vector<uint8_t> flags_;   // kNullItem, kNullDescription, kOddType
     std::unordered_map<uint32_t, catalogue::Variant> oddTypes_;  // types of other kinds
+    // The byte of each folded character beyond ASCII that has one (see folded_).
+    std::unordered_map<char32_t, uint8_t> codeOf_;
 };
 
 // One search over the rows of an index: the rows whose part number or description contains the
@@ -74,26 +78,42 @@ private:
 // work run between slices.
 class TextSearch final {
 public:
-    TextSearch(std::shared_ptr<const TextSearchIndex> index, const QString& text);
+    // `narrowed`: a finished search of the same index whose text the new one contains (letter
+    // case ignored), such as the text before the last keystroke: only its rows can hold the
+    // new text, so only they are scanned. Ignored when it is no such search.
+    TextSearch(std::shared_ptr<const TextSearchIndex> index, const QString& text,
+               const TextSearch* narrowed = nullptr);
+    const QString& Text() const { return text_; }
+    // Whether only the rows of a narrowed search are scanned.
+    bool Narrowed() const { return candidates_ != nullptr; }
 
     // Scans on over at most `rows` more rows of the index; true when the scan is complete.
     bool Continue(uint32_t rows);
-    bool Done() const { return next_ >= index_->RowCount(); }
+    bool Done() const { return next_ >= End(); }
     // The rows found so far, in order.
-    const std::vector<uint32_t>& Found() const { return found_; }
+    const std::vector<uint32_t>& Found() const { return *found_; }
     const TextSearchIndex& Index() const { return *index_; }
     // The whole search (scanned to the end) as a recordset of the query's columns.
     std::unique_ptr<catalogue::Recordset> ToRecordset();
 
 private:
     void Test(uint32_t row);
+    // Whether the folded row holds the needle.
+    bool RowHolds(uint32_t row) const;
+    uint32_t End() const {
+        return candidates_ ? static_cast<uint32_t>(candidates_->size()) : index_->RowCount();
+    }
 
     std::shared_ptr<const TextSearchIndex> index_;
-    QString text_;       // as the query receives it
-    QByteArray needle_;  // the folded ASCII the rows must hold (all of the text when ascii_)
-    bool ascii_ = true;
-    uint32_t next_ = 0;  // the first row not scanned yet
-    std::vector<uint32_t> found_;
+    QString text_;  // as the query receives it
+    // The folded bytes every matching row holds: all of the text when exact_, else the longest
+    // run of the text's characters that have a byte (rows holding it are then tested in full).
+    QByteArray needle_;
+    bool exact_ = true;
+    // When narrowed: the rows to scan (the narrowed search's finds), else every row.
+    std::shared_ptr<const std::vector<uint32_t>> candidates_;
+    uint32_t next_ = 0;  // the first row (or candidate) not scanned yet
+    std::shared_ptr<std::vector<uint32_t>> found_;
 };
 
 // Reads the rows of the text search in the background: a thread of its own opens the catalogue

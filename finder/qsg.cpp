@@ -233,6 +233,7 @@ bool qsg::TextSearchReading() {
     }
     if (!searchReader_->Finished())
         return true;
+    lastSearch_.reset();
     searchIndex_ = searchReader_->Rows();
     searchIndexDatabase_ = searchReaderDatabase_;
     searchReader_.reset();
@@ -253,6 +254,7 @@ void qsg::PrepareTextSearch() {
     const auto workspace = database ? database->OwnerWorkspace() : nullptr;
     if (!workspace || searchIndexDatabase_.lock() == database || TextSearchReading())
         return;
+    lastSearch_.reset();
     searchIndex_.reset();
     searchReaderDatabase_ = database;
     searchReader_ =
@@ -265,6 +267,7 @@ void qsg::ReadTextSearchRows() {
         return;
     searchIndexDatabase_ = database;
     try {
+        lastSearch_.reset();
         searchIndex_ = std::make_shared<const TextSearchIndex>(*database, TextSearchSql());
     } catch (const std::exception&) {
         searchIndex_.reset();  // the search runs its query and reports what it meets
@@ -279,6 +282,7 @@ std::shared_ptr<const TextSearchIndex> qsg::TextSearchRows() {
 
 void qsg::ShareTextSearchRows(std::shared_ptr<const TextSearchIndex> rows) {
     searchReader_.reset();
+    lastSearch_.reset();
     searchIndex_ = std::move(rows);
     searchIndexDatabase_ = modsqg::CatalogueDatabase;
 }

@@ -227,6 +227,12 @@ private:
     // that the sort could put in either order.
     bool OpenGroupTitles(const QString& groupsSql, const QStringList& keys, const QString& table,
                          const std::vector<std::pair<QString, QString>>& fixed);
+    // The product list's rows read in the fixed join order (ProductsByFunctionSql with the
+    // chosen keys), when they fill the list as the full query's do: every key a whole number,
+    // and rows whose sort keys tie (which either query may give in any order) alike in all the
+    // list shows.
+    bool OpenProducts(const QString& input, const QString& function, const QString& output,
+                      const QString& types);
     void EndListWork();
     // The guide back at its first step: later lists emptied and hidden, step buttons as at start.
     void ResetGuideSteps();
@@ -241,6 +247,8 @@ private:
     std::unique_ptr<TextSearchReader> searchReader_;
     std::weak_ptr<catalogue::Database> searchReaderDatabase_;
     std::shared_ptr<TextSearch> search_;  // the search List1 shows, while it runs
+    // The last search that ran to its end over searchIndex_: a longer text narrows it.
+    std::shared_ptr<const TextSearch> lastSearch_;
     int textSearches_ = 0;
     // True when searchIndex_ holds the rows of the open catalogue.
     bool SearchIndexServes() const;

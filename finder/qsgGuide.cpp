@@ -216,6 +216,71 @@ bool qsg::OpenGroupTitles(const QString& groupsSql, const QStringList& keys, con
     }
 }
 
+namespace {
+
+// Sort keys the sort may put side by side in any order. Generous: numbers equal in value, or
+// texts equal but for the letter case of ASCII letters.
+bool KeysMayTie(const catalogue::Variant& a, const catalogue::Variant& b) {
+    using Kind = catalogue::Variant::Kind;
+    auto number = [](Kind k) {
+        return k == Kind::Int16 || k == Kind::Int32 || k == Kind::Double || k == Kind::Currency ||
+               k == Kind::Bool;
+    };
+    if (!a.IsNull() && !b.IsNull() && number(a.kind()) && number(b.kind()) &&
+        a.ToDouble() == b.ToDouble())
+        return true;
+    return SortTies(a, b);
+}
+
+}  // namespace
+
+bool qsg::OpenProducts(const QString& input, const QString& function, const QString& output,
+                       const QString& types) {
+    const auto& database = modsqg::CatalogueDatabase;
+    if (!database)
+        return false;
+    for (const QString& key : {input, function, output})
+        if (!PlainWholeNumber(key))
+            return false;
+    try {
+        auto rs = database->OpenRecordset(ProductsByFunctionSql(input, function, output, types),
+                                          catalogue::dbOpenDynaset);
+        if (rs->RowCount() == 0)
+            return false;  // the full query says so itself
+        // The sort keys in ORDER BY order, and what the list shows of a row.
+        static const QString keys[] = {QStringLiteral("Input"),       QStringLiteral("InFun"),
+                                       QStringLiteral("OutFun"),      QStringLiteral("PT"),
+                                       QStringLiteral("TieBoxStock"), QStringLiteral("TieProdGrp"),
+                                       QStringLiteral("TieSort")};
+        static const QString shown[] = {QStringLiteral("Item"), QStringLiteral("Desc"),
+                                        QStringLiteral("PT")};
+        std::vector<catalogue::Variant> previous, runFirst;
+        for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext()) {
+            std::vector<catalogue::Variant> row;
+            for (const QString& key : keys)
+                row.push_back(rs->Fields(key));
+            std::vector<catalogue::Variant> show;
+            for (const QString& name : shown)
+                show.push_back(rs->Fields(name));
+            bool tied = !previous.empty();
+            for (size_t i = 0; tied && i < row.size(); ++i)
+                tied = KeysMayTie(previous[i], row[i]);
+            // Rows of one run of ties come in the plan's order: the list is the same either
+            // way only when they show alike.
+            if (tied && show != runFirst)
+                return false;
+            if (!tied)
+                runFirst = std::move(show);
+            previous = std::move(row);
+        }
+        rs->MoveFirst();
+        CurrentList = std::move(rs);
+        return true;
+    } catch (const catalogue::EngineError&) {
+        return false;  // the full query runs and reports
+    }
+}
+
 bool qsg::FillList(ui::ListBox& list, const QString& sql, int16_t tabStop, RowKind kind,
                    const QString& errorPrefix, const std::function<bool()>& openTitles) {
     QString error;
@@ -385,7 +450,10 @@ void qsg::lstQSG_Click(int Index) {
                                                 AndCatProductType());
                 ClearList(lstQSG[3]);
                 if (!FillList(lstQSG[3], sql, 3, RowKind::Product,
-                              QStringLiteral("Select Outputs Error."))) {
+                              QStringLiteral("Select Outputs Error."), [&] {
+                                  return OpenProducts(SelectedInput, SelectedFunction,
+                                                      SelectedOutput, AndCatProductType());
+                              })) {
                     EndListWork();
                     return;
                 }

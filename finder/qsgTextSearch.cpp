@@ -34,6 +34,8 @@ void qsg::Filter_Change() {
 void qsg::ClearTextSearch() {
     cmdOrder.Enabled = false;
     ClearList(List1);
+    // The next text is typed afresh, not grown from the last search's.
+    lastSearch_.reset();
     SetStatus(QString());
     Changed();
 }
@@ -86,7 +88,7 @@ private:
 
 void qsg::ShowSearchFromMemory(const QString& f) {
     CurrentList.reset();
-    auto search = std::make_shared<TextSearch>(searchIndex_, f);
+    auto search = std::make_shared<TextSearch>(searchIndex_, f, lastSearch_.get());
     search_ = search;
     const TextSearch* const mine = search.get();
     // Newer typing (or a newer query) overtakes this search; the deferred one follows.
@@ -108,6 +110,7 @@ void qsg::ShowSearchFromMemory(const QString& f) {
             return;
     }
     search_.reset();
+    lastSearch_ = search;
     // Nothing matching is an answer, not a failure.
     SetStatus(search->Found().empty() ? NoMatchStatus(f) : QString());
     ui::Toolkit().SetMousePointer(ui::vbDefault);

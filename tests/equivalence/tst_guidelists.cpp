@@ -1,6 +1,8 @@
 // The guide's function and output lists, read one row per group when that gives the same rows,
 // equal the lists the full queries give, row by row and message box by message box; group
-// titles whose order or text would tell the two apart are read from the full queries.
+// titles whose order or text would tell the two apart are read from the full queries. The
+// product list, read in a fixed join order, equals the full query's too, ties in its sort
+// included.
 #include "TestCatalogue.h"
 #include "common/ScriptedToolkit.h"
 
@@ -67,6 +69,28 @@ class TestGuideLists final : public QObject {
         return {rows, static_cast<int>(services->messageBoxes.size()) - boxes};
     }
 
+    // The product list the full query gives, filled as the guide fills it (rows and the whole
+    // descriptions of cut rows).
+    static std::pair<QStringList, QStringList> ExpectedProducts(const QString& sql) {
+        std::unique_ptr<catalogue::Recordset> rs;
+        ui::ListBox list;
+        if (!modsqg::OpenCatalogueRecordset(rs, sql, {.moveFirst = true, .quiet = true}))
+            return {};
+        QString last;
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            const QString item = modsqg::FieldToText(rs->Fields(QStringLiteral("ITEM")));
+            if (item != last) {
+                const QString desc = modsqg::FieldToText(rs->Fields(QStringLiteral("Desc")));
+                list.AddItem(
+                    item + QLatin1Char('\t') + finder::PadDescription(desc) + QLatin1Char('\t') +
+                        modsqg::FieldToText(rs->Fields(QStringLiteral("PT"))) + QLatin1Char('\t'),
+                    desc, desc.size() > 60);
+                last = item;
+            }
+        }
+        return {list.Items, list.LongText};
+    }
+
     static bool FromGroups(const finder::qsg& form) {
         return form.CurrentList && form.CurrentList->HasField(QStringLiteral("LastTitle"));
     }
@@ -114,14 +138,40 @@ class TestGuideLists final : public QObject {
                     if (QTest::currentTestFailed())
                         return 0;
                     fromGroups += FromGroups(form) ? 1 : 0;
+                    for (int out = 0; out < std::min(functionLimit, form.lstQSG[2].ListCount());
+                         ++out) {
+                        form.lstQSG[2].ListIndex = out;
+                        const QString output = form.lstQSG[2].Items.at(out).section(u'\t', 1);
+                        bool number = false;
+                        output.toLongLong(&number);
+                        if (!number)
+                            continue;  // a row without a group lists no products
+                        const auto [products, whole] =
+                            ExpectedProducts(finder::ProductsSql(input, function, output, types));
+                        form.lstQSG_Click(2);
+                        [&] {
+                            QCOMPARE(form.lstQSG[3].Items, products);
+                            QCOMPARE(form.lstQSG[3].LongText, whole);
+                        }();
+                        if (QTest::currentTestFailed())
+                            return 0;
+                        productsByFunction += form.CurrentList && form.CurrentList->HasField(
+                                                                      QStringLiteral("TieSort"))
+                                                  ? 1
+                                                  : 0;
+                    }
                 }
             }
         }
         return fromGroups;
     }
+    int productsByFunction = 0;  // product lists read in the fixed join order (Check)
 
 private slots:
-    void init() { services = &toolkit.emplace().services(); }
+    void init() {
+        productsByFunction = 0;
+        services = &toolkit.emplace().services();
+    }
     void cleanup() {
         toolkit.reset();
         services = nullptr;
@@ -150,6 +200,18 @@ private slots:
                "INSERT INTO CatOut (Item, FunGrp, Title) VALUES ('P2', 42, 'Pulse &lt; 1'), "
                "('P1', 43, 'Pulse &gt; 1');"
             << true;
+        QTest::newRow("products whose sort keys tie")
+            << "INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq, BoxStock, ProdGrp) "
+               "VALUES ('P7', 'B', 'seven', 1, -1, 1, 1);"
+               "INSERT INTO CatIn (Item, FunGrp, Title) VALUES ('P7', 1, 'Volts');"
+               "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('P7', 21, 'CONVERTER');"
+               "INSERT INTO CatOut (Item, FunGrp, Title) VALUES ('P7', 40, 'Relay');"
+            << true;
+        QTest::newRow("a part twice in a group, descriptions cut")
+            << "INSERT INTO CatOut (Item, FunGrp, Title) VALUES ('P1', 40, 'RELAY');"
+               "UPDATE ObParts SET Description = 'a description longer than the list shows, "
+               "cut at sixty characters and then some more' WHERE Item IN ('P2', 'P6');"
+            << true;
         QTest::newRow("group keys beyond the guide's numbers")
             << "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('P1', -3, 'Negative'), "
                "('P2', 2147483648, 'Large'), ('P4', '21', 'Text key');"
@@ -164,6 +226,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(fromGroups > 0, byGroups);
+        QVERIFY(productsByFunction > 0);
     }
 
     void generatedCatalogue() {
@@ -174,6 +237,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QVERIFY2(fromGroups > 100, qPrintable(QString::number(fromGroups)));
+        QVERIFY2(productsByFunction > 20, qPrintable(QString::number(productsByFunction)));
     }
 };
 

@@ -1,6 +1,7 @@
 // The text search answered from memory gives exactly the rows of the plain query: the same rows
 // in the same order with the same values, for many texts (quotes, wildcards, letter case,
-// characters beyond ASCII, texts found nowhere).
+// characters beyond ASCII, texts found nowhere), also when a search narrows the rows of the
+// search for a shorter text.
 #include "TestCatalogue.h"
 #include "common/ScriptedToolkit.h"
 
@@ -110,6 +111,7 @@ private:
         const QString sql = finder::TextSearchSql();
         const auto index = std::make_shared<const finder::TextSearchIndex>(*db, sql);
         int nonEmpty = 0;
+        int narrowedCount = 0;
         uint32_t slice = 1;
         for (const QString& text : texts) {
             auto plain = db->OpenRecordset(sql, catalogue::dbOpenDynaset, {text, text});
@@ -126,17 +128,45 @@ private:
                                     .arg(found.size())
                                     .arg(expected.size())));
             nonEmpty += expected.isEmpty() ? 0 : 1;
+            // Typed on from a shorter text (a letter more at the end, or at the start): only
+            // the shorter text's rows are scanned, with the same result.
+            const QString shorter =
+                texts.indexOf(text) % 2 == 0 ? text.chopped(text.isEmpty() ? 0 : 1) : text.mid(1);
+            finder::TextSearch wider(index, shorter);
+            while (!wider.Continue(slice)) {
+            }
+            finder::TextSearch narrowed(index, text, &wider);
+            narrowedCount += narrowed.Narrowed() ? 1 : 0;
+            while (!narrowed.Continue(slice)) {
+            }
+            QVERIFY2(
+                Rows(*narrowed.ToRecordset()) == expected,
+                qPrintable(QStringLiteral("text \"%1\" narrowed from \"%2\"").arg(text, shorter)));
         }
+        QVERIFY2(narrowedCount * 10 >= texts.size() * 9,
+                 qPrintable(QString::number(narrowedCount)));
         // The texts must exercise the search, not only miss.
         QVERIFY2(nonEmpty * 3 >= texts.size(), qPrintable(QString::number(nonEmpty)));
     }
 
 private slots:
     void tiesCaseAndOddCharacters() {
-        const QString folder = MakeCatalogueFolder(QString::fromUtf8(kTieFixture));
+        // A description with more characters beyond ASCII than the folded copy has bytes for.
+        QString many;
+        for (char16_t c = 0x0410; c < 0x0450; ++c)
+            many += QChar(c);
+        for (char16_t c = 0x4E00; c < 0x4E00 + 150; ++c)
+            many += QChar(c);
+        const QString folder = MakeCatalogueFolder(
+            QString::fromUtf8(kTieFixture) +
+            QStringLiteral("INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq, "
+                           "BoxStock, ProdGrp) VALUES ('W-1', 'A', '%1', 10, -1, 1, 1);")
+                .arg(many));
         QStringList texts;
         for (const char* text : kFixedTexts)
             texts << QString::fromUtf8(text);
+        for (const int at : {0, 10, 40, 63, 64, 120, 200})
+            texts << many.mid(at, 2) << many.mid(at, 3).toLower() << many.mid(at, 1) + u'a';
         const auto db = OpenCatalogueDatabase(folder);
         texts << SampledTexts(*db, 300, 5);
         Compare(folder, texts);
