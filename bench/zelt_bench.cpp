@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSysInfo>
@@ -256,7 +257,6 @@ void Guide(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vector<R
     const char* const names[4] = {"start list", "input chosen", "function chosen", "output chosen"};
     const char* const filled[4] = {"input list", "function list", "output list", "product list"};
     std::vector<double> times[4], bareTimes[4], walls[4];
-    auto key = [](const QString& row) { return row.section(QLatin1Char('\t'), 1); };
     const QString types = bench::DefaultTypes();
     for (int r = 0; r < repeat; ++r) {
         {
@@ -286,11 +286,14 @@ void Guide(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vector<R
                 logic.lstQSG[step].ListIndex = -1;
             }
             const int row = 0;
-            keys[step] = key(logic.lstQSG[step].List(row));
+            keys[step] = logic.GuideRows(static_cast<finder::GuideStep>(step))[row].key;
             const ui::ListBox& next = logic.lstQSG[step + 1];
             Clock clock;
             clock.start();
+            // The keyboard reaches the row and Enter chooses it, as a user does.
             list->setCurrentIndex(list->model()->index(row, 0));
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(list, &enter);
             finder.WaitFilled(QStringLiteral("lstQSG_%1").arg(step + 1), next);
             times[step + 1].push_back(Ms(clock));
             walls[step + 1].push_back(clock.Wall());
