@@ -45,7 +45,6 @@ private:
         std::string body;
         std::string type;
         std::string etag;
-        bool immutable;  // asked for by a versioned address, so its content never changes
     };
 
     void Add(std::string method, const char* pattern, std::string endpoint, bool quick,
