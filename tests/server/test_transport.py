@@ -152,6 +152,8 @@ class Attacks(unittest.TestCase):
         status, _, answer, _ = exchange(SERVER, raw)
         self.assertEqual((status, answer), SERVER.request("/api/decode", body)[0::2])
 
+    @unittest.skipIf(os.environ.get("ZELT_SANITIZED"),
+                     "the sanitizers' allocator keeps freed memory in quarantine")
     def test_memory_comes_back_after_large_bodies(self):
         server = Server()
         try:
