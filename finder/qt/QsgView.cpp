@@ -2,6 +2,7 @@
 
 #include "files/SafeFile.h"
 #include "finder/qt/QsgWindow.h"
+#include "help/qt/UserGuideWindow.h"
 #include "startup/ProductTypes.h"
 #include "startup/modsqg.h"
 #include "ui/Services.h"
@@ -530,11 +531,22 @@ void QsgView::BuildMenus(QVBoxLayout* root) {
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("menuHelp"));
+    QAction* guide = item(help, "actionUserGuide", QStringLiteral("&User Guide"),
+                          QKeySequence(Qt::Key_F1), [this] { ShowUserGuide(); });
+    // F1 opens the guide wherever the keyboard is in the window.
+    guide->setShortcutContext(Qt::WindowShortcut);
+    help->addSeparator();
     item(help, "actionShortcuts", QStringLiteral("&Keyboard Shortcuts"), QKeySequence(),
          [] { ui::Toolkit().MsgBox(ShortcutsText(), 64, QStringLiteral("Keyboard Shortcuts")); });
     item(help, "actionAbout", QStringLiteral("&About ZELT Price List"), QKeySequence(), [this] {
         ui::Toolkit().MsgBox(AboutText(), 64, QStringLiteral("About ZELT Price List"));
     });
+}
+
+void QsgView::ShowUserGuide() {
+    if (!guide_)
+        guide_ = std::make_unique<help::UserGuideWindow>();
+    guide_->ShowInFront();
 }
 
 QString QsgView::AboutText() const {
@@ -553,6 +565,7 @@ QString QsgView::ShortcutsText() {
         "Arrow keys, Home, End and typing move in a list; Enter or a click chooses the row.\n"
         "Tab and Shift+Tab move between the controls.\n"
         "\n"
+        "F1\tUser guide\n"
         "Ctrl+F\tText search\n"
         "Ctrl+G\tSelection guide\n"
         "Ctrl+S\tSave the output window's text\n"
