@@ -42,6 +42,14 @@ private slots:
     void holdsTheWindowsTexts_data() {
         QTest::addColumn<QString>("context");
         QTest::addColumn<QString>("text");
+        QTest::newRow("menu") << "finder::QsgView"
+                              << "&User Guide";
+        QTest::newRow("column") << "finder::QsgView"
+                                << "Part number";
+        QTest::newRow("button help") << "finder::QsgView"
+                                     << "Print the output window's text";
+        QTest::newRow("status") << "finder::QsgView"
+                                << "Type at least two characters to search";
         QTest::newRow("guide title") << "help::UserGuideWindow"
                                      << "ZELT Price List User Guide";
         QTest::newRow("guide button") << "help::UserGuideWindow"
