@@ -89,17 +89,21 @@ run() {  # name script url seconds [server pid, or "none" behind nginx]
     -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", r ? t * 1000 / hz / r : 0 }')"
 }
 
-# The HTTP floor: nginx serving the same answers (a wizard page, a search of the most common
-# length) as static files, each run right after the server's run of the same answer.
+# The HTTP floor: nginx serving the same answers (the wizard page, the search for "relay")
+# as static files, each run right after the server's run of the same kind.
 free_port() {
   /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
 }
 static_url=
 if command -v nginx >/dev/null; then
   mkdir -p "$work/static" "$work/nginx/logs"
+  # nginx's workers run as an unprivileged user when it is started as root: they must read these.
+  chmod a+x "$work"
+  chmod a+rx "$work/static"
   curl -sf -X POST -H 'Content-Type: application/json' -d '{"answers":[{},{}]}' \
     "$url/api/wizard/$part" >"$work/static/wizard.json"
   curl -sf "$url/api/search?q=relay" >"$work/static/search.json"
+  chmod a+r "$work/static/"*.json
   if [ -n "${ZELT_BENCH_PORT:-}" ]; then
     static_port=$((ZELT_BENCH_PORT + 3))
   else
