@@ -34,6 +34,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -230,6 +231,13 @@ private slots:
         QCOMPARE(line.quantity, 4);
         QCOMPARE(line.note, QStringLiteral("tagged"));
         QVERIFY(shownOnOpen.contains(QStringLiteral("Part Number: WIS-CHK/2101000000")));
+        // On screen the comparison box also names the first position that is not as entered.
+        const auto comparison = std::find_if(
+            services->messageBoxes.begin(), services->messageBoxes.end(),
+            [](const auto& box) { return box.purpose == ui::Purpose::CodeComparison; });
+        QVERIFY(comparison != services->messageBoxes.end());
+        QVERIFY2(comparison->prompt.contains(QStringLiteral("\r\n\r\nPosition 1 (\"3\" entered")),
+                 qPrintable(comparison->prompt));
         // Cancelled: the line stays.
         services->defaultModal = [](ui::Form& form) {
             if (auto* calibration = dynamic_cast<dialogs::dlgEd*>(&form))
