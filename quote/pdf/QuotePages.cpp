@@ -4,7 +4,6 @@
 #include "quote/QuoteFile.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFont>
 #include <QPagedPaintDevice>
 #include <QPainter>
@@ -183,13 +182,10 @@ private:
     void AfterTotal() {
         QStringList paragraphs;
         if (const QString issue = CatalogueName(quote_); !issue.isEmpty()) {
-            paragraphs << QCoreApplication::translate("quote::QuotePages",
-                                                      "Priced on the catalogue %1.")
-                              .arg(issue);
+            paragraphs << QStringLiteral("Priced on the catalogue %1.").arg(issue);
         }
         if (!company_.terms.isEmpty()) {
-            paragraphs << QCoreApplication::translate("quote::QuotePages", "Terms: %1")
-                              .arg(company_.terms);
+            paragraphs << QStringLiteral("Terms: %1").arg(company_.terms);
         }
         const QFont font = Font(8);
         const QRectF box(0, 0, width_, height_);

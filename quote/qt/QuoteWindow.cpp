@@ -140,7 +140,7 @@ void QuoteWindow::BuildWidgets() {
                              2 * address_->frameWidth() + 8);
     address_->installEventFilter(this);
     left->addRow(QStringLiteral("&Customer:"), customer_);
-    left->addRow(tr("A&ddress:"), address_);
+    left->addRow(tr("Addre&ss:"), address_);
     left->addRow(QStringLiteral("&Reference:"), reference_);
     date_ = new QDateEdit(central);
     date_->setObjectName(QStringLiteral("Date"));
@@ -155,16 +155,20 @@ void QuoteWindow::BuildWidgets() {
     // Names for screen readers, help for everyone.
     const std::pair<QWidget*, std::pair<const char*, const char*>> fields[] = {
         {customer_,
-         {"Customer",
-          "Who the quote is for; printed at the head of the quote, the PDF and the CSV."}},
+         {QT_TR_NOOP("Customer"),
+          QT_TR_NOOP(
+              "Who the quote is for; printed at the head of the quote, the PDF and the CSV.")}},
         {address_,
-         {"Customer address",
-          "The customer's address, printed under the customer's name on the quote and the PDF; "
-          "up to 8 lines."}},
+         {QT_TR_NOOP("Customer address"),
+          QT_TR_NOOP(
+              "The customer's address, printed under the customer's name on the quote and the PDF; "
+              "up to 8 lines.")}},
         {reference_,
-         {"Reference", "The quote's own reference; it also names the file when saving."}},
-        {date_, {"Date", "The day the quote is made."}},
-        {validUntil_, {"Valid until", "The last day the quoted prices hold."}},
+         {QT_TR_NOOP("Reference"),
+          QT_TR_NOOP("The quote's own reference; it also names the file when saving.")}},
+        {date_, {QT_TR_NOOP("Date"), QT_TR_NOOP("The day the quote is made.")}},
+        {validUntil_,
+         {QT_TR_NOOP("Valid until"), QT_TR_NOOP("The last day the quoted prices hold.")}},
     };
     for (const auto& [widget, texts] : fields) {
         widget->setAccessibleName(tr(texts.first));
