@@ -36,6 +36,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace quote {
 
@@ -136,8 +137,10 @@ void QuoteWindow::BuildWidgets() {
     address_->setPlaceholderText(tr("Customer address, one line per line"));
     address_->setTabChangesFocus(true);
     address_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Four lines show without scrolling.
     address_->setFixedHeight(address_->fontMetrics().lineSpacing() * 4 +
-                             2 * address_->frameWidth() + 8);
+                             qCeil(2 * address_->document()->documentMargin()) +
+                             2 * address_->frameWidth() + 4);
     address_->installEventFilter(this);
     left->addRow(QStringLiteral("&Customer:"), customer_);
     left->addRow(tr("Addre&ss:"), address_);
