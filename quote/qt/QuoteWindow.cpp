@@ -102,14 +102,22 @@ void QuoteWindow::showEvent(QShowEvent* event) {
 
 bool QuoteWindow::eventFilter(QObject* watched, QEvent* event) {
     if (watched == address_ && event->type() == QEvent::FocusOut)
-        TakeAddress();
+        TakeFields();
     return QMainWindow::eventFilter(watched, event);
 }
 
-void QuoteWindow::TakeAddress() {
+void QuoteWindow::TakeFields() {
     if (refreshing_ || !address_)
         return;
+    // A text typed and not yet left (Ctrl+S in the field) belongs to what is saved or printed.
+    // All three are read first: each change refreshes the other fields from the quote.
+    const QString customer = customer_->text();
+    const QString reference = reference_->text();
     const QString address = TidyAddress(address_->toPlainText());
+    if (customer != editor_.Current().customer)
+        editor_.SetCustomer(customer);
+    if (reference != editor_.Current().reference)
+        editor_.SetReference(reference);
     if (address != editor_.Current().customerAddress)
         editor_.SetCustomerAddress(address);
     if (address_->toPlainText() != address && !address_->hasFocus())
@@ -699,7 +707,7 @@ bool QuoteWindow::SaveTo(const QString& path) {
 }
 
 bool QuoteWindow::Save(bool askName) {
-    TakeAddress();
+    TakeFields();
     QString path = editor_.Path();
     if (askName || path.isEmpty()) {
         path = AskFile(FileAsk::SaveQuote, SuggestedName(QLatin1String(kFileSuffix)));
@@ -712,6 +720,7 @@ bool QuoteWindow::Save(bool askName) {
 }
 
 bool QuoteWindow::ConfirmClose() {
+    TakeFields();
     if (!editor_.Modified())
         return true;
     const QString name = editor_.Path().isEmpty() ? QStringLiteral("the untitled quote")
@@ -731,7 +740,7 @@ void QuoteWindow::Open() {
 }
 
 void QuoteWindow::WritePdfFile() {
-    TakeAddress();
+    TakeFields();
     const QString path = AskFile(FileAsk::SavePdf, SuggestedName(QStringLiteral("pdf")));
     if (path.isEmpty())
         return;
@@ -744,7 +753,7 @@ void QuoteWindow::WritePdfFile() {
 }
 
 void QuoteWindow::WriteCsvFile() {
-    TakeAddress();
+    TakeFields();
     const QString path = AskFile(FileAsk::SaveCsv, SuggestedName(QStringLiteral("csv")));
     if (path.isEmpty())
         return;
@@ -763,7 +772,7 @@ void QuoteWindow::WriteCsvFile() {
 }
 
 void QuoteWindow::Print() {
-    TakeAddress();
+    TakeFields();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);

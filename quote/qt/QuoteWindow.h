@@ -80,7 +80,7 @@ protected:
 private:
     void BuildWidgets();
     void Refresh();
-    void TakeAddress();      // the address as typed, tidied, into the quote
+    void TakeFields();       // the header fields as typed (the address tidied), when they differ
     void RefreshCommands();  // what the selection enables
     void ShowMessage(const QString& text, bool error);
     void PaintColours();  // the banner's and the message's colours, from the palette

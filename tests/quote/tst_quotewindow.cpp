@@ -544,7 +544,8 @@ private slots:
         quote::QuoteLine line = SupersededLine();
         line.options = {QStringLiteral("Input 01 0-10V"), QStringLiteral("Options Fast response")};
         window.AddLine(line);
-        window.Editor().SetCustomer(QStringLiteral("Harbour Works"));
+        // Typed and saved without leaving the fields: what is typed is saved.
+        Child<QLineEdit>(window, "Customer")->setText(QStringLiteral("Harbour Works"));
         auto* address = Child<QPlainTextEdit>(window, "CustomerAddress");
         address->setPlainText(QStringLiteral(" 12 Quay Road\n\nHull HU1 2AB \n"));
         const QString saved = dir->filePath(QStringLiteral("harbour.zeltquote"));
