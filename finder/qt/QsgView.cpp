@@ -2,6 +2,7 @@
 
 #include "files/SafeFile.h"
 #include "finder/qt/QsgWindow.h"
+#include "help/qt/UserGuideWindow.h"
 #include "startup/ProductTypes.h"
 #include "startup/modsqg.h"
 #include "ui/Services.h"
@@ -146,15 +147,15 @@ std::vector<ui::ListColumn> TitleColumns(const QString& title) {
 // empty field is not shown.
 std::vector<ui::ListColumn> ProductColumns() {
     ui::ListColumn item;
-    item.Title = QStringLiteral("Part number");
+    item.Title = QCoreApplication::translate("finder::QsgView", "Part number");
     item.Field = 0;
     ui::ListColumn description;
-    description.Title = QStringLiteral("Description");
+    description.Title = QCoreApplication::translate("finder::QsgView", "Description");
     description.Field = 1;
     description.Stretch = true;
     description.Whole = true;
     ui::ListColumn type;
-    type.Title = QStringLiteral("Type");
+    type.Title = QCoreApplication::translate("finder::QsgView", "Type");
     type.Field = 2;
     type.Format = TypeName;
     type.Colour = TypeColour;
@@ -284,7 +285,7 @@ void QsgView::BuildWidgets() {
     helper_->setMargin(4);
     helper_->setMinimumHeight(helper_->fontMetrics().lineSpacing() * 4 + 10);
     helper_->setMinimumWidth(helper_->fontMetrics().averageCharWidth() * 40);
-    helper_->setAccessibleName(QStringLiteral("Help"));
+    helper_->setAccessibleName(tr("Help"));
     top->addWidget(helper_, 1);
 
     // The two search panels above the output pane; both grow with the window.
@@ -324,8 +325,7 @@ void QsgView::BuildWidgets() {
     steps->setRowStretch(5, 1);
     guideBody->addLayout(steps);
     auto* lists = new QVBoxLayout;
-    const QString titles[3] = {QStringLiteral("Input"), QStringLiteral("Function"),
-                               QStringLiteral("Output")};
+    const QString titles[3] = {tr("Input"), tr("Function"), tr("Output")};
     for (int i = 0; i < 4; ++i) {
         auto* list = new ui::ListBoxView(
             &logic_.lstQSG[i], i < 3 ? TitleColumns(titles[i]) : ProductColumns(), picQSG_[0]);
@@ -358,9 +358,8 @@ void QsgView::BuildWidgets() {
     for (ListView* view : {&lstQSG_[0], &lstQSG_[1], &lstQSG_[2], &lstQSG_[3], &list1_})
         view->widget->setMinimumHeight(view->widget->fontMetrics().lineSpacing() * 4);
     // Screen readers name the lists by what they hold.
-    const QString listNames[5] = {QStringLiteral("Inputs"), QStringLiteral("Functions"),
-                                  QStringLiteral("Outputs"), QStringLiteral("Products"),
-                                  QStringLiteral("Products found")};
+    const QString listNames[5] = {tr("Inputs"), tr("Functions"), tr("Outputs"), tr("Products"),
+                                  tr("Products found")};
     for (int i = 0; i < 4; ++i)
         lstQSG_[static_cast<size_t>(i)].widget->setAccessibleName(listNames[i]);
     list1_.widget->setAccessibleName(listNames[4]);
@@ -385,35 +384,34 @@ void QsgView::BuildWidgets() {
         outputHead->addWidget(button);
         return button;
     };
-    cmdClear_ = paneButton("cmdClear", QStringLiteral("C&lear"),
-                           QStringLiteral("Empty the output window (Ctrl+Z brings it back)"));
-    undoClear_ = new QAction(QStringLiteral("&Undo Clear"), this);
+    cmdClear_ =
+        paneButton("cmdClear", tr("C&lear"), tr("Empty the output window (Ctrl+Z brings it back)"));
+    undoClear_ = new QAction(tr("&Undo Clear"), this);
     undoClear_->setObjectName(QStringLiteral("actionUndoClear"));
     undoClear_->setShortcut(QKeySequence::Undo);
     undoClear_->setShortcutContext(Qt::WindowShortcut);
     addAction(undoClear_);
-    cmdSaveAs_ = paneButton("cmdSaveAs", QStringLiteral("&Save As..."),
-                            QStringLiteral("Save the output window's text as a plain text file"));
-    cmdPreview_ = paneButton("cmdPreview", QStringLiteral("Print P&review..."),
-                             QStringLiteral("See the output window's text as it will print"));
-    cmdPrint_ = paneButton("cmdPrint", QStringLiteral("&Print..."),
-                           QStringLiteral("Print the output window's text"));
+    cmdSaveAs_ = paneButton("cmdSaveAs", tr("&Save As..."),
+                            tr("Save the output window's text as a plain text file"));
+    cmdPreview_ = paneButton("cmdPreview", tr("Print P&review..."),
+                             tr("See the output window's text as it will print"));
+    cmdPrint_ = paneButton("cmdPrint", tr("&Print..."), tr("Print the output window's text"));
     outputHead->addStretch();
     cmdOrder_ = new QPushButton(picture1_);
     cmdOrder_->setObjectName(QStringLiteral("cmdOrder"));
     outputHead->addWidget(cmdOrder_);
-    cmdAddToQuote_ = new QPushButton(QStringLiteral("Add to &quote"), picture1_);
+    cmdAddToQuote_ = new QPushButton(tr("Add to &quote"), picture1_);
     cmdAddToQuote_->setObjectName(QStringLiteral("cmdAddToQuote"));
-    cmdAddToQuote_->setToolTip(QStringLiteral("Adds the part just priced to the quote"));
+    cmdAddToQuote_->setToolTip(tr("Adds the part just priced to the quote"));
     outputHead->addWidget(cmdAddToQuote_);
-    cmdQuote_ = new QPushButton(QStringLiteral("Q&uote..."), picture1_);
+    cmdQuote_ = new QPushButton(tr("Q&uote..."), picture1_);
     cmdQuote_->setObjectName(QStringLiteral("cmdQuote"));
-    cmdQuote_->setToolTip(QStringLiteral("Shows the quote"));
+    cmdQuote_->setToolTip(tr("Shows the quote"));
     outputHead->addWidget(cmdQuote_);
     output->addLayout(outputHead);
     wizardResults_ = new QPlainTextEdit(picture1_);
     wizardResults_->setObjectName(QStringLiteral("WizardResults"));
-    wizardResults_->setAccessibleName(QStringLiteral("Output window"));
+    wizardResults_->setAccessibleName(tr("Output window"));
     wizardResults_->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Tab and Shift+Tab leave the pane: the keyboard is never trapped in it.
     wizardResults_->setTabChangesFocus(true);
@@ -487,74 +485,80 @@ void QsgView::BuildMenus(QVBoxLayout* root) {
         return action;
     };
 
-    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    QMenu* file = bar->addMenu(tr("&File"));
     file->setObjectName(QStringLiteral("menuFile"));
-    showQuote_ = item(file, "actionShowQuote", QStringLiteral("&Quote..."),
+    showQuote_ = item(file, "actionShowQuote", tr("&Quote..."),
                       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Q), [] {
                           if (Hooks().show)
                               Hooks().show();
                       });
     file->addSeparator();
-    saveOutput_ = item(file, "actionSaveOutput", QStringLiteral("&Save Output As..."),
-                       QKeySequence::Save, [this] { SaveResultsAs(); });
-    previewOutput_ = item(file, "actionPreviewOutput", QStringLiteral("Print Pre&view..."),
-                          QKeySequence(), [this] { PreviewResults(); });
-    printOutput_ = item(file, "actionPrintOutput", QStringLiteral("&Print..."), QKeySequence::Print,
+    saveOutput_ = item(file, "actionSaveOutput", tr("&Save Output As..."), QKeySequence::Save,
+                       [this] { SaveResultsAs(); });
+    previewOutput_ = item(file, "actionPreviewOutput", tr("Print Pre&view..."), QKeySequence(),
+                          [this] { PreviewResults(); });
+    printOutput_ = item(file, "actionPrintOutput", tr("&Print..."), QKeySequence::Print,
                         [this] { PrintResults(); });
     file->addSeparator();
-    item(file, "actionQuit", QStringLiteral("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-         [this] { close(); });
+    item(file, "actionQuit", tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { close(); });
 
-    QMenu* edit = bar->addMenu(QStringLiteral("&Edit"));
+    QMenu* edit = bar->addMenu(tr("&Edit"));
     edit->setObjectName(QStringLiteral("menuEdit"));
     edit->addAction(undoClear_);
     edit->addSeparator();
-    copyOutput_ =
-        item(edit, "actionCopyOutput", QStringLiteral("&Copy Output"), QKeySequence(), [this] {
-            // The selection in the pane, else all of its text.
-            const QString selected = wizardResults_->textCursor().selection().toPlainText();
-            ui::Toolkit().ClipboardSetText(selected.isEmpty() ? logic_.WizardResults.Text
-                                                              : selected);
-        });
-    clearOutput_ = item(edit, "actionClearOutput", QStringLiteral("C&lear Output"), QKeySequence(),
+    copyOutput_ = item(edit, "actionCopyOutput", tr("&Copy Output"), QKeySequence(), [this] {
+        // The selection in the pane, else all of its text.
+        const QString selected = wizardResults_->textCursor().selection().toPlainText();
+        ui::Toolkit().ClipboardSetText(selected.isEmpty() ? logic_.WizardResults.Text : selected);
+    });
+    clearOutput_ = item(edit, "actionClearOutput", tr("C&lear Output"), QKeySequence(),
                         [this] { ClearResults(); });
 
-    QMenu* view = bar->addMenu(QStringLiteral("&View"));
+    QMenu* view = bar->addMenu(tr("&View"));
     view->setObjectName(QStringLiteral("menuView"));
-    item(view, "actionGuide", QStringLiteral("Selection &Guide"),
-         QKeySequence(Qt::CTRL | Qt::Key_G), [this] { optSearchType_[0]->click(); });
-    item(view, "actionTextSearch", QStringLiteral("&Text Search"), QKeySequence::Find, [this] {
+    item(view, "actionGuide", tr("Selection &Guide"), QKeySequence(Qt::CTRL | Qt::Key_G),
+         [this] { optSearchType_[0]->click(); });
+    item(view, "actionTextSearch", tr("&Text Search"), QKeySequence::Find, [this] {
         if (!logic_.optSearchType[1].Value)
             optSearchType_[1]->click();
         filter_->setFocus(Qt::ShortcutFocusReason);
         filter_->selectAll();
     });
 
-    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
+    QMenu* help = bar->addMenu(tr("&Help"));
     help->setObjectName(QStringLiteral("menuHelp"));
-    item(help, "actionShortcuts", QStringLiteral("&Keyboard Shortcuts"), QKeySequence(),
-         [] { ui::Toolkit().MsgBox(ShortcutsText(), 64, QStringLiteral("Keyboard Shortcuts")); });
-    item(help, "actionAbout", QStringLiteral("&About ZELT Price List"), QKeySequence(), [this] {
-        ui::Toolkit().MsgBox(AboutText(), 64, QStringLiteral("About ZELT Price List"));
-    });
+    QAction* guide = item(help, "actionUserGuide", tr("&User Guide"), QKeySequence(Qt::Key_F1),
+                          [this] { ShowUserGuide(); });
+    // F1 opens the guide wherever the keyboard is in the window.
+    guide->setShortcutContext(Qt::WindowShortcut);
+    help->addSeparator();
+    item(help, "actionShortcuts", tr("&Keyboard Shortcuts"), QKeySequence(),
+         [] { ui::Toolkit().MsgBox(ShortcutsText(), 64, tr("Keyboard Shortcuts")); });
+    item(help, "actionAbout", tr("&About ZELT Price List"), QKeySequence(),
+         [this] { ui::Toolkit().MsgBox(AboutText(), 64, tr("About ZELT Price List")); });
+}
+
+void QsgView::ShowUserGuide() {
+    if (!guide_)
+        guide_ = std::make_unique<help::UserGuideWindow>();
+    guide_->ShowInFront();
 }
 
 QString QsgView::AboutText() const {
     const QString issue = modsqg::CatalogueIssue();
-    return QStringLiteral("ZELT Price List %1\n\n").arg(QStringLiteral(ZELT_VERSION)) +
-           logic_.Caption + u'\n' +
-           (issue.isEmpty() ? QString() : QStringLiteral("Catalogue: %1\n").arg(issue)) +
-           QStringLiteral(
-               "\nCopyright 2019-2026 ZELT price list developers. All rights "
-               "reserved: for use by the licensee's staff inside the licensee's "
-               "organisation; redistribution requires written permission.");
+    return tr("ZELT Price List %1\n\n").arg(QStringLiteral(ZELT_VERSION)) + logic_.Caption + u'\n' +
+           (issue.isEmpty() ? QString() : tr("Catalogue: %1\n").arg(issue)) +
+           tr("\nCopyright 2019-2026 ZELT price list developers. All rights "
+              "reserved: for use by the licensee's staff inside the licensee's "
+              "organisation; redistribution requires written permission.");
 }
 
 QString QsgView::ShortcutsText() {
-    return QStringLiteral(
+    return tr(
         "Arrow keys, Home, End and typing move in a list; Enter or a click chooses the row.\n"
         "Tab and Shift+Tab move between the controls.\n"
         "\n"
+        "F1\tUser guide\n"
         "Ctrl+F\tText search\n"
         "Ctrl+G\tSelection guide\n"
         "Ctrl+S\tSave the output window's text\n"
@@ -712,14 +716,13 @@ QString QsgView::ShownStatus() const {
     const ui::ListBox& products = logic_.lstQSG[3];
     if (status == QLatin1String("Select Products . . . ") && products.Visible) {
         const int count = products.ListCount();
-        return count == 0 ? QStringLiteral("No products for this choice")
-               : count == 1
-                   ? QStringLiteral("1 product: click it or press Enter to price it")
-                   : QStringLiteral("%1 products: click one or press Enter to price it").arg(count);
+        return count == 0   ? tr("No products for this choice")
+               : count == 1 ? tr("1 product: click it or press Enter to price it")
+                            : tr("%1 products: click one or press Enter to price it").arg(count);
     }
     // One character is too short a search: say so instead of leaving an empty list unexplained.
     if (status.isEmpty() && logic_.picQSG[1].Visible && logic_.Filter.Text.size() == 1)
-        return QStringLiteral("Type at least two characters to search");
+        return tr("Type at least two characters to search");
     return status;
 }
 
@@ -825,9 +828,9 @@ void QsgView::Refresh() {
     const bool canAdd = CanAddToQuote();
     cmdAddToQuote_->setEnabled(canAdd);
     const QString addText =
-        canAdd ? QStringLiteral("Add %1 to &quote")
+        canAdd ? tr("Add %1 to &quote")
                      .arg(QString(logic_.LastOrderedPart).replace(u'&', QStringLiteral("&&")))
-               : QStringLiteral("Add to &quote");
+               : tr("Add to &quote");
     if (cmdAddToQuote_->text() != addText)
         cmdAddToQuote_->setText(addText);
     cmdQuote_->setVisible(Hooks().show != nullptr);
@@ -893,14 +896,14 @@ void QsgView::SaveResultsAs() {
     const QString folder =
         settings.value(QStringLiteral("finder/saveFolder"), QDir::homePath()).toString();
     const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Save Output As"), QDir(folder).filePath(QStringLiteral("output.txt")),
-        QStringLiteral("Text files (*.txt);;All files (*)"));
+        this, tr("Save Output As"), QDir(folder).filePath(QStringLiteral("output.txt")),
+        tr("Text files (*.txt);;All files (*)"));
     if (path.isEmpty())
         return;
     settings.setValue(QStringLiteral("finder/saveFolder"), QFileInfo(path).absolutePath());
     QString error;
     if (!SaveResults(path, error)) {
-        ui::Toolkit().MsgBox(QStringLiteral("The output could not be saved to %1: %2")
+        ui::Toolkit().MsgBox(tr("The output could not be saved to %1: %2")
                                  .arg(QDir::toNativeSeparators(path), error),
                              ui::vbExclamation, QString());
     }
@@ -916,7 +919,7 @@ void QsgView::PrintOn(QPrinter* printer) const {
 void QsgView::PreviewResults() {
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, this);
-    preview.setWindowTitle(QStringLiteral("Print Preview - Output Window"));
+    preview.setWindowTitle(tr("Print Preview - Output Window"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
             [this](QPrinter* target) { PrintOn(target); });
     preview.exec();
@@ -925,7 +928,7 @@ void QsgView::PreviewResults() {
 void QsgView::PrintResults() {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
-    dialog.setWindowTitle(QStringLiteral("Print Output Window"));
+    dialog.setWindowTitle(tr("Print Output Window"));
     if (dialog.exec() == QDialog::Accepted)
         PrintOn(&printer);
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
 
 class QAction;
 class QButtonGroup;
@@ -23,6 +24,10 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 class QVBoxLayout;
+
+namespace help {
+class UserGuideWindow;
+}
 
 namespace ui {
 class ListBoxView;
@@ -69,6 +74,10 @@ public:
     void SaveResultsAs();
     void PreviewResults();
     void PrintResults();
+
+    // The user guide (F1): one window, opened on the first call and brought to the front after.
+    void ShowUserGuide();
+    help::UserGuideWindow* UserGuide() const { return guide_.get(); }
 
     // Where the window's choices are remembered (per user).
     static QSettings Settings();
@@ -170,6 +179,7 @@ private:
     bool restoreTextSearch_ = false;  // the user left the window in text search
     bool refreshing_ = false;
     QElapsedTimer listClock_;  // since the lists were last brought up to date
+    std::unique_ptr<help::UserGuideWindow> guide_;
 };
 
 }  // namespace finder

@@ -7,6 +7,7 @@
 #include "common/ScriptedToolkit.h"
 #include "finder/qt/QsgView.h"
 #include "finder/qt/QsgWindow.h"
+#include "help/qt/UserGuideWindow.h"
 #include "startup/modsqg.h"
 #include "ui/qt/ListBoxView.h"
 
@@ -24,6 +25,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QtTest>
 
@@ -659,6 +661,33 @@ private slots:
         services->msgBoxAnswers = {ui::vbNo};
         action("actionQuit")->trigger();
         QVERIFY(view.isVisible());
+    }
+
+    // F1 opens the user guide from wherever the keyboard is in the window; a second F1 brings
+    // the same guide to the front, and the guide goes with the window.
+    void f1OpensTheUserGuide() {
+        QsgView view;
+        QVERIFY(Started(view));
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QVERIFY(!view.UserGuide());
+        for (const char* name : {"lstQSG_0", "WizardResults"}) {
+            auto* widget = Child<QWidget>(view, name);
+            widget->setFocus();
+            QTest::keyClick(widget, Qt::Key_F1);
+            QVERIFY2(view.UserGuide() && view.UserGuide()->isVisible(), name);
+            QVERIFY(view.UserGuide()->Browser()->toPlainText().contains("The order wizard"));
+            view.UserGuide()->close();
+            view.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&view));
+        }
+        help::UserGuideWindow* guide = view.UserGuide();
+        auto* action = view.findChild<QAction*>("actionUserGuide");
+        QVERIFY(action);
+        QCOMPARE(action->shortcut(), QKeySequence(Qt::Key_F1));
+        action->trigger();
+        QCOMPARE(view.UserGuide(), guide);
+        QVERIFY(guide->isVisible());
     }
 
     // Once closing is confirmed, the quote's hook may still keep the window open.
