@@ -91,12 +91,13 @@ public:
     // Whether only the rows of a narrowed search are scanned.
     bool Narrowed() const { return candidates_ != nullptr; }
 
-    // The shortest stretch of rows Continue() scans in two halves at once.
+    // The shortest stretch of rows worth scanning in two halves at once; no stretch is split.
     static constexpr uint32_t kSplitRows = 16384;
+    static constexpr uint32_t kNoSplit = UINT32_MAX;
     // Scans on over at most `rows` more rows of the index; true when the scan is complete. A
     // stretch of `splitRows` or more is split in two halves scanned at once, the second on a
     // thread of its own (on a machine of two cores or more), and their finds joined in order.
-    bool Continue(uint32_t rows, uint32_t splitRows = kSplitRows);
+    bool Continue(uint32_t rows, uint32_t splitRows = kNoSplit);
     bool Done() const { return next_ >= End(); }
     // The rows found so far, in order.
     const std::vector<uint32_t>& Found() const { return *found_; }

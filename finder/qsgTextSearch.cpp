@@ -111,7 +111,8 @@ void qsg::ShowSearchFromMemory(const QString& f) {
     List1.Rows = std::make_shared<SearchListRows>(search);
     uint32_t slice = kFirstSliceRows;
     bool firstShown = false;
-    while (!search->Continue(slice)) {
+    const uint32_t split = SearchOnTwoCores ? TextSearch::kSplitRows : TextSearch::kNoSplit;
+    while (!search->Continue(slice, split)) {
         slice = std::min(slice * 2, kSearchSliceRows);
         if (!firstShown && search->Found().size() >= kFirstScreenRows) {
             firstShown = true;

@@ -187,6 +187,7 @@ QsgView::QsgView(QWidget* parent) : QWidget(parent) {
     BuildWidgets();
     Connect();
     changes_ = logic_.OnChange([this] { Refresh(); });
+    logic_.SearchOnTwoCores = true;
     logic_.Form_Load();
     RestoreSettings();
     Refresh();
