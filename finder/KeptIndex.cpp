@@ -171,9 +171,9 @@ template <typename T>
 bool ToVector(QByteArrayView bytes, std::vector<T>& out) {
     if (bytes.size() % static_cast<qsizetype>(sizeof(T)) != 0)
         return false;
-    out.resize(static_cast<size_t>(bytes.size()) / sizeof(T));
-    if (!out.empty())
-        std::memcpy(out.data(), bytes.data(), static_cast<size_t>(bytes.size()));
+    // Sections start 8-byte aligned in a page-aligned mapping.
+    const auto* first = reinterpret_cast<const T*>(bytes.data());
+    out.assign(first, first + bytes.size() / static_cast<qsizetype>(sizeof(T)));
     return true;
 }
 
@@ -447,14 +447,10 @@ std::shared_ptr<const TextSearchIndex> KeptIndexAccess::Load(const QString& path
         index->flags_.size() != rows || !OffsetsFit(index->textStart_, index->text_.size()) ||
         !OffsetsFit(index->rowStart_, index->folded_.size()))
         return nullptr;
-    // Only the flags of rows that can be kept; each folded row ends its fields with 0x80.
-    const auto* folded = reinterpret_cast<const unsigned char*>(index->folded_.constData());
-    for (uint32_t row = 0; row < rows; ++row) {
-        if ((index->flags_[row] & ~3u) != 0 ||
-            index->rowStart_[row + 1] - index->rowStart_[row] < 2 ||
-            folded[index->rowStart_[row + 1] - 1] != 0x80)
-            return nullptr;
-    }
+    // Only the flags of rows that can be kept.
+    if (std::any_of(index->flags_.begin(), index->flags_.end(),
+                    [](uint8_t flags) { return (flags & ~3u) != 0; }))
+        return nullptr;
     Fields codes(*sections[8]);
     uint32_t codeCount = 0;
     if (!codes.Take(codeCount) || codeCount > 127)
