@@ -577,6 +577,22 @@ private slots:
         QCOMPARE(quote.lines[0].unitPrice.Text(), QStringLiteral("$150.00"));
         QVERIFY(!Recheck(accepted).lines.empty());  // gone, discontinued and phase-out stay
     }
+
+    // The re-check rebuilds a wizard line with the details typed when it was composed: two
+    // spare modules stay two (the catalogue's default would price one and report a change).
+    void recheckKeepsTypedDetails() {
+        wizard::BuildAnswers answers;
+        answers.choose = {41};
+        answers.details[41] = QStringList{QStringLiteral("2")};
+        const wizard::WizardOutcome built = wizard::RunBuild(QStringLiteral("WAL-2R"), answers);
+        QVERIFY(built.composed);
+        Quote quote;
+        quote.lines.push_back(LineFromOutcome(built));
+        QCOMPARE(quote.lines[0].unitPrice.Text(), QStringLiteral("$290.00"));
+        const RecheckResult result = Recheck(quote);
+        for (const LineCheck& check : result.lines)
+            QVERIFY2(check.findings.empty(), qPrintable(result.Texts().join('\n')));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_quote)
