@@ -8,6 +8,8 @@
 #include "bench/BatchMemory.h"
 #include "bench/BenchTools.h"
 #include "dialogs/qt/DialogViews.h"
+#include "finder/FinderQueries.h"
+#include "finder/KeptIndex.h"
 #include "finder/qt/QsgView.h"
 #include "finder/qt/QsgWindow.h"
 #include "settings/Settings.h"
@@ -137,6 +139,22 @@ void Keystrokes(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vec
         rowsRead.wall = clock.Wall();
         rowsRead.target = 1500;
         rows.push_back(rowsRead);
+
+        // The same rows at the next start: kept by the read above, mapped and checked.
+        Clock keptClock;
+        keptClock.start();
+        const auto kept = finder::kept::Load(finder::kept::CacheFolder(),
+                                             *modsqg::CatalogueDatabase, finder::TextSearchSql());
+        const double ready = Ms(keptClock);
+        Row keptRow;
+        keptRow.scenario = QStringLiteral("text search rows ready, kept");
+        keptRow.measured = QStringLiteral("the rows kept by the read above, mapped and checked");
+        keptRow.value = Stats{ready, ready, ready};
+        keptRow.wall = keptClock.Wall();
+        keptRow.target = 50;
+        if (!kept)
+            keptRow.measured += QStringLiteral(" (none kept: no cache folder to write)");
+        rows.push_back(keptRow);
     }
     auto* filter = finder.View().findChild<QLineEdit*>(QStringLiteral("Filter"));
     PauseMeter pauses;
@@ -529,6 +547,15 @@ int ChildSession(const QString& folder, const QString& part) {
     _exit(0);
 }
 
+// The text search's query run bare for one text, in a process of its own, as the baseline of a
+// single `zelt-order search`: zelt-bench --child bare-search DIR TEXT. Prints the rows' count.
+int ChildBareSearch(const QString& folder, const QString& text) {
+    bench::BareCatalogue bare(folder);
+    std::printf("%ld\n", bare.Run(bench::TextSearchSql(), {text, text}));
+    std::fflush(stdout);
+    _exit(0);
+}
+
 // Searches only, for profiling the text search: zelt-bench --child keystrokes DIR.
 int ChildKeystrokes(const QString& folder) {
     PrepareQt();
@@ -741,6 +768,15 @@ int main(int argc, char** argv) {
             qputenv("XDG_CONFIG_HOME", QFile::encodeName(windowSettings->path()));
         }
     }
+    // The text search's rows are read from the catalogue, not from rows an earlier run kept:
+    // they are kept in a folder of the benchmark's own (the children inherit it), removed at
+    // the end, and the rows ready from there are measured apart.
+    std::unique_ptr<QTemporaryDir> keptRows;
+    if (value("--child", QString()).isEmpty()) {
+        keptRows = std::make_unique<QTemporaryDir>();
+        if (keptRows->isValid())
+            qputenv("ZELT_CACHE_FOLDER", QFile::encodeName(keptRows->path()));
+    }
     try {
         const QString child = value("--child", QString());
         const QString folder =
@@ -751,6 +787,8 @@ int main(int argc, char** argv) {
             return ChildBareWindow(false);
         if (child == QLatin1String("bare-memory"))
             return ChildBareWindow(true);
+        if (child == QLatin1String("bare-search"))
+            return ChildBareSearch(folder, args.size() > 3 ? args[3] : QString());
         if (child == QLatin1String("keystrokes"))
             return ChildKeystrokes(folder);
         if (child == QLatin1String("session"))

@@ -49,8 +49,12 @@ int RunSearch(const QStringList& args) {
     form.Filter.Text = args.first();
     form.Filter_Change();
     ThrowIfCatalogueFailed();
-    PrintRows(form.SearchLines());
-    ExplainEmpty(form, form.SearchRowCount(), statusBefore);
+    // Line by line: a broad text lists most of a large catalogue, whose lines are not all held
+    // at once.
+    const int rows = form.SearchRowCount();
+    for (int i = 0; i < rows; ++i)
+        PrintLine(form.List1.List(i));
+    ExplainEmpty(form, rows, statusBefore);
     return kExitDone;
 }
 

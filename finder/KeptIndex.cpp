@@ -24,6 +24,8 @@
 #include <cstring>
 #include <deque>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace finder {
@@ -40,7 +42,7 @@ namespace kept {
 namespace {
 
 // The layout of the file; a file of another version is read as stale and rebuilt.
-constexpr uint32_t kFormatVersion = 1;
+constexpr uint32_t kFormatVersion = 2;
 constexpr char kMagic[8] = {'Z', 'E', 'L', 'T', 'R', 'O', 'W', 'S'};
 constexpr uint32_t kByteOrder = 0x01020304;
 // Kept files of other catalogues left in the folder besides the newest ones are removed.
@@ -56,9 +58,50 @@ struct Header {
     uint32_t version;
     uint32_t byteOrder;
     uint64_t bodySize;
-    uint64_t checksum;  // of the body
+    uint64_t checksum;  // of the body (Checksum)
 };
 static_assert(sizeof(Header) == 32);
+
+// The checksum of a body of `size` bytes given in pieces: the hash of its two halves' hashes, so
+// that a reader can hash the halves on both cores.
+uint64_t Checksum(const std::vector<QByteArrayView>& pieces, uint64_t size) {
+    const uint64_t half = size / 2;
+    XXH3_state_t* states[2] = {XXH3_createState(), XXH3_createState()};
+    uint64_t hashes[2] = {};
+    if (states[0] != nullptr && states[1] != nullptr) {
+        XXH3_64bits_reset(states[0]);
+        XXH3_64bits_reset(states[1]);
+        uint64_t at = 0;
+        for (const QByteArrayView piece : pieces) {
+            const auto n = static_cast<uint64_t>(piece.size());
+            const uint64_t first = at < half ? std::min(n, half - at) : 0;
+            XXH3_64bits_update(states[0], piece.data(), first);
+            XXH3_64bits_update(states[1], piece.data() + first, n - first);
+            at += n;
+        }
+        hashes[0] = XXH3_64bits_digest(states[0]);
+        hashes[1] = XXH3_64bits_digest(states[1]);
+    }
+    XXH3_freeState(states[0]);
+    XXH3_freeState(states[1]);
+    return XXH3_64bits(hashes, sizeof hashes);
+}
+
+// The same for a body in memory, the first half hashed on a thread of its own.
+uint64_t Checksum(const char* body, uint64_t size) {
+    const uint64_t half = size / 2;
+    uint64_t hashes[2] = {};
+    try {
+        std::thread first([&] { hashes[0] = XXH3_64bits(body, half); });
+        hashes[1] = XXH3_64bits(body + half, size - half);
+        first.join();
+    } catch (const std::system_error&) {
+        // No thread to be had: both halves here.
+        hashes[0] = XXH3_64bits(body, half);
+        hashes[1] = XXH3_64bits(body + half, size - half);
+    }
+    return XXH3_64bits(hashes, sizeof hashes);
+}
 
 template <typename T>
 void Append(QByteArray& out, T value) {
@@ -171,9 +214,9 @@ template <typename T>
 bool ToVector(QByteArrayView bytes, std::vector<T>& out) {
     if (bytes.size() % static_cast<qsizetype>(sizeof(T)) != 0)
         return false;
-    out.resize(static_cast<size_t>(bytes.size()) / sizeof(T));
-    if (!out.empty())
-        std::memcpy(out.data(), bytes.data(), static_cast<size_t>(bytes.size()));
+    // Sections start 8-byte aligned in a page-aligned mapping.
+    const auto* first = reinterpret_cast<const T*>(bytes.data());
+    out.assign(first, first + bytes.size() / static_cast<qsizetype>(sizeof(T)));
     return true;
 }
 
@@ -350,13 +393,8 @@ QString KeptIndexAccess::Keep(const QString& path, const QByteArray& key,
     framing.emplace_back(static_cast<qsizetype>(sizeof(Header)), '\0');
     pieces.emplace_back(framing.back());
     static const char kZeros[8] = {};
-    XXH3_state_t* state = XXH3_createState();
-    if (state == nullptr)
-        return QStringLiteral("out of memory");
-    XXH3_64bits_reset(state);
     uint64_t bodySize = 0;
     auto add = [&](QByteArrayView piece) {
-        XXH3_64bits_update(state, piece.data(), static_cast<size_t>(piece.size()));
         bodySize += static_cast<uint64_t>(piece.size());
         pieces.push_back(piece);
     };
@@ -374,8 +412,8 @@ QString KeptIndexAccess::Keep(const QString& path, const QByteArray& key,
     header.version = kFormatVersion;
     header.byteOrder = kByteOrder;
     header.bodySize = bodySize;
-    header.checksum = XXH3_64bits_digest(state);
-    XXH3_freeState(state);
+    header.checksum =
+        Checksum(std::vector<QByteArrayView>(pieces.begin() + 1, pieces.end()), bodySize);
     std::memcpy(framing.front().data(), &header, sizeof header);
     return files::WriteAtomically(path, pieces);
 }
@@ -401,7 +439,7 @@ std::shared_ptr<const TextSearchIndex> KeptIndexAccess::Load(const QString& path
     const char* const body = mapping->Data() + sizeof header;
     if (std::memcmp(header.magic, kMagic, sizeof kMagic) != 0 || header.version != kFormatVersion ||
         header.byteOrder != kByteOrder || header.bodySize != size - sizeof header ||
-        XXH3_64bits(body, static_cast<size_t>(header.bodySize)) != header.checksum)
+        Checksum(body, header.bodySize) != header.checksum)
         return nullptr;
 
     Reader reader(body, static_cast<size_t>(header.bodySize));
@@ -447,14 +485,10 @@ std::shared_ptr<const TextSearchIndex> KeptIndexAccess::Load(const QString& path
         index->flags_.size() != rows || !OffsetsFit(index->textStart_, index->text_.size()) ||
         !OffsetsFit(index->rowStart_, index->folded_.size()))
         return nullptr;
-    // Only the flags of rows that can be kept; each folded row ends its fields with 0x80.
-    const auto* folded = reinterpret_cast<const unsigned char*>(index->folded_.constData());
-    for (uint32_t row = 0; row < rows; ++row) {
-        if ((index->flags_[row] & ~3u) != 0 ||
-            index->rowStart_[row + 1] - index->rowStart_[row] < 2 ||
-            folded[index->rowStart_[row + 1] - 1] != 0x80)
-            return nullptr;
-    }
+    // Only the flags of rows that can be kept.
+    if (std::any_of(index->flags_.begin(), index->flags_.end(),
+                    [](uint8_t flags) { return (flags & ~3u) != 0; }))
+        return nullptr;
     Fields codes(*sections[8]);
     uint32_t codeCount = 0;
     if (!codes.Take(codeCount) || codeCount > 127)

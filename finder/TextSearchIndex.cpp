@@ -206,12 +206,12 @@ private:
 }  // namespace
 
 TextSearchIndex::TextSearchIndex(catalogue::Database& database, const QString& sql,
-                                 const std::function<void()>& checkStop)
+                                 const std::function<void()>& checkStop, const QStringList& values)
     : sql_(sql) {
     uint32_t rows = 0;
     Folder folder(codeOf_);
     database.ReadRows(
-        sql, {QString(), QString()},
+        sql, values,
         [&](const QStringList& columns) {
             columns_ = columns;
             item_ = ColumnOf(columns_, QStringLiteral("Item"));

@@ -30,9 +30,12 @@ class TextSearchIndex final {
 public:
     // Runs the search query (its two values empty) on `database`; `checkStop` runs now and then
     // and may throw to stop the reading. Throws catalogue::EngineError, and
-    // std::invalid_argument when the rows are of kinds the search cannot test.
+    // std::invalid_argument when the rows are of kinds the search cannot test. With `values`,
+    // the query runs with them: the rows are then those it gives for that text (a single
+    // search's, held compactly).
     TextSearchIndex(catalogue::Database& database, const QString& sql,
-                    const std::function<void()>& checkStop = {});
+                    const std::function<void()>& checkStop = {},
+                    const QStringList& values = {QString(), QString()});
     TextSearchIndex(const TextSearchIndex&) = delete;
     TextSearchIndex& operator=(const TextSearchIndex&) = delete;
 

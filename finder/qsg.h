@@ -257,8 +257,9 @@ private:
     bool SearchIndexServes() const;
     // Reads the rows on this thread (a second search without a window, which has no timer).
     void ReadTextSearchRows();
-    // Shows the rows of the in-memory search for f in List1, a slice of rows at a time.
-    void ShowSearchFromMemory(const QString& f);
+    // Shows the rows of the in-memory search for f over `rows` in List1, a slice of rows at a
+    // time.
+    void ShowSearchFromMemory(const QString& f, const std::shared_ptr<const TextSearchIndex>& rows);
 };
 
 // The text the hover help shows for a help key; empty for a key it does not know.

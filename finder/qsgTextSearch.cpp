@@ -91,9 +91,10 @@ private:
 
 }  // namespace
 
-void qsg::ShowSearchFromMemory(const QString& f) {
+void qsg::ShowSearchFromMemory(const QString& f,
+                               const std::shared_ptr<const TextSearchIndex>& rows) {
     CurrentList.reset();
-    auto search = std::make_shared<TextSearch>(searchIndex_, f, lastSearch_.get());
+    auto search = std::make_shared<TextSearch>(rows, f, lastSearch_.get());
     search_ = search;
     const TextSearch* const mine = search.get();
     // Newer typing (or a newer query) overtakes this search; the deferred one follows.
@@ -165,8 +166,25 @@ void qsg::RunTextSearch() {
     ListBusy = true;
     ClearList(List1);
     if (SearchIndexServes()) {
-        ShowSearchFromMemory(f);
+        ShowSearchFromMemory(f, searchIndex_);
         return;
+    }
+    // A single search without kept rows: the query's rows for this text, read straight into
+    // the compact rows of an in-memory search (no field values held per row) and listed from
+    // there. A window whose background read failed runs the query below as before.
+    if (textSearches_ == 1 && modsqg::CatalogueDatabase &&
+        searchIndexDatabase_.lock() != modsqg::CatalogueDatabase) {
+        std::shared_ptr<const TextSearchIndex> matching;
+        try {
+            matching = std::make_shared<const TextSearchIndex>(
+                *modsqg::CatalogueDatabase, TextSearchSql(), nullptr, QStringList{f, f});
+        } catch (const std::exception&) {
+            // The query below runs again and reports what it meets.
+        }
+        if (matching) {
+            ShowSearchFromMemory(f, matching);
+            return;
+        }
     }
 
     // The typed text is bound twice and found literally, quotes and wildcards included.

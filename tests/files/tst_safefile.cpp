@@ -44,13 +44,16 @@ private slots:
         QTest::addColumn<qint64>("limit");
         QTest::addColumn<int>("size");
         QTest::addColumn<QString>("error");
-        // The first write fails, or a later one after some bytes went out.
-        QTest::newRow("nothing fits") << qint64(0) << 100 << "File too large";
-        QTest::newRow("half fits") << qint64(4096) << 100000 << "File too large";
+        QTest::addColumn<int>("pieces");
+        // The first write fails, or a later one after some bytes went out (of a later piece).
+        QTest::newRow("nothing fits") << qint64(0) << 100 << "File too large" << 1;
+        QTest::newRow("half fits") << qint64(4096) << 100000 << "File too large" << 1;
+        QTest::newRow("a later piece fails") << qint64(40000) << 100000 << "File too large" << 3;
     }
     void failedWriteKeepsTheOldFile() {
         QFETCH(qint64, limit);
         QFETCH(int, size);
+        QFETCH(int, pieces);
         QTemporaryDir dir;
         const QString path = dir.filePath("quote.zeltquote");
         const QByteArray old = "the old quote, three lines\n";
@@ -58,7 +61,12 @@ private slots:
         QString error;
         {
             const FileSizeLimit full(static_cast<rlim_t>(limit));
-            error = files::WriteAtomically(path, QByteArray(size, 'x'));
+            const QByteArray bytes(size, 'x');
+            std::vector<QByteArrayView> parts;
+            for (int i = 0; i < pieces; ++i)
+                parts.push_back(QByteArrayView(bytes).sliced(i * (size / pieces), size / pieces));
+            error = pieces == 1 ? files::WriteAtomically(path, bytes)
+                                : files::WriteAtomically(path, parts);
         }
         QTEST(error, "error");
         QCOMPARE(Read(path), old);
@@ -69,6 +77,11 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("out.txt");
         QCOMPARE(files::WriteAtomically(path, "first"), QString());
+        QCOMPARE(Read(path), QByteArray("first"));
+        // A file of pieces is their bytes one after the other.
+        QCOMPARE(files::WriteAtomically(
+                     path, {QByteArrayView("fi"), QByteArrayView(), QByteArrayView("rst")}),
+                 QString());
         QCOMPARE(Read(path), QByteArray("first"));
         QVERIFY(
             QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));

@@ -10,6 +10,7 @@
 #include "finder/KeptIndex.h"
 #include "finder/TextSearchIndex.h"
 #include "finder/qsg.h"
+#include "startup/modsqg.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,14 +204,15 @@ private slots:
         QVERIFY(!QFileInfo::exists(unwritable));
     }
 
-    // The finder's first search (a single search on the command line) answered from kept rows
-    // lists what the query lists, in the same order, ties included.
-    void singleSearchFromKeptRows_data() {
+    // The finder's first search (a single search on the command line), read straight from the
+    // query into compact rows or answered from kept rows, and a later search over all the rows
+    // list what the query's rows list, in the same order, ties included.
+    void singleSearchListsTheQuerysRows_data() {
         QTest::addColumn<int>("parts");  // 0: the fixture
         QTest::newRow("fixture") << 0;
         QTest::newRow("generated") << 2000;
     }
-    void singleSearchFromKeptRows() {
+    void singleSearchListsTheQuerysRows() {
         QFETCH(int, parts);
         const ScriptedToolkit toolkit;
         QTemporaryDir generated;
@@ -224,44 +226,60 @@ private slots:
         QTemporaryDir cache;
         qputenv("ZELT_CACHE_FOLDER", QFile::encodeName(cache.path()));
         OpenTestCatalogue(folder);
+        const auto db = OpenCatalogueDatabase(folder);
+        const QString sql = finder::TextSearchSql();
         const QStringList texts = {QStringLiteral("isolator"), QStringLiteral("XX 1"),
                                    QStringLiteral("-1"),       QStringLiteral("in"),
                                    QStringLiteral("out"),      QStringLiteral("no such text")};
-        auto firstSearch = [&](const QString& text) {
+        // The lines the list fills from the query's own rows.
+        auto byQuery = [&](const QString& text) {
+            QStringList lines;
+            auto rs = db->OpenRecordset(sql, catalogue::dbOpenDynaset, {text, text});
+            if (rs->RowCount() == 0)
+                return lines;
+            for (rs->MoveFirst(); !rs->EOF_(); rs->MoveNext()) {
+                lines << finder::ProductLine(
+                    modsqg::FieldToText(rs->Fields(QStringLiteral("ITEM"))),
+                    modsqg::FieldToText(rs->Fields(QStringLiteral("PartDes"))),
+                    modsqg::FieldToText(rs->Fields(QStringLiteral("PT"))));
+            }
+            return lines;
+        };
+        // `before`: a search typed first, so that the text is the second one.
+        auto search = [&](const QString& text, const QString& before = QString()) {
             finder::qsg form;
             form.FirstActivation = false;
-            form.Filter.Text = text;
-            form.RunTextSearch();
+            for (const QString& typed : {before, text}) {
+                if (typed.isEmpty())
+                    continue;
+                form.Filter.Text = typed;
+                form.RunTextSearch();
+            }
             return form.SearchLines();
         };
-        QStringList byQuery;
-        for (const QString& text : texts)
-            byQuery << firstSearch(text).join(u'\n');
-        {
-            const auto db = OpenCatalogueDatabase(folder);
-            QVERIFY(finder::kept::LoadOrRead(*db, finder::TextSearchSql(), {}, cache.path()));
-        }
-        // The kept rows served: the form holds them, so asking for its rows reads nothing and
-        // keeps nothing anew.
-        {
-            finder::qsg form;
-            form.FirstActivation = false;
-            form.Filter.Text = texts.first();
-            form.RunTextSearch();
-            const auto db = OpenCatalogueDatabase(folder);
-            const QString file = finder::kept::FilePath(cache.path(), *db, finder::TextSearchSql());
-            QVERIFY(QFile::remove(file));
-            QVERIFY(form.TextSearchRows());
-            QVERIFY(!QFileInfo::exists(file));
-            QVERIFY(finder::kept::LoadOrRead(*db, finder::TextSearchSql(), {}, cache.path()));
-        }
+        const QString file = finder::kept::FilePath(cache.path(), *db, sql);
         int nonEmpty = 0;
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            const QString lines = firstSearch(texts[i]).join(u'\n');
-            QVERIFY2(lines == byQuery[i], qPrintable(texts[i]));
-            nonEmpty += lines.isEmpty() ? 0 : 1;
+        for (const QString& text : texts) {
+            const QStringList expected = byQuery(text);
+            QFile::remove(file);
+            QVERIFY2(search(text) == expected, qPrintable(text));
+            QVERIFY2(!QFileInfo::exists(file), "a single search keeps nothing");
+            QVERIFY2(search(text, QStringLiteral("zz")) == expected, qPrintable(text));
+            QVERIFY(QFileInfo::exists(file));
+            QVERIFY2(search(text) == expected, qPrintable(text));
+            nonEmpty += expected.isEmpty() ? 0 : 1;
         }
         QVERIFY(nonEmpty >= 3);
+
+        // The kept rows served the single search: the form holds them, so asking for its rows
+        // reads nothing and keeps nothing anew.
+        finder::qsg form;
+        form.FirstActivation = false;
+        form.Filter.Text = texts.first();
+        form.RunTextSearch();
+        QVERIFY(QFile::remove(file));
+        QVERIFY(form.TextSearchRows());
+        QVERIFY(!QFileInfo::exists(file));
         qunsetenv("ZELT_CACHE_FOLDER");
     }
 };
