@@ -50,6 +50,10 @@ private slots:
                                      << "Print the output window's text";
         QTest::newRow("status") << "finder::QsgView"
                                 << "Type at least two characters to search";
+        QTest::newRow("help box") << "finder::HelpText"
+                                  << "Prints the text of the output window.";
+        QTest::newRow("message") << "finder::qsg"
+                                 << "The price cannot be shown: %1.";
         QTest::newRow("guide title") << "help::UserGuideWindow"
                                      << "ZELT Price List User Guide";
         QTest::newRow("guide button") << "help::UserGuideWindow"
