@@ -18,7 +18,7 @@ FUZZ_TARGETS = text criteria wizard
 # configured; qt6-l10n-tools: lupdate writes the translation template); Qt's window and
 # offscreen platforms come with qt6-base-dev's libqt6gui6.
 PACKAGES = cmake g++ make pkg-config qt6-base-dev qt6-l10n-tools libsqlite3-dev libssl-dev \
-           mdbtools-dev libglib2.0-dev zlib1g-dev fonts-dejavu-core python3
+           mdbtools-dev libglib2.0-dev zlib1g-dev libxxhash-dev fonts-dejavu-core python3
 # What the tests use besides: the web page in headless Chromium, PDF text read back, the
 # validators of the installed files, and the layout check of changed sources.
 FORMAT_PACKAGES = clang-format

@@ -2,17 +2,24 @@
 
 namespace analysis {
 
+namespace {
+
+// The position or positions an entry stands for ("3", "4-5").
+QString Where(const PositionEntry& e) {
+    return e.width > 1 ? QStringLiteral("%1-%2").arg(e.position).arg(e.position + e.width - 1)
+                       : QString::number(e.position);
+}
+
+}  // namespace
+
 ExplanationForm::ExplanationForm(const Explanation& x) {
     const QString code = x.part + x.separator.expected + x.entered;
     Caption = QStringLiteral("Explain ") + code;
     CmdClose.Caption = QStringLiteral("Close");
     int wrong = 0;
     for (const PositionEntry& e : x.positions) {
-        const QString where =
-            e.width > 1 ? QStringLiteral("%1-%2").arg(e.position).arg(e.position + e.width - 1)
-                        : QString::number(e.position);
         Rows.push_back(
-            Row{{where, e.entered, e.heading, StatusName(e.status), e.Meaning()}, !e.Good()});
+            Row{{Where(e), e.entered, e.heading, StatusName(e.status), e.Meaning()}, !e.Good()});
         wrong += e.Good() ? 0 : 1;
     }
     QStringList summary;
@@ -33,6 +40,20 @@ ExplanationForm::ExplanationForm(const Explanation& x) {
                        .arg(x.separator.expected, x.separator.entered.value_or(QString()));
     }
     Summary.Caption = summary.join(u'\n');
+}
+
+std::optional<QString> ExplanationForm::FirstWrong(const Explanation& x) {
+    for (const PositionEntry& e : x.positions) {
+        if (e.Good())
+            continue;
+        const QString where =
+            e.width > 1 ? tr("Positions %1").arg(Where(e)) : tr("Position %1").arg(Where(e));
+        const QString entered =
+            e.entered.isEmpty() ? tr("nothing entered") : tr("\"%1\" entered").arg(e.entered);
+        const QString heading = e.heading.isEmpty() ? QString() : QStringLiteral(", ") + e.heading;
+        return tr("%1 (%2%3): %4.").arg(where, entered, heading, e.Meaning());
+    }
+    return std::nullopt;
 }
 
 QStringList ExplanationForm::Headers() {

@@ -98,6 +98,10 @@ bool WriteAll(int fd, const char* data, qint64 size, int& error) {
 }  // namespace
 
 QString WriteAtomically(const QString& path, const QByteArray& bytes) {
+    return WriteAtomically(path, std::vector<QByteArrayView>{QByteArrayView(bytes)});
+}
+
+QString WriteAtomically(const QString& path, const std::vector<QByteArrayView>& pieces) {
     // Through a link to the file it names, as editors do; a dangling link is replaced.
     QString target = QFileInfo(path).absoluteFilePath();
     if (const QFileInfo info(path); info.isSymLink() && info.exists())
@@ -118,8 +122,10 @@ QString WriteAtomically(const QString& path, const QByteArray& bytes) {
         if (::fchown(temporary.Fd(), existing.st_uid, existing.st_gid) != 0) {
         }
     }
-    if (!WriteAll(temporary.Fd(), bytes.constData(), bytes.size(), error))
-        return SystemWords(error);
+    for (const QByteArrayView piece : pieces) {
+        if (!WriteAll(temporary.Fd(), piece.data(), piece.size(), error))
+            return SystemWords(error);
+    }
     if (::fsync(temporary.Fd()) != 0)
         return SystemWords(errno);
     if (!temporary.Close(error))

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <vector>
 
 // Writing a file so that nothing is lost when the disk fills or the machine stops halfway, and
 // reading what the programs are given without waiting on a pipe or filling memory from a device.
@@ -15,6 +18,9 @@ namespace files {
 // permissions of a file replaced are kept. Returns the system's words for what failed ("No space
 // left on device"), or an empty text when the file is written.
 QString WriteAtomically(const QString& path, const QByteArray& bytes);
+// The same for a file made of pieces written one after the other, so that a large file made of
+// buffers held elsewhere is not first copied into one.
+QString WriteAtomically(const QString& path, const std::vector<QByteArrayView>& pieces);
 
 // Syncs a file written by other means (a database) to disk; the system's words on failure.
 QString SyncFile(const QString& path);

@@ -1,5 +1,7 @@
 #include "finder/TextSearchIndex.h"
 
+#include "finder/KeptIndex.h"
+
 #include <QChar>
 
 #include <algorithm>
@@ -432,7 +434,7 @@ TextSearchReader::TextSearchReader(std::shared_ptr<catalogue::Workspace> workspa
                            sql = std::move(sql)] {
         try {
             const std::shared_ptr<catalogue::Database> database = workspace->OpenDatabase(path);
-            rows_ = std::make_shared<const TextSearchIndex>(*database, sql, [this] {
+            rows_ = kept::LoadOrRead(*database, sql, [this] {
                 if (stop_.load(std::memory_order_relaxed))
                     throw Stopped{};
             });

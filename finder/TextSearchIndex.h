@@ -49,6 +49,8 @@ public:
 
 private:
     friend class TextSearch;
+    friend struct KeptIndexAccess;  // writes the rows to disk and maps them back
+    TextSearchIndex() = default;
     QString Text(uint32_t row, int field) const;
     bool IsNull(uint32_t row, int field) const;
 
@@ -71,6 +73,8 @@ private:
     std::unordered_map<uint32_t, catalogue::Variant> oddTypes_;  // types of other kinds
     // The byte of each folded character beyond ASCII that has one (see folded_).
     std::unordered_map<char32_t, uint8_t> codeOf_;
+    // What text_ and folded_ stand in when they are a kept file's bytes mapped into memory.
+    std::shared_ptr<const void> mapping_;
 };
 
 // One search over the rows of an index: the rows whose part number or description contains the

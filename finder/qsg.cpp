@@ -1,6 +1,7 @@
 #include "finder/qsg.h"
 
 #include "finder/FinderQueries.h"
+#include "finder/KeptIndex.h"
 #include "finder/TextSearchIndex.h"
 #include "finder/qsgInternal.h"
 
@@ -268,7 +269,7 @@ void qsg::ReadTextSearchRows() {
     searchIndexDatabase_ = database;
     try {
         lastSearch_.reset();
-        searchIndex_ = std::make_shared<const TextSearchIndex>(*database, TextSearchSql());
+        searchIndex_ = kept::LoadOrRead(*database, TextSearchSql());
     } catch (const std::exception&) {
         searchIndex_.reset();  // the search runs its query and reports what it meets
     }

@@ -1,6 +1,7 @@
 #include "finder/qsgInternal.h"
 
 #include "finder/FinderQueries.h"
+#include "finder/KeptIndex.h"
 #include "finder/TextSearchIndex.h"
 
 #include "catalogue/EngineError.h"
@@ -138,11 +139,17 @@ void qsg::RunTextSearch() {
         Changed();
         return;
     }
-    // A single search (the command line) runs the query itself; from the second on, the rows
-    // are read once and searched in memory (the window reads them in the background when the
-    // panel opens).
-    if (++textSearches_ > 1)
+    // A single search (the command line) runs the query itself, unless the rows of an earlier
+    // run are kept for this catalogue: they are ready sooner than the query's first row. From
+    // the second search on, the rows are read once and searched in memory (the window reads
+    // them in the background when the panel opens).
+    if (++textSearches_ > 1) {
         ReadTextSearchRows();
+    } else if (!SearchIndexServes() && modsqg::CatalogueDatabase) {
+        if (auto rows =
+                kept::Load(kept::CacheFolder(), *modsqg::CatalogueDatabase, TextSearchSql()))
+            ShareTextSearchRows(std::move(rows));
+    }
     ui::Toolkit().SetMousePointer(ui::vbHourglass);
     SetStatus(QStringLiteral("Searching fields....."));
     ListBusy = true;

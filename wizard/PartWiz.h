@@ -8,6 +8,7 @@
 #include "wizard/PageRules.h"
 #include "wizard/WizardSession.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,8 @@ struct OptionGroup {
 // and its result lines. The page controls are plain state; the window (wizard/qt) shows them and
 // calls the handlers below.
 class PartWiz final : public ui::Form {
+    Q_DECLARE_TR_FUNCTIONS(PartWiz)
+
 public:
     static constexpr int kMaxSteps = WizardSession::kMaxPages;
     static constexpr int kMaxSuffixPos = WizardSession::kMaxSuffixPos;
@@ -152,6 +155,14 @@ public:
     ui::CommandButton CmdCancel, CmdEnterCode;
     ui::CommandButton CmdExplain;  // "Explain...", shown after a differing decipher
     bool FocusOnForward = false;   // the forward button was given the focus
+    // After a refused combination the page where the later of the two clashing choices was
+    // made is shown (the window sets this), not the last page; deciphering and callers that
+    // are not the window keep the last page.
+    bool ClashToItsPage = false;
+    // The window's deciphering says more than the comparison's message (whose text callers
+    // that are not the window read as it is): the box adds the first wrong position of the
+    // code entered, and a code that deciphers cleanly is said on the status line.
+    bool ExplainDecipher = false;
 
     // --- Run state ---
     std::unique_ptr<catalogue::Recordset> WizRs;
@@ -174,6 +185,9 @@ public:
     bool DecipherPaused = false;
     // The last decipher's comparison, when the codes differed.
     std::optional<CodeComparison> Comparison;
+    // The page of the later of the two choices the last composition refused together (-1: it
+    // refused nothing).
+    int16_t ClashPage = -1;
     std::array<QString, kNotes> Notes;
     int32_t HelpRec = 0;
     bool HelpToggle = false;
@@ -188,6 +202,10 @@ public:
     // The calibration details typed in this run, by the option's record: asked again (after
     // Back and Finish) the dialog shows them, not the catalogue's defaults.
     std::map<int32_t, QStringList> TypedDetails;
+    // The result lines of an earlier composition of this code (a quote line rebuilt through
+    // deciphering): an option's calibration details found there are offered when nothing was
+    // typed for it in this run, in place of the catalogue's defaults.
+    QStringList SavedResult;
     // The load query's failure, when the user gave up on it.
     std::optional<catalogue::EngineError> LoadError;
     // Engine and data errors the run went past: a statement whose error the user skipped (the
@@ -272,6 +290,10 @@ private:
 
     bool ComposeWizardResult();
     bool AddSelectionDetails(bool WithDetails);
+    // The calibration texts SavedResult holds for the option with this heading and description
+    // and these labels; `texts` is left as it is when the lines do not hold them all.
+    void SavedDetails(const QString& head, const QString& desc, const QStringList& labels,
+                      bool quantity, QStringList& texts) const;
     bool AddTypeIn(int32_t number);
     // Writes a chosen option's characters at position p over `digits` positions; a position
     // written twice gets its Double flag.
@@ -285,6 +307,9 @@ private:
     bool ChosenRecords(int page, std::vector<int32_t>& records);
 
     void DecipherReplay();
+    // The first wrong position of the code entered as the comparison box's last paragraph
+    // (with the line breaks before it); empty when the explainer finds none.
+    QString FirstWrongPosition();
 };
 
 }  // namespace wizard

@@ -4,6 +4,8 @@
 #include "dialogs/dlgSelOpt.h"
 #include "startup/CataloguePrice.h"
 
+#include <algorithm>
+
 namespace wizard {
 
 using namespace detail;
@@ -99,6 +101,7 @@ bool PartWiz::ComposeWizardResult() {
     SetLabInst(QStringLiteral("Determining Order Code;"));
     ComposedDigits = 0;
     ComposedPrice = 0;
+    ClashPage = -1;
 
     auto abandon = [this] {
         LstResults.Visible = false;
@@ -251,6 +254,8 @@ bool PartWiz::AddSelectionDetails(bool WithDetails) {
     if (const auto typed = TypedDetails.find(record);
         typed != TypedDetails.end() && typed->second.size() == texts.size())
         texts = typed->second;
+    else
+        SavedDetails(head, desc, labels, quantity, texts);
 
     const QString prompt = QStringLiteral("Additional information required;") + kCrLf +
                            QStringLiteral("     ") + head + u' ' + desc + kCrLf + kCrLf +
@@ -286,6 +291,40 @@ bool PartWiz::AddSelectionDetails(bool WithDetails) {
     }
     addDetails(1);
     return true;
+}
+
+void PartWiz::SavedDetails(const QString& head, const QString& desc, const QStringList& labels,
+                           bool quantity, QStringList& texts) const {
+    // Read back from the lines AddSelectionDetails writes: the option's line (a quantity's
+    // carries the number after the description, when priced), then one line per label.
+    const QString optionLine = head + kHeadingGap + desc;
+    const QString quantityLine = optionLine + QStringLiteral(" (");
+    for (qsizetype at = 0; at < SavedResult.size(); ++at) {
+        const QString& line = SavedResult[at];
+        QStringList found = texts;
+        int first = quantity ? 1 : 0;
+        if (quantity && line.startsWith(quantityLine)) {
+            const QString rest = line.mid(quantityLine.size());
+            const qsizetype times = rest.indexOf(QStringLiteral(" x "));
+            if (times < 0)
+                continue;
+            found[0] = rest.left(times).trimmed();
+        } else if (line != optionLine) {
+            continue;
+        }
+        bool whole = true;
+        for (int i = first; i < labels.size() && whole; ++i) {
+            const QString label = QStringLiteral("  ") + labels[i] + kHeadingGap;
+            const QString detail = SavedResult.value(at + 1 + i - first);
+            whole = detail.startsWith(label);
+            if (whole)
+                found[i] = detail.mid(label.size());
+        }
+        if (whole) {
+            texts = found;
+            return;
+        }
+    }
 }
 
 void PartWiz::WriteSuffixPosition(int p, int digits, const QString& code) {
@@ -457,6 +496,7 @@ bool PartWiz::ApplyRefuse(bool greater, bool& Refused) {
         const int32_t aValue = Lng("SWValue");
         bool aSeen = false;
         bool bSeen = false;
+        int aPage = 0, bPage = 0;
         QString textA, textB;
         int16_t row = 0, col = 0, sw = aSwitch;
         if (ParseGroupRowCol(row, col, sw)) {
@@ -477,10 +517,12 @@ bool PartWiz::ApplyRefuse(bool greater, bool& Refused) {
                     const double v = Num("SWValue");
                     if (s == aSwitch && v == aValue) {
                         aSeen = true;
+                        aPage = i;
                         textA = Text("SWHeading") + u' ' + Text("SWDesc");
                     }
                     if (s == row && (greater ? v > col : v == col)) {
                         bSeen = true;
+                        bPage = i;
                         textB = Text("SWHeading") + u' ' + Text("SWDesc");
                     }
                     if (aSeen && bSeen) {
@@ -489,6 +531,7 @@ bool PartWiz::ApplyRefuse(bool greater, bool& Refused) {
                                            textB,
                                        ui::vbExclamation, QString::fromLatin1(kWizardTitle));
                         Refused = true;
+                        ClashPage = static_cast<int16_t>(std::max(aPage, bPage));
                         return true;
                     }
                     // On a type-in page the last slot holds the number typed, not a record.

@@ -1,7 +1,10 @@
 #include "wizard/PartWizInternal.h"
 
 #include "analysis/AlternateCodes.h"
+#include "analysis/ExplanationForm.h"
 #include "dialogs/dlgEd.h"
+#include "wizard/CodeExplainer.h"
+#include "wizard/WizardDriver.h"
 
 namespace wizard {
 
@@ -141,8 +144,13 @@ void PartWiz::DecipherReplay() {
     ReadHardWay = false;
     CmdEnterCode.Enabled = true;
 
-    if (EnteredSuffix == OrderSuffix)
+    if (EnteredSuffix == OrderSuffix) {
+        if (ExplainDecipher && Composed())
+            SetLabInst(LabInst.Caption + QStringLiteral("  ") +
+                       tr("The code entered deciphers cleanly: the wizard's result is the same "
+                          "code."));
         return;
+    }
     CodeComparison comparison;
     comparison.entered = Part.Caption + SeperatorGlob + EnteredSuffix;
     comparison.rebuilt = Part.Caption + SeperatorGlob + OrderSuffix;
@@ -160,8 +168,22 @@ void PartWiz::DecipherReplay() {
             "wizard details are incomplete.");
     comparison.text = text;
     Comparison = std::move(comparison);
-    toolkit.MsgBox(text, ui::vbOKOnly, QString(), ui::Purpose::CodeComparison);
+    toolkit.MsgBox(ExplainDecipher ? text + FirstWrongPosition() : text, ui::vbOKOnly, QString(),
+                   ui::Purpose::CodeComparison);
     CmdExplain.Visible = true;
+}
+
+QString PartWiz::FirstWrongPosition() {
+    // The code is explained on its own, as Explain... does; a code the explainer cannot read
+    // adds nothing (Explain... says why).
+    std::optional<analysis::Explanation> explanation;
+    try {
+        explanation = ExplainCode(Part.Caption, EnteredSuffix);
+    } catch (const errors::Error&) {
+        return QString();
+    }
+    const std::optional<QString> wrong = analysis::ExplanationForm::FirstWrong(*explanation);
+    return wrong ? kCrLf + kCrLf + *wrong : QString();
 }
 
 }  // namespace wizard

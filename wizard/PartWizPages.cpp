@@ -294,6 +294,14 @@ void PartWiz::StepBody() {
             } else {
                 --StepNo;
                 CmdBackNext[1].Caption = kFinish;
+                // The window puts the user where the clashing choice was made, when that is an
+                // earlier page (deciphering stops on the last page, as it always did).
+                if (ClashToItsPage && !ReadHardWay && ClashPage >= 0 && ClashPage < StepNo) {
+                    StepNo = ClashPage;
+                    CmdBackNext[1].Caption = kNext;
+                    CmdBackNext[0].Enabled = StepNo > 0;
+                    FocusOnForward = false;
+                }
                 InitialisePage();
                 Step();
             }

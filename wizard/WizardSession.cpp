@@ -304,6 +304,10 @@ QStringList WizardSession::Copy() {
     return lines;
 }
 
+void WizardSession::OfferSavedDetails(const QStringList& lines) {
+    wiz_->SavedResult = lines;
+}
+
 std::vector<KeptNumber> WizardSession::KeptNumbers() const {
     std::vector<KeptNumber> kept;
     for (int i = 0; i <= wiz_->StepNo && i < PartWiz::kMaxSteps; ++i) {
@@ -319,10 +323,9 @@ std::optional<std::pair<long, long>> WizardSession::TypeInBounds(long record) {
         wiz_->WizRs->FindFirst(QStringLiteral("SWRec = ") + QString::number(record));
         if (wiz_->WizRs->NoMatch())
             return std::nullopt;
-        const long minimum =
-            vb::CInt(wiz_->WizRs->Fields(QStringLiteral("SWValue")).ToDouble());
-        const long maximum = vb::CInt(
-            vb::Val(modsqg::FieldToText(wiz_->WizRs->Fields(QStringLiteral("SWDesc")))));
+        const long minimum = vb::CInt(wiz_->WizRs->Fields(QStringLiteral("SWValue")).ToDouble());
+        const long maximum =
+            vb::CInt(vb::Val(modsqg::FieldToText(wiz_->WizRs->Fields(QStringLiteral("SWDesc")))));
         return std::pair(minimum, maximum);
     } catch (const catalogue::EngineError&) {
         return std::nullopt;
@@ -354,8 +357,7 @@ analysis::ProductRecords WizardSession::ProductRecords(const std::set<long>& sho
     return ReadProductRecords(*wiz_, shown);
 }
 
-void WizardSession::UseRecords(const QString& part,
-                               std::unique_ptr<catalogue::Recordset> records) {
+void WizardSession::UseRecords(const QString& part, std::unique_ptr<catalogue::Recordset> records) {
     wiz_->Part.Caption = part;
     wiz_->WizRs = std::move(records);
 }

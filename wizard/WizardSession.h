@@ -183,6 +183,10 @@ public:
     std::optional<Composition> Result() const;
     // Presses Copy and gives the lines it put on the clipboard (without their line ends).
     QStringList Copy();
+    // The result lines of an earlier composition of this code (a quote line's option lines):
+    // the calibration dialogs of the run offer the details found there for their options, not
+    // the catalogue's defaults (what is typed in the run comes first).
+    void OfferSavedDetails(const QStringList& lines);
     // The numbers typed on the pages the run kept.
     std::vector<KeptNumber> KeptNumbers() const;
     // A type-in record's bounds (none when the record cannot be read).

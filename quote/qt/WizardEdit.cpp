@@ -66,6 +66,8 @@ std::optional<QuoteLine> EditThroughWizard(const QuoteLine& line) {
             wizard.Unload();
             return std::nullopt;
         }
+        // The line's calibration details come back in the dialogs, not the catalogue's.
+        wizard.OfferSavedDetails(line.options);
         if (!line.suffix.isEmpty())
             wizard.EnterCode();
         ui::Toolkit().ShowModal(wizard.Window());

@@ -1,12 +1,13 @@
 // The text search answered from memory gives exactly the rows of the plain query: the same rows
 // in the same order with the same values, for many texts (quotes, wildcards, letter case,
 // characters beyond ASCII, texts found nowhere), also when a search narrows the rows of the
-// search for a shorter text.
+// search for a shorter text; the rows kept on disk and mapped back give them too.
 #include "TestCatalogue.h"
 #include "common/ScriptedToolkit.h"
 
 #include "catalogue/generator/CatalogueGenerator.h"
 #include "finder/FinderQueries.h"
+#include "finder/KeptIndex.h"
 #include "finder/TextSearchIndex.h"
 #include "finder/qsg.h"
 
@@ -106,10 +107,26 @@ class TestTextSearch final : public QObject {
     Q_OBJECT
 
 private:
+    // The rows as read, and as kept on disk and mapped back, against the query.
     void Compare(const QString& folder, const QStringList& texts) {
         const auto db = OpenCatalogueDatabase(folder);
         const QString sql = finder::TextSearchSql();
-        const auto index = std::make_shared<const finder::TextSearchIndex>(*db, sql);
+        const auto built = std::make_shared<const finder::TextSearchIndex>(*db, sql);
+        Compare(*db, built, texts);
+        QTemporaryDir cache;
+        QVERIFY(cache.isValid());
+        QCOMPARE(finder::kept::Keep(cache.path(), *db, *built), QString());
+        const auto kept = finder::kept::Load(cache.path(), *db, sql);
+        QVERIFY(kept);
+        QCOMPARE(kept->RowCount(), built->RowCount());
+        Compare(*db, kept, texts);
+    }
+
+    void Compare(catalogue::Database& database,
+                 const std::shared_ptr<const finder::TextSearchIndex>& index,
+                 const QStringList& texts) {
+        catalogue::Database* const db = &database;
+        const QString sql = index->Sql();
         int nonEmpty = 0;
         int narrowedCount = 0;
         uint32_t slice = 1;

@@ -9,10 +9,12 @@
 #include "common/ScriptedToolkit.h"
 #include "dialogs/dlgEd.h"
 #include "finder/qt/QsgView.h"
+#include "quote/QuoteCatalogue.h"
 #include "quote/QuoteFile.h"
 #include "quote/pdf/QuotePages.h"
 #include "quote/qt/QuoteWindow.h"
 #include "wizard/PartWiz.h"
+#include "wizard/WizardDriver.h"
 #include "wizard/qt/PartWizView.h"
 
 #include <QAccessible>
@@ -241,6 +243,36 @@ private slots:
         Trigger(window, "actionUndo");
         QCOMPARE(window.Editor().Current().lines[0].orderCode,
                  QStringLiteral("WIS-CHK/3102000000"));
+    }
+
+    // Editing a line with calibration details: the wizard's dialog offers the line's own texts,
+    // not the catalogue's defaults, and the edited line keeps them.
+    void editKeepsTheLinesCalibrationDetails() {
+        wizard::BuildAnswers answers;
+        answers.choose = {11, 24, 31};
+        answers.details[24] = QStringList{"-20", "150", "°F"};
+        const quote::QuoteLine original =
+            quote::LineFromOutcome(wizard::RunBuild(QStringLiteral("WTT-420"), answers));
+        QVERIFY(original.options.contains(QStringLiteral("  Units °F")));
+        QuoteWindow window(Autosave());
+        window.AddLine(original);
+        QStringList offered;
+        services->defaultModal = [&offered](ui::Form& form) {
+            if (auto* calibration = dynamic_cast<dialogs::dlgEd*>(&form)) {
+                for (const auto& field : calibration->GenImp)
+                    offered << field.Text;
+                calibration->OK_Click();
+                return;
+            }
+            auto& wiz = dynamic_cast<wizard::PartWiz&>(form);
+            wiz.CmdBackNext_Click(1);  // Copy
+            wiz.CmdBackNext_Click(1);  // Close
+        };
+        window.SelectRow(0);
+        Trigger(window, "actionEdit");
+        QCOMPARE(offered, (QStringList{"-20", "150", "°F"}));
+        QCOMPARE(window.Editor().Current().lines[0].options, original.options);
+        window.close();
     }
 
     void saveReopenAndRecheck() {

@@ -452,15 +452,27 @@ private slots:
         QTest::addColumn<int>("power");  // option of group 1
         QTest::addColumn<int>("output");
         QTest::addColumn<bool>("spares");
+        QTest::addColumn<bool>("window");  // the window's wizard: back to the clash's page
+        QTest::addColumn<int>("page");     // the page shown after the refusal
         QTest::addColumn<QString>("message");
+        const QString voltageWithAc =
+            QStringLiteral("Cannot have;\r\n\r\nOutput Voltage\r\n\r\nwith;\r\n\r\nPower AC");
+        const QString sparesWithCustom =
+            QStringLiteral("Cannot have;\r\n\r\nOptions Spares\r\n\r\nwith;\r\n\r\nRange Custom");
         QTest::newRow("RefuseIf: Voltage with AC")
-            << 0 << 0 << 1 << 1 << false
-            << "Cannot have;\r\n\r\nOutput Voltage\r\n\r\nwith;\r\n\r\nPower AC";
+            << 0 << 0 << 1 << 1 << false << false << 3 << voltageWithAc;
         QTest::newRow("Refuse>: Spares with a range above 2")
-            << 0 << 1 << 0 << 0 << true
-            << "Cannot have;\r\n\r\nOptions Spares\r\n\r\nwith;\r\n\r\nRange Custom";
-        QTest::newRow("Refuse>: Spares with range 1 passes") << 0 << 0 << 0 << 0 << true << "";
-        QTest::newRow("RefuseIf: Voltage with DC passes") << 0 << 0 << 0 << 1 << false << "";
+            << 0 << 1 << 0 << 0 << true << false << 3 << sparesWithCustom;
+        // Both clashing choices are on page 2: the window shows it, Next leads on.
+        QTest::newRow("window: Voltage with AC, back on their page")
+            << 0 << 0 << 1 << 1 << false << true << 2 << voltageWithAc;
+        // Spares (page 3) came after Custom (page 1): the last page is the clash's page.
+        QTest::newRow("window: Spares with Custom, on the last page")
+            << 0 << 1 << 0 << 0 << true << true << 3 << sparesWithCustom;
+        QTest::newRow("Refuse>: Spares with range 1 passes")
+            << 0 << 0 << 0 << 0 << true << false << 0 << "";
+        QTest::newRow("RefuseIf: Voltage with DC passes")
+            << 0 << 0 << 0 << 1 << false << false << 0 << "";
     }
     void refusals() {
         QFETCH(int, listChoice);
@@ -468,11 +480,14 @@ private slots:
         QFETCH(int, power);
         QFETCH(int, output);
         QFETCH(bool, spares);
+        QFETCH(bool, window);
+        QFETCH(int, page);
         QFETCH(QString, message);
         services.defaultModal = [](ui::Form& form) {
             dynamic_cast<dialogs::dlgEd&>(form).OK_Click();
         };
         auto wiz = Open(QStringLiteral("FX-GRP"));
+        wiz->ClashToItsPage = window;
         wiz->LstOpt_Select(listChoice);
         wiz->CmdBackNext_Click(1);
         wiz->LstOpt_Select(rangeChoice);
@@ -491,9 +506,25 @@ private slots:
         QCOMPARE(services.messageBoxes[0].prompt, message);
         QCOMPARE(services.messageBoxes[0].title, QStringLiteral("ZELT Order Wizard"));
         QCOMPARE(services.messageBoxes[0].buttons, 48);
-        QCOMPARE(wiz->CmdBackNext[1].Caption, QStringLiteral("Finish"));
-        QCOMPARE(wiz->StepNo, int16_t(3));
+        QCOMPARE(wiz->StepNo, int16_t(page));
         QVERIFY(!wiz->LstResults.Visible);
+        if (page == 3) {
+            QCOMPARE(wiz->CmdBackNext[1].Caption, QStringLiteral("Finish"));
+            return;
+        }
+        // The clash's page with its answers, ready for a change; the pages after it keep
+        // theirs.
+        QCOMPARE(wiz->CmdBackNext[1].Caption, QStringLiteral("Next >"));
+        QVERIFY(wiz->CmdBackNext[0].Enabled);
+        QCOMPARE(wiz->Groups[0].Buttons[size_t(output)].Value, true);
+        QCOMPARE(wiz->Groups[1].Buttons[size_t(power)].Value, true);
+        wiz->GO1_Select(0);  // DC
+        wiz->CmdBackNext_Click(1);
+        QCOMPARE(wiz->StepNo, int16_t(3));
+        QCOMPARE(wiz->CmdBackNext[1].Caption, QStringLiteral("Next >"));
+        wiz->CmdBackNext_Click(1);
+        QCOMPARE(wiz->CmdBackNext[1].Caption, QStringLiteral("Copy"));
+        QVERIFY(wiz->LstResults.Items.contains(QStringLiteral("Power DC")));
     }
 
     // Back from the result: "Next >" again, the list hidden, answers kept.
@@ -810,6 +841,96 @@ private slots:
                  QStringList({QStringLiteral("-"), QStringLiteral("NOTE:"),
                               QStringLiteral("!! Part:  FX-GRP-227100 has superseded options !!"),
                               QStringLiteral("Output  Current"), QString()}));
+    }
+
+    // A result rebuilt through deciphering (a quote line edited) offers the calibration
+    // details of its saved lines, all of an option's or none, not the catalogue's defaults.
+    void savedDetailsOffered_data() {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QStringList>("saved");
+        QTest::addColumn<QStringList>("offered");
+        const QStringList custom{"Type 01 Beta", "Range 02 Custom", "  Low -5",
+                                 "  High 250",   "  Units F",       "Output Current"};
+        QTest::newRow("range details") << "291100" << custom << QStringList{"-5", "250", "F"};
+        QTest::newRow("nothing saved") << "291100" << QStringList() << QStringList{"0", "100", "C"};
+        QStringList renamed = custom;
+        renamed[3] = QStringLiteral("  Top 250");
+        QTest::newRow("a label that no longer matches")
+            << "291100" << renamed << QStringList{"0", "100", "C"};
+        QTest::newRow("quantity and tag")
+            << "111101"
+            << QStringList{"Options Spares ( 3 x $12.50 = $37.50)", "  Tag T1", "Price: $137.50"}
+            << QStringList{"3", "T1"};
+    }
+    void savedDetailsOffered() {
+        QFETCH(QString, code);
+        QFETCH(QStringList, saved);
+        QFETCH(QStringList, offered);
+        auto wiz = Open(QStringLiteral("FX-GRP"));
+        wiz->SavedResult = saved;
+        services.modalHandlers.push_back([code](ui::Form& form) {
+            auto& ed = dynamic_cast<dialogs::dlgEd&>(form);
+            ed.GenImp[0].Text = code;
+            ed.OK_Click();
+        });
+        QStringList shown;
+        services.modalHandlers.push_back([&shown](ui::Form& form) {
+            auto& ed = dynamic_cast<dialogs::dlgEd&>(form);
+            for (const auto& field : ed.GenImp)
+                shown << field.Text;
+            ed.OK_Click();
+        });
+        wiz->CmdEnterCode_Click();
+        wiz->CmdBackNext_Click(1);  // Continue from the grouping page
+        QCOMPARE(wiz->CmdBackNext[1].Caption, QStringLiteral("Copy"));
+        QCOMPARE(shown.mid(0, offered.size()), offered);
+        QCOMPARE(wiz->OrderSuffix, code);
+    }
+
+    // The window's deciphering: the comparison box ends with the first wrong position; a code
+    // that deciphers cleanly is said on the status line. Without the window neither changes.
+    void decipherSaysWhere_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("window");
+        QTest::addColumn<QString>("added");   // after the comparison's text
+        QTest::addColumn<QString>("status");  // the status line after the replay
+        QTest::newRow("wrong, window")
+            << "7400" << true
+            << "\r\n\r\nPosition 1 (\"7\" entered, Input 01): no option has these characters; "
+               "may be 5 = Five, C = Twelve."
+            << "Complete !!";
+        QTest::newRow("wrong, headless") << "7400" << false << ""
+                                         << "Complete !!";
+        QTest::newRow("clean, window")
+            << "5400" << true << ""
+            << "Complete !!  The code entered deciphers cleanly: the wizard's result is the "
+               "same code.";
+        QTest::newRow("clean, headless") << "5400" << false << ""
+                                         << "Complete !!";
+    }
+    void decipherSaysWhere() {
+        QFETCH(QString, typed);
+        QFETCH(bool, window);
+        QFETCH(QString, added);
+        QFETCH(QString, status);
+        auto wiz = Open(QStringLiteral("FX-TYPE"));
+        wiz->ExplainDecipher = window;
+        services.modalHandlers.push_back([typed](ui::Form& form) {
+            auto& ed = dynamic_cast<dialogs::dlgEd&>(form);
+            ed.GenImp[0].Text = typed;
+            ed.OK_Click();
+        });
+        wiz->CmdEnterCode_Click();
+        QCOMPARE(wiz->LabInst.Caption, status);
+        if (typed == QLatin1String("5400")) {
+            QVERIFY(services.messageBoxes.empty());
+            return;
+        }
+        // The comparison callers read keeps its text; only the box says more.
+        QCOMPARE(services.messageBoxes.size(), size_t(1));
+        QVERIFY(wiz->Comparison.has_value());
+        QVERIFY(wiz->Comparison->text.endsWith(QLatin1String("incomplete.")));
+        QCOMPARE(services.messageBoxes[0].prompt, wiz->Comparison->text + added);
     }
 
     void decodeWithSuffixLengthNought() {

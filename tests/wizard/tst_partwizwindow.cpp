@@ -371,13 +371,16 @@ private slots:
         QVERIFY2(fits, "every heading fits its column, with a gap");
     }
 
-    // A refused combination sends the user back to the last page ("Finish"); Back, a change
-    // of answer and forward again give the result.
-    void refusalBackAndFinish() {
+    // A refused combination sends the user back to the page where the clashing options were
+    // chosen, answers kept and the keyboard on the page; a change of answer and forward again
+    // give the result.
+    void refusalBackToTheClash() {
         // The refusal comes before the calibration dialog: the dialog is asked once, for the
         // combination that stands.
         Answerer answerer(QList<QStringList>{{"-20", "150", "°F"}});
         QString captionAfterRefusal;
+        bool answersKept = false;
+        QString focused;
         QStringList shown;
         When(PageReady, [&] {
             Act(QStringLiteral("LstOpt=1"));
@@ -388,7 +391,10 @@ private slots:
             Press(QStringLiteral("CmdBackNext_1"));
             Press(QStringLiteral("CmdBackNext_1"));
             captionAfterRefusal = Forward();
-            Press(QStringLiteral("CmdBackNext_0"));
+            answersKept = Control<QRadioButton>(QStringLiteral("GO0_1"))->isChecked() &&
+                          Control<QRadioButton>(QStringLiteral("GO1_1"))->isChecked();
+            if (auto* view = qobject_cast<wizard::PartWizView*>(Modal(QStringLiteral("PartWiz"))))
+                focused = view->FocusTarget() ? view->FocusTarget()->objectName() : QString();
             Act(QStringLiteral("GO1_0"));
             Press(QStringLiteral("CmdBackNext_1"));
             Press(QStringLiteral("CmdBackNext_1"));
@@ -398,7 +404,9 @@ private slots:
         QString result = QStringLiteral("untouched");
         QVERIFY(!PartWiz::TreeRun(QStringLiteral("WTT-420"), result));
         QCOMPARE(result, QStringLiteral("untouched"));
-        QCOMPARE(captionAfterRefusal, QStringLiteral("Finish"));
+        QCOMPARE(captionAfterRefusal, QStringLiteral("Next >"));
+        QVERIFY(answersKept);
+        QCOMPARE(focused, QStringLiteral("GO0_1"));
         QCOMPARE(answerer.messages,
                  QStringList{QStringLiteral("Cannot have;\n\nOutput 0-10V, 3-wire\n\nwith;\n\n"
                                             "Supply 85-265VAC")});

@@ -281,7 +281,14 @@ PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form
         form_.CmdBackNext_Click(0);
         FocusFirstControl();
     });
-    connect(cmdBackNext_[1], &QPushButton::clicked, this, [this] { form_.CmdBackNext_Click(1); });
+    connect(cmdBackNext_[1], &QPushButton::clicked, this, [this] {
+        const int before = form_.StepNo;
+        form_.CmdBackNext_Click(1);
+        // A refusal put the user back on the page of the clashing choice: the keyboard starts
+        // there.
+        if (form_.StepNo < before)
+            FocusFirstControl();
+    });
     connect(cmdCancel_, &QPushButton::clicked, this, [this] { form_.CmdCancel_Click(); });
     connect(cmdEnterCode_, &QPushButton::clicked, this, [this] { form_.CmdEnterCode_Click(); });
     connect(cmdExplain_, &QPushButton::clicked, this, [this] { form_.CmdExplain_Click(); });
@@ -293,6 +300,10 @@ PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form
         Refresh();
     });
 
+    // On screen a refusal leads to the page where the clash can be mended, and deciphering
+    // says where a code is wrong (or that it is right).
+    form_.ClashToItsPage = true;
+    form_.ExplainDecipher = true;
     changes_ = form_.OnChange([this] { Refresh(); });
     Refresh();
     // A result of some fifteen lines and its price show without scrolling; the user's own size
