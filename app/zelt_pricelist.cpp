@@ -6,13 +6,13 @@
 #include "startup/modsqg.h"
 #include "ui/Controls.h"
 #include "ui/qt/QtServices.h"
+#include "ui/qt/Translations.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QStringList>
 #include <QTranslator>
@@ -172,13 +172,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
-    // Qt's own texts (standard buttons, the file and print dialogs) in the desktop's language;
-    // English where no translation is installed.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(&qtTexts);
-    }
+    // Qt's own texts (standard buttons, the file and print dialogs) in the desktop's language.
+    const std::unique_ptr<QTranslator> qtTexts = ui::InstallQtTranslations(QLocale());
     QApplication::setApplicationName(QString::fromLatin1(ui::kAppTitle));
     // The desktop entry this program belongs to, so the desktop shows its name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(ZELT_APP_ID));
