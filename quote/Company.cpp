@@ -6,7 +6,7 @@ namespace quote {
 
 namespace {
 
-QStringList AddressLines(const QString& text) {
+QStringList CompanyAddressLines(const QString& text) {
     QStringList lines;
     for (const QString& line : QString(text).replace(u'\n', u'|').split(u'|')) {
         if (!line.trimmed().isEmpty())
@@ -23,7 +23,9 @@ Company CompanySettings() {
     if (const auto name = found.Find(QStringLiteral("company"), QStringLiteral("name")))
         company.name = name->text;
     if (const auto address = found.Find(QStringLiteral("company"), QStringLiteral("address")))
-        company.address = AddressLines(address->text);
+        company.address = CompanyAddressLines(address->text);
+    if (const auto terms = found.Find(QStringLiteral("quote"), QStringLiteral("terms")))
+        company.terms = terms->text.trimmed();
     return company;
 }
 

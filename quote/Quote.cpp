@@ -1,11 +1,43 @@
 #include "quote/Quote.h"
 
+#include "startup/modsqg.h"
+
 #include <QRegularExpression>
 
 namespace quote {
 
 QString ShownOption(const QString& option) {
-    return QString(option).replace(u'\t', QStringLiteral("  "));
+    // "Heading 01 description": the wizard's heading, the group key, then the option. Only a
+    // key with a leading zero is taken for one: "Supply 24 VDC" is an option's own text.
+    static const QRegularExpression keyed(
+        QStringLiteral("^(\\p{L}[^\\t\\d]{0,60}?) 0[0-9] (?=\\S)"));
+    QString shown = option;
+    if (const QRegularExpressionMatch match = keyed.match(shown); match.hasMatch())
+        shown.replace(0, match.capturedLength(), match.captured(1) + u' ');
+    return shown.replace(u'\t', QStringLiteral("  "));
+}
+
+QString CatalogueName(const Quote& quote) {
+    return modsqg::CatalogueIssueName(quote.catalogue);
+}
+
+QStringList AddressLines(const QString& text) {
+    QStringList lines;
+    static const QRegularExpression breaks(QStringLiteral("\\r\\n|\\r|\\n"));
+    for (const QString& line : text.split(breaks)) {
+        if (!line.trimmed().isEmpty())
+            lines << line.trimmed();
+    }
+    return lines;
+}
+
+QString TidyAddress(const QString& text) {
+    QStringList lines = AddressLines(text);
+    if (lines.size() > kMaxAddressLines)
+        lines.resize(kMaxAddressLines);
+    for (QString& line : lines)
+        line.truncate(kMaxAddressLineLength);
+    return lines.join(u'\n');
 }
 
 Money Quote::Total() const {

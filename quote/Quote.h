@@ -38,6 +38,7 @@ struct QuoteLine {
 
 struct Quote {
     QString customer;
+    QString customerAddress;  // the customer's address, its lines separated by line breaks
     QString reference;
     QDate date;
     QDate validUntil;
@@ -50,8 +51,22 @@ struct Quote {
 };
 
 // An option line as the customer reads it (window, print and PDF alike): the wizard's tab
-// between a typed-in value's label and the value becomes a gap of two spaces.
+// between a typed-in value's label and the value becomes a gap of two spaces, and the option
+// group's key after the heading is left out ("Input 01 0-10V" reads "Input 0-10V"). The key is
+// two digits with a leading zero after an unindented heading without digits.
 QString ShownOption(const QString& option);
+
+// The catalogue issue a quote was priced on, named for the customer ("ZELT Price List 2019
+// Issue 1 of 2026-03-01"); the quote keeps the issue as it was found.
+QString CatalogueName(const Quote& quote);
+
+// The customer's address as lines: blank lines and the blanks at either end left out.
+QStringList AddressLines(const QString& text);
+// The customer's address as the window takes it: at most kMaxAddressLines lines of at most
+// kMaxAddressLineLength characters each (the rest is dropped), lines ended by a line break.
+constexpr int kMaxAddressLines = 8;
+constexpr int kMaxAddressLineLength = 120;
+QString TidyAddress(const QString& text);
 
 // A new, empty quote dated today and valid for kValidDays.
 constexpr int kValidDays = 30;

@@ -82,11 +82,13 @@ QuoteLine LineFromResult(const QString& part, const QString& separator, const QS
     return line;
 }
 
-// The wizard's rebuild of a wizard line's code against the catalogue as it is now.
+// The wizard's rebuild of a wizard line's code against the catalogue as it is now. The line's
+// own calibration details answer the dialogs (a quantity typed there prices the line).
 wizard::WizardOutcome Rebuild(const QuoteLine& line, QStringList& notes) {
     if (line.suffix.isEmpty())
         return wizard::RunBuild(line.part, {});
-    const wizard::DecodeOutcome decoded = wizard::RunDecode(line.part, line.suffix, {});
+    const wizard::DecodeOutcome decoded =
+        wizard::RunDecode(line.part, line.suffix, {}, nullptr, false, &line.options);
     notes = decoded.notes;
     return decoded.rebuilt;
 }

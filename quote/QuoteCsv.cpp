@@ -3,10 +3,11 @@
 namespace quote {
 
 QStringList CsvColumns() {
-    return {QStringLiteral("Line"),        QStringLiteral("Order code"),
-            QStringLiteral("Description"), QStringLiteral("Options"),
-            QStringLiteral("Quantity"),    QStringLiteral("Unit price"),
-            QStringLiteral("Line total"),  QStringLiteral("Note")};
+    return {
+        QStringLiteral("Line"),       QStringLiteral("Order code"), QStringLiteral("Description"),
+        QStringLiteral("Options"),    QStringLiteral("Quantity"),   QStringLiteral("Unit price"),
+        QStringLiteral("Line total"), QStringLiteral("Note"),       QStringLiteral("Customer"),
+        QStringLiteral("Reference"),  QStringLiteral("Catalogue")};
 }
 
 QString CsvCell(const QString& text) {
@@ -35,14 +36,18 @@ QByteArray ToCsv(const Quote& quote) {
         text += written.join(u',') + QStringLiteral("\r\n");
     };
     row(CsvColumns());
+    // The quote's own cells close every row, so that each row says which quote it is from.
+    const QStringList quoteCells{quote.customer, quote.reference, CatalogueName(quote)};
     int number = 0;
     for (const QuoteLine& line : quote.lines) {
-        row({QString::number(++number), line.orderCode, line.description,
-             line.options.join(QStringLiteral("\n")), QString::number(line.quantity),
-             line.unitPrice.Text(), line.LineTotal().Text(), line.note});
+        row(QStringList{QString::number(++number), line.orderCode, line.description,
+                        line.options.join(QStringLiteral("\n")), QString::number(line.quantity),
+                        line.unitPrice.Text(), line.LineTotal().Text(), line.note} +
+            quoteCells);
     }
-    row({QString(), QString(), QStringLiteral("Total"), QString(), QString(), QString(),
-         total.Text(), QString()});
+    row(QStringList{QString(), QString(), QStringLiteral("Total"), QString(), QString(), QString(),
+                    total.Text(), QString()} +
+        quoteCells);
     return text.toUtf8();
 }
 

@@ -121,6 +121,12 @@ void QuoteEditor::SetCustomer(const QString& text) {
     Change(QStringLiteral("Customer"), next);
 }
 
+void QuoteEditor::SetCustomerAddress(const QString& text) {
+    Quote next = quote_;
+    next.customerAddress = text;
+    Change(QStringLiteral("Customer address"), next);
+}
+
 void QuoteEditor::SetReference(const QString& text) {
     Quote next = quote_;
     next.reference = text;

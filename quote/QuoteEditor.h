@@ -44,6 +44,7 @@ public:
     bool MoveDown(size_t row);
     void SetCustomer(const QString& text);
     void SetReference(const QString& text);
+    void SetCustomerAddress(const QString& text);
     void SetDate(const QDate& date);
     void SetValidUntil(const QDate& date);
     // Accepts a re-check's findings (prices, rebuilt codes).

@@ -125,6 +125,9 @@ QByteArray ToJson(const QuoteDocument& document, bool indented) {
     out.Key(u"format").String(u"zeltquote");
     out.Key(u"version").Integer(kFormatVersion);
     out.Key(u"customer").String(quote.customer);
+    // Written only when there is one: a quote without it reads as files written before it.
+    if (!quote.customerAddress.isEmpty())
+        out.Key(u"customerAddress").String(quote.customerAddress);
     out.Key(u"reference").String(quote.reference);
     out.Key(u"date").String(DateText(quote.date));
     out.Key(u"validUntil").String(DateText(quote.validUntil));
@@ -204,6 +207,7 @@ QuoteDocument FromJson(const QByteArray& bytes) {
     Quote& quote = document.quote;
     const QString where = QStringLiteral("the quote's");
     quote.customer = TextMember(object, "customer", where);
+    quote.customerAddress = TextMember(object, "customerAddress", where);
     quote.reference = TextMember(object, "reference", where);
     quote.date = DateMember(object, "date");
     quote.validUntil = DateMember(object, "validUntil");

@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -172,6 +173,22 @@ QString CatalogueIssue() {
     const QFileInfo file(DatabasePath);
     return file.fileName() + QStringLiteral(" of ") +
            file.lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+QString CatalogueIssueName(const QString& issue) {
+    static const QRegularExpression form(
+        QStringLiteral("^(.+?)\\.[A-Za-z]+ of ([0-9]{4}-[0-9]{2}-[0-9]{2})( [0-9]{2}:[0-9]{2})?$"));
+    static const QRegularExpression zeltName(QStringLiteral("^ZELT([0-9]{4})-([0-9]{1,3})$"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(issue);
+    if (!match.hasMatch())
+        return issue;
+    QString name = match.captured(1);
+    if (const QRegularExpressionMatch zelt = zeltName.match(name); zelt.hasMatch()) {
+        name = QStringLiteral("ZELT Price List %1 Issue %2")
+                   .arg(zelt.captured(1), QString::number(zelt.captured(2).toInt()));
+    }
+    return name + QStringLiteral(" of ") + match.captured(2);
 }
 
 namespace {

@@ -62,6 +62,10 @@ bool OfferNewIssue();
 // The catalogue issue that is open: the catalogue file's name and date ("ZELT2019-1.mdb of
 // 2026-03-01 09:30"); empty when none is open.
 QString CatalogueIssue();
+// An issue as CatalogueIssue gives it, named for a customer: "ZELT2019-1.mdb of 2026-03-01 09:30"
+// reads "ZELT Price List 2019 Issue 1 of 2026-03-01"; another file name without its extension
+// ("Special.mdb of ..." reads "Special of 2026-03-01"); a text of another form stays as it is.
+QString CatalogueIssueName(const QString& issue);
 
 // The name of the product type a field holds the code of ("Product Type not defined" for
 // none); the table is in ProductTypes.h.

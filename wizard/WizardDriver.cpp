@@ -194,7 +194,7 @@ WizardOutcome RunBuild(const QString& part, const BuildAnswers& answers) {
 
 DecodeOutcome RunDecode(const QString& part, const QString& entered,
                         const std::vector<long>& choose, analysis::ProductRecords* records,
-                        bool cutToLength) {
+                        bool cutToLength, const QStringList* savedResult) {
     // The scripted services in use (the command line prints their message boxes), else private
     // ones for the length of the run.
     ui::ScriptedScope scope(ui::ScriptedScope::Boxes::Shared);
@@ -203,6 +203,8 @@ DecodeOutcome RunDecode(const QString& part, const QString& entered,
     const std::map<long, QStringList> noDetails;
     AnswerDialogs(services, session, noDetails, entered);
     Load(session, part);
+    if (savedResult)
+        session.OfferSavedDetails(*savedResult);
 
     // The length the code dialog would allow.
     int length = 0;

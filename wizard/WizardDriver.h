@@ -121,8 +121,11 @@ struct BadSuffix : errors::Error {
 // for an explanation of the code (CodeExplainer.h); with `cutToLength` a suffix longer than the
 // product's is deciphered as far as the product's length.
 // Throws UnknownPart, BadSuffix, UnknownChoice and catalogue::EngineError as RunBuild does.
+// `savedResult` (a quote line's option lines) gives the calibration dialogs the details typed when
+// the code was composed, instead of the catalogue's defaults.
 DecodeOutcome RunDecode(const QString& part, const QString& suffix, const std::vector<long>& choose,
-                        analysis::ProductRecords* records = nullptr, bool cutToLength = false);
+                        analysis::ProductRecords* records = nullptr, bool cutToLength = false,
+                        const QStringList* savedResult = nullptr);
 
 // --- Page by page, for a client that shows the pages itself (the web page) ---
 

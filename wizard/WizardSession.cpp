@@ -304,6 +304,11 @@ QStringList WizardSession::Copy() {
     return lines;
 }
 
+void WizardSession::OnScreen() {
+    wiz_->ClashToItsPage = true;
+    wiz_->ExplainDecipher = true;
+}
+
 void WizardSession::OfferSavedDetails(const QStringList& lines) {
     wiz_->SavedResult = lines;
 }

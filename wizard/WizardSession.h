@@ -183,6 +183,9 @@ public:
     std::optional<Composition> Result() const;
     // Presses Copy and gives the lines it put on the clipboard (without their line ends).
     QStringList Copy();
+    // The run is on screen (the wizard's window shows it): a refusal leads to the page of the
+    // clashing choice, and deciphering says where a code is wrong or that it is right.
+    void OnScreen();
     // The result lines of an earlier composition of this code (a quote line's option lines):
     // the calibration dialogs of the run offer the details found there for their options, not
     // the catalogue's defaults (what is typed in the run comes first).

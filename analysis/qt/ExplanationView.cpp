@@ -41,10 +41,14 @@ ExplanationView::ExplanationView(ExplanationForm& form, QWidget* parent)
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setWordWrap(true);
     table_->setTextElideMode(Qt::ElideNone);
-    table_->horizontalHeader()->setStretchLastSection(true);
-    // A long meaning wraps within its column: rows follow the column widths.
-    connect(table_->horizontalHeader(), &QHeaderView::sectionResized, table_,
-            &QTableWidget::resizeRowsToContents);
+    // The short columns fit their texts, the meaning takes the rest of the width and wraps
+    // within it: each row is as high as its texts need, whatever the window's width, so no
+    // text is ever cut.
+    QHeaderView* columns = table_->horizontalHeader();
+    for (int col = 0; col + 1 < table_->columnCount(); ++col)
+        columns->setSectionResizeMode(col, QHeaderView::ResizeToContents);
+    columns->setSectionResizeMode(table_->columnCount() - 1, QHeaderView::Stretch);
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(table_);
 
     auto* buttons = new QDialogButtonBox(this);
@@ -84,9 +88,6 @@ void ExplanationView::Refresh() {
             table_->setItem(row, col, item);
         }
     }
-    table_->resizeColumnsToContents();
-    table_->horizontalHeader()->setStretchLastSection(true);
-    table_->resizeRowsToContents();
 }
 
 void ExplanationView::reject() {

@@ -84,6 +84,7 @@ public:
         Text(QRectF(left_[4], y_, widths_[4], 14 * kUnit), Font(10, true), Qt::AlignRight,
              total.Text());
         y_ += 14 * kUnit;
+        AfterTotal();
         Footer();
         return page_;
     }
@@ -149,15 +150,56 @@ private:
             quote_.date.isValid() ? quote_.date.toString(Qt::ISODate) : QString());
         add(QStringLiteral("Valid until"),
             quote_.validUntil.isValid() ? quote_.validUntil.toString(Qt::ISODate) : QString());
-        add(QStringLiteral("Customer"), quote_.customer);
-        add(QStringLiteral("Priced on"), quote_.catalogue);
         for (const QString& line : particulars) {
             const QFont font = Font(9);
             const double h = Measure(rightBox, font, Qt::TextWordWrap, line);
             Text(QRectF(rightBox.left(), right, rightBox.width(), h), font, Qt::AlignRight, line);
             right += h;
         }
+        // Who the quote is for, under the company: the name, then the address.
+        const QStringList address = AddressLines(quote_.customerAddress);
+        if (!quote_.customer.isEmpty() || !address.isEmpty()) {
+            left += 10 * kUnit;
+            const QString title = quote_.customer.isEmpty()
+                                      ? QStringLiteral("Customer:")
+                                      : QStringLiteral("Customer: ") + quote_.customer;
+            const QFont titleFont = Font(10, true);
+            const double h = Measure(companyBox, titleFont, Qt::TextWordWrap, title);
+            Text(QRectF(0, left, companyBox.width(), h), titleFont, Qt::AlignLeft, title);
+            left += h;
+            for (const QString& line : address) {
+                const QFont font = Font(9);
+                const double lineHeight = Measure(companyBox, font, Qt::TextWordWrap, line);
+                Text(QRectF(0, left, companyBox.width(), lineHeight), font, Qt::AlignLeft, line);
+                left += lineHeight;
+            }
+        }
         y_ = std::max(left, right) + 14 * kUnit;
+    }
+
+    // Under the total, across the page: the catalogue issue the prices come from, then the
+    // company's terms (none when the settings have none).
+    void AfterTotal() {
+        QStringList paragraphs;
+        if (const QString issue = CatalogueName(quote_); !issue.isEmpty()) {
+            paragraphs << QStringLiteral("Priced on the catalogue %1.").arg(issue);
+        }
+        if (!company_.terms.isEmpty()) {
+            paragraphs << QStringLiteral("Terms: %1").arg(company_.terms);
+        }
+        const QFont font = Font(8);
+        const QRectF box(0, 0, width_, height_);
+        double gap = 10 * kUnit;
+        for (const QString& text : paragraphs) {
+            const double h = Measure(box, font, Qt::TextWordWrap, text);
+            if (y_ + gap + h > Bottom())
+                NewPage();
+            else
+                y_ += gap;
+            Text(QRectF(0, y_, width_, h), font, Qt::AlignLeft, text);
+            y_ += h;
+            gap = 4 * kUnit;
+        }
     }
 
     void ColumnHeadings() {

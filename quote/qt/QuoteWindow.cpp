@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -35,6 +36,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace quote {
 
@@ -98,6 +100,30 @@ void QuoteWindow::showEvent(QShowEvent* event) {
     }
 }
 
+bool QuoteWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == address_ && event->type() == QEvent::FocusOut)
+        TakeFields();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void QuoteWindow::TakeFields() {
+    if (refreshing_ || !address_)
+        return;
+    // A text typed and not yet left (Ctrl+S in the field) belongs to what is saved or printed.
+    // All three are read first: each change refreshes the other fields from the quote.
+    const QString customer = customer_->text();
+    const QString reference = reference_->text();
+    const QString address = TidyAddress(address_->toPlainText());
+    if (customer != editor_.Current().customer)
+        editor_.SetCustomer(customer);
+    if (reference != editor_.Current().reference)
+        editor_.SetReference(reference);
+    if (address != editor_.Current().customerAddress)
+        editor_.SetCustomerAddress(address);
+    if (address_->toPlainText() != address && !address_->hasFocus())
+        address_->setPlainText(address);
+}
+
 void QuoteWindow::BuildWidgets() {
     resize(980, 560);
     auto* central = new QWidget(this);
@@ -114,7 +140,18 @@ void QuoteWindow::BuildWidgets() {
     reference_ = new QLineEdit(central);
     reference_->setObjectName(QStringLiteral("Reference"));
     reference_->setPlaceholderText(QStringLiteral("Quote reference"));
+    address_ = new QPlainTextEdit(central);
+    address_->setObjectName(QStringLiteral("CustomerAddress"));
+    address_->setPlaceholderText(tr("Customer address, one line per line"));
+    address_->setTabChangesFocus(true);
+    address_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // Four lines show without scrolling.
+    address_->setFixedHeight(address_->fontMetrics().lineSpacing() * 4 +
+                             qCeil(2 * address_->document()->documentMargin()) +
+                             2 * address_->frameWidth() + 4);
+    address_->installEventFilter(this);
     left->addRow(QStringLiteral("&Customer:"), customer_);
+    left->addRow(tr("Addre&ss:"), address_);
     left->addRow(QStringLiteral("&Reference:"), reference_);
     date_ = new QDateEdit(central);
     date_->setObjectName(QStringLiteral("Date"));
@@ -129,17 +166,25 @@ void QuoteWindow::BuildWidgets() {
     // Names for screen readers, help for everyone.
     const std::pair<QWidget*, std::pair<const char*, const char*>> fields[] = {
         {customer_,
-         {"Customer",
-          "Who the quote is for; printed at the head of the quote, the PDF and the CSV."}},
+         {QT_TR_NOOP("Customer"),
+          QT_TR_NOOP(
+              "Who the quote is for; printed at the head of the quote, the PDF and the CSV.")}},
+        {address_,
+         {QT_TR_NOOP("Customer address"),
+          QT_TR_NOOP(
+              "The customer's address, printed under the customer's name on the quote and the PDF; "
+              "up to 8 lines.")}},
         {reference_,
-         {"Reference", "The quote's own reference; it also names the file when saving."}},
-        {date_, {"Date", "The day the quote is made."}},
-        {validUntil_, {"Valid until", "The last day the quoted prices hold."}},
+         {QT_TR_NOOP("Reference"),
+          QT_TR_NOOP("The quote's own reference; it also names the file when saving.")}},
+        {date_, {QT_TR_NOOP("Date"), QT_TR_NOOP("The day the quote is made.")}},
+        {validUntil_,
+         {QT_TR_NOOP("Valid until"), QT_TR_NOOP("The last day the quoted prices hold.")}},
     };
     for (const auto& [widget, texts] : fields) {
-        widget->setAccessibleName(QString::fromLatin1(texts.first));
-        widget->setToolTip(QString::fromLatin1(texts.second));
-        widget->setStatusTip(QString::fromLatin1(texts.second));
+        widget->setAccessibleName(tr(texts.first));
+        widget->setToolTip(tr(texts.second));
+        widget->setStatusTip(tr(texts.second));
     }
     header->addLayout(left, 3);
     header->addLayout(right, 1);
@@ -353,6 +398,8 @@ void QuoteWindow::Refresh() {
         customer_->setText(quote.customer);
     if (!reference_->hasFocus())
         reference_->setText(quote.reference);
+    if (!address_->hasFocus() && address_->toPlainText() != quote.customerAddress)
+        address_->setPlainText(quote.customerAddress);
     {
         const QSignalBlocker a(date_);
         const QSignalBlocker b(validUntil_);
@@ -361,7 +408,10 @@ void QuoteWindow::Refresh() {
     }
     catalogue_->setText(quote.catalogue.isEmpty()
                             ? QString()
-                            : QStringLiteral("Priced on the catalogue ") + quote.catalogue);
+                            : tr("Priced on the catalogue %1").arg(CatalogueName(quote)));
+    catalogue_->setToolTip(quote.catalogue.isEmpty()
+                               ? QString()
+                               : ui::PlainTip(tr("The catalogue file: %1").arg(quote.catalogue)));
     total_->setText(QStringLiteral("Total: ") + editor_.TotalText());
     RefreshCommands();
     if (findings_) {
@@ -657,6 +707,7 @@ bool QuoteWindow::SaveTo(const QString& path) {
 }
 
 bool QuoteWindow::Save(bool askName) {
+    TakeFields();
     QString path = editor_.Path();
     if (askName || path.isEmpty()) {
         path = AskFile(FileAsk::SaveQuote, SuggestedName(QLatin1String(kFileSuffix)));
@@ -669,6 +720,7 @@ bool QuoteWindow::Save(bool askName) {
 }
 
 bool QuoteWindow::ConfirmClose() {
+    TakeFields();
     if (!editor_.Modified())
         return true;
     const QString name = editor_.Path().isEmpty() ? QStringLiteral("the untitled quote")
@@ -688,6 +740,7 @@ void QuoteWindow::Open() {
 }
 
 void QuoteWindow::WritePdfFile() {
+    TakeFields();
     const QString path = AskFile(FileAsk::SavePdf, SuggestedName(QStringLiteral("pdf")));
     if (path.isEmpty())
         return;
@@ -700,6 +753,7 @@ void QuoteWindow::WritePdfFile() {
 }
 
 void QuoteWindow::WriteCsvFile() {
+    TakeFields();
     const QString path = AskFile(FileAsk::SaveCsv, SuggestedName(QStringLiteral("csv")));
     if (path.isEmpty())
         return;
@@ -718,6 +772,7 @@ void QuoteWindow::WriteCsvFile() {
 }
 
 void QuoteWindow::Print() {
+    TakeFields();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);

@@ -12,6 +12,7 @@ class QDateEdit;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
@@ -74,10 +75,12 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildWidgets();
     void Refresh();
+    void TakeFields();       // the header fields as typed (the address tidied), when they differ
     void RefreshCommands();  // what the selection enables
     void ShowMessage(const QString& text, bool error);
     void PaintColours();  // the banner's and the message's colours, from the palette
@@ -97,6 +100,7 @@ private:
     bool placed_ = false;  // shown once: its place is the user's to keep
     QLineEdit* customer_ = nullptr;
     QLineEdit* reference_ = nullptr;
+    QPlainTextEdit* address_ = nullptr;
     QDateEdit* date_ = nullptr;
     QDateEdit* validUntil_ = nullptr;
     QLabel* catalogue_ = nullptr;

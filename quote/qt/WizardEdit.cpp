@@ -66,6 +66,7 @@ std::optional<QuoteLine> EditThroughWizard(const QuoteLine& line) {
             wizard.Unload();
             return std::nullopt;
         }
+        wizard.OnScreen();
         // The line's calibration details come back in the dialogs, not the catalogue's.
         wizard.OfferSavedDetails(line.options);
         if (!line.suffix.isEmpty())

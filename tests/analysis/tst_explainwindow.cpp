@@ -72,6 +72,9 @@ private slots:
         QStringList messages;
         QList<MarkedRow> marked;
         int rows = 0;
+        bool fitsWidth = false;
+        bool wrapped = false;
+        QStringList cut;
         bool explainHiddenBefore = false;
         bool done = false;
 
@@ -83,6 +86,25 @@ private slots:
                 if (table->item(r, 0)->data(Qt::UserRole).toBool())
                     marked << MarkedRow{table->item(r, 0)->text(), table->item(r, 1)->text(),
                                         table->item(r, 3)->text()};
+            }
+            // Narrowed, the table still shows every text whole: the meanings wrap in the width
+            // the window leaves them, their rows grow.
+            dialog->resize(560, 420);
+            QApplication::processEvents();
+            const int last = table->columnCount() - 1;
+            fitsWidth = table->columnViewportPosition(last) + table->columnWidth(last) <=
+                        table->viewport()->width();
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c <= last; ++c) {
+                    const QTableWidgetItem* item = table->item(r, c);
+                    const QRect needed =
+                        QFontMetrics(item->font())
+                            .boundingRect(QRect(0, 0, table->columnWidth(c) - 8, 10000),
+                                          Qt::TextWordWrap, item->text());
+                    if (needed.height() > table->rowHeight(r))
+                        cut << item->text();
+                }
+                wrapped = wrapped || table->rowHeight(r) > 2 * table->fontMetrics().height();
             }
             dialog->findChild<QPushButton*>(QStringLiteral("CmdClose"))->click();
             When([] { return Modal(QStringLiteral("PartWiz")) != nullptr; },
@@ -149,6 +171,15 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].startsWith(QStringLiteral("Code Entered:WTT-420-21170")),
                  qPrintable(messages[0]));
+        // The box ends with the first wrong position, in the explanation's words.
+        QVERIFY2(messages[0].endsWith(QStringLiteral(
+                     "incomplete.\n\nPosition 2 (\"1\" entered, Range 02): 0 to 100°C: hidden by "
+                     "the functional grouping chosen; may be 3 = 0 to 600°C, 4 = 0 to 1200°C "
+                     "($25.00), 9 = Custom range (state range and units) ($40.00).")),
+                 qPrintable(messages[0]));
+        QVERIFY(fitsWidth);
+        QVERIFY(wrapped);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'|')));
         QCOMPARE(rows, 5);
         QCOMPARE(marked.size(), 2);
         QCOMPARE(marked[0].position, QStringLiteral("2"));

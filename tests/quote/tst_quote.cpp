@@ -78,16 +78,21 @@ private slots:
         QTest::addColumn<QString>("nameVariable");  // null: not set
         QTest::addColumn<QString>("name");
         QTest::addColumn<QStringList>("address");
+        QTest::addColumn<QString>("terms");
         QTest::newRow("commas and a semicolon")
-            << QByteArray("[company]\nname=Smith, Jones; Sons\naddress=1 High St, Unit 2|Leeds\n")
-            << QString() << "Smith, Jones; Sons" << QStringList{"1 High St, Unit 2", "Leeds"};
-        QTest::newRow("quoted name keeps its blanks") << QByteArray("[company]\nname=\" Smith \"\n")
-                                                      << QString() << " Smith " << QStringList{};
+            << QByteArray(
+                   "[company]\nname=Smith, Jones; Sons\naddress=1 High St, Unit 2|Leeds\n"
+                   "[quote]\nterms=Net 30; prices ex VAT, FOB Leeds\n")
+            << QString() << "Smith, Jones; Sons" << QStringList{"1 High St, Unit 2", "Leeds"}
+            << "Net 30; prices ex VAT, FOB Leeds";
+        QTest::newRow("quoted name keeps its blanks")
+            << QByteArray("[company]\nname=\" Smith \"\n[quote]\nterms=\n") << QString()
+            << " Smith " << QStringList{} << QString();
         QTest::newRow("variable first")
             << QByteArray("[company]\nname=Smith, Jones; Sons\n") << "Acme, Inc."
-            << "Acme, Inc." << QStringList{};
+            << "Acme, Inc." << QStringList{} << QString();
         QTest::newRow("beside the program")
-            << QByteArray() << QString() << "ZELT Instrumentation" << QStringList{};
+            << QByteArray() << QString() << "ZELT Instrumentation" << QStringList{} << QString();
     }
     void companyFromSettings() {
         QFETCH(QByteArray, userFile);
@@ -106,6 +111,83 @@ private slots:
         qputenv("XDG_CONFIG_HOME", savedHome);
         QCOMPARE(company.name, name);
         QCOMPARE(company.address, address);
+        QTEST(company.terms, "terms");
+    }
+
+    // The catalogue is named for the customer by its issue, not by its file.
+    void catalogueIssueName_data() {
+        QTest::addColumn<QString>("issue");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the catalogue") << "ZELT2019-1.mdb of 2026-12-13 08:27"
+                                       << "ZELT Price List 2019 Issue 1 of 2026-12-13";
+        QTest::newRow("a later issue") << "ZELT2021-03.mdb of 2021-06-30 17:05"
+                                       << "ZELT Price List 2021 Issue 3 of 2021-06-30";
+        QTest::newRow("another file") << "Special.prices.mdb of 2020-01-02 03:04"
+                                      << "Special.prices of 2020-01-02";
+        QTest::newRow("no catalogue") << ""
+                                      << "";
+        QTest::newRow("another form kept") << "the 2019 list"
+                                           << "the 2019 list";
+    }
+    void catalogueIssueName() {
+        QFETCH(QString, issue);
+        Quote quote;
+        quote.catalogue = issue;
+        QTEST(CatalogueName(quote), "name");
+    }
+
+    // The quote's own layout leaves out the option group's key and the wizard's tab; other
+    // texts that only look like a key stay.
+    void shownOptions_data() {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("keyed") << "Input 01 0-10V"
+                               << "Input 0-10V";
+        QTest::newRow("keyed, words") << "Tagging 03 Tag plate"
+                                      << "Tagging Tag plate";
+        QTest::newRow("two-word heading") << "Order options 02 Fast"
+                                          << "Order options Fast";
+        QTest::newRow("no key") << "Options Tag plate (engraved)"
+                                << "Options Tag plate (engraved)";
+        QTest::newRow("a number of the option") << "Supply 24 VDC"
+                                                << "Supply 24 VDC";
+        QTest::newRow("a number after a key") << "Supply 02 05 VDC"
+                                              << "Supply 05 VDC";
+        QTest::newRow("calibration line") << "  Tag text 01 A"
+                                          << "  Tag text 01 A";
+        QTest::newRow("typed in") << "Channels\t 12"
+                                  << "Channels   12";
+        QTest::newRow("key at the end") << "Input 01"
+                                        << "Input 01";
+    }
+    void shownOptions() {
+        QFETCH(QString, option);
+        QTEST(ShownOption(option), "shown");
+    }
+
+    // The customer's address: optional in the file (files without it open, a quote without it
+    // writes no key), kept line by line, limited as the window takes it.
+    void customerAddress() {
+        Quote quote = SampleQuote();
+        const QByteArray without = ToJson(QuoteDocument{quote, QString(), false});
+        QVERIFY(!without.contains("customerAddress"));
+        QCOMPARE(FromJson(without).quote.customerAddress, QString());
+
+        quote.customerAddress = QStringLiteral("Unit 4, \"Harbour\" Park\n12 Quay Road\nHull");
+        const QByteArray with = ToJson(QuoteDocument{quote, QString(), false});
+        QCOMPARE(FromJson(with).quote, quote);
+        QVERIFY(with.contains(
+            "\"customerAddress\": \"Unit 4, \\\"Harbour\\\" Park\\n12 Quay Road\\nHull\""));
+        QByteArray wrong = with;
+        wrong.replace("\"Unit 4, \\\"Harbour\\\" Park\\n12 Quay Road\\nHull\"", "[1]");
+        QVERIFY_THROWS_EXCEPTION(QuoteFileError, FromJson(wrong));
+
+        QCOMPARE(TidyAddress(QStringLiteral("  1 High St \r\n\n\rLeeds\n ")),
+                 QStringLiteral("1 High St\nLeeds"));
+        const QString many = QStringList(12, QString(200, u'x')).join(u'\n');
+        const QStringList kept = TidyAddress(many).split(u'\n');
+        QCOMPARE(kept.size(), kMaxAddressLines);
+        QCOMPARE(kept.front().size(), kMaxAddressLineLength);
     }
 
     void money_data() {
@@ -352,6 +434,29 @@ private slots:
         QCOMPARE(rows[2][7], QStringLiteral("spare\nfor line 2"));
         QCOMPARE(rows.last()[2], QStringLiteral("Total"));
         QCOMPARE(rows.last()[6], quote.Total().Text());
+        // Every row ends with the quote's customer, reference and catalogue issue.
+        for (const QStringList& row : rows.mid(1)) {
+            QCOMPARE(row.mid(8), (QStringList{QStringLiteral("Acme Wärme, \"Nord\""),
+                                              QStringLiteral("Q-2019-017"),
+                                              QStringLiteral("ZELT Price List 2019 Issue 1 of "
+                                                             "2019-02-28")}));
+        }
+    }
+
+    // The CSV's bytes: the first eight columns as they always were, the quote's cells after them.
+    void csvBytes() {
+        Quote quote;
+        quote.customer = QStringLiteral("=Acme");
+        quote.lines.push_back(PartLine("ZI-420-24", "Isolator", 18900, 2));
+        quote.lines.push_back(WizardLine());
+        QCOMPARE(ToCsv(quote),
+                 QByteArray("Line,Order code,Description,Options,Quantity,Unit price,Line total,"
+                            "Note,Customer,Reference,Catalogue\r\n"
+                            "1,ZI-420-24,Isolator,,2,$189.00,$378.00,,'=Acme,,\r\n"
+                            "2,WIS-CHK/3102000000,\"Isolator with field-selectable options, "
+                            "4-20mA out\",\"Input 1-5V\n  Tag text\tPUMP \"\"A\"\", 2\",2,"
+                            "$178.00,$356.00,,'=Acme,,\r\n"
+                            ",,Total,,,,$734.00,,'=Acme,,\r\n"));
     }
 
     void editorUndoAndAutosave() {
@@ -471,6 +576,22 @@ private slots:
         // Nothing changed in the quote checked.
         QCOMPARE(quote.lines[0].unitPrice.Text(), QStringLiteral("$150.00"));
         QVERIFY(!Recheck(accepted).lines.empty());  // gone, discontinued and phase-out stay
+    }
+
+    // The re-check rebuilds a wizard line with the details typed when it was composed: two
+    // spare modules stay two (the catalogue's default would price one and report a change).
+    void recheckKeepsTypedDetails() {
+        wizard::BuildAnswers answers;
+        answers.choose = {41};
+        answers.details[41] = QStringList{QStringLiteral("2")};
+        const wizard::WizardOutcome built = wizard::RunBuild(QStringLiteral("WAL-2R"), answers);
+        QVERIFY(built.composed);
+        Quote quote;
+        quote.lines.push_back(LineFromOutcome(built));
+        QCOMPARE(quote.lines[0].unitPrice.Text(), QStringLiteral("$290.00"));
+        const RecheckResult result = Recheck(quote);
+        for (const LineCheck& check : result.lines)
+            QVERIFY2(check.findings.empty(), qPrintable(result.Texts().join('\n')));
     }
 };
 

@@ -237,9 +237,16 @@ private slots:
         }
         const QStringList options = Strings(lines[0].toObject().value("options"));
         QVERIFY(!options.isEmpty());
+        // The option lines as the customer reads them: without the option group's key.
+        QVERIFY2(options.join('\n').contains("Input 01 "), qPrintable(options.join('\n')));
         for (const QString& option : options)
-            QVERIFY2(text.simplified().contains(QString(option).replace('\t', ' ').simplified()),
+            QVERIFY2(text.simplified().contains(quote::ShownOption(option).simplified()),
                      qPrintable(option));
+        QVERIFY2(!text.contains("Input 01"), qPrintable(text));
+        QVERIFY2(text.contains(
+                     QRegularExpression("Priced on the catalogue ZELT Price List 2019 Issue 1 of "
+                                        "\\d{4}-\\d\\d-\\d\\d\\.")),
+                 qPrintable(text));
         QVERIFY(QRegularExpression("Total\\s+" +
                                    QRegularExpression::escape(money(quote.value("total"))))
                     .match(text)
@@ -262,6 +269,9 @@ private slots:
             QCOMPARE(cells[4], QString::number(line.value("quantity").toInt()));
             QCOMPARE(cells[5], money(line.value("unitPrice")));
             QCOMPARE(cells[6], money(line.value("lineTotal")));
+            QCOMPARE(cells.size(), 11);
+            QVERIFY2(cells[10].startsWith("ZELT Price List 2019 Issue 1 of "),
+                     qPrintable(cells[10]));
         }
         QCOMPARE(table.last()[6], money(quote.value("total")));
     }

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -34,6 +35,7 @@
 #include <QThread>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <memory>
@@ -230,6 +232,13 @@ private slots:
         QCOMPARE(line.quantity, 4);
         QCOMPARE(line.note, QStringLiteral("tagged"));
         QVERIFY(shownOnOpen.contains(QStringLiteral("Part Number: WIS-CHK/2101000000")));
+        // On screen the comparison box also names the first position that is not as entered.
+        const auto comparison = std::find_if(
+            services->messageBoxes.begin(), services->messageBoxes.end(),
+            [](const auto& box) { return box.purpose == ui::Purpose::CodeComparison; });
+        QVERIFY(comparison != services->messageBoxes.end());
+        QVERIFY2(comparison->prompt.contains(QStringLiteral("\r\n\r\nPosition 1 (\"3\" entered")),
+                 qPrintable(comparison->prompt));
         // Cancelled: the line stays.
         services->defaultModal = [](ui::Form& form) {
             if (auto* calibration = dynamic_cast<dialogs::dlgEd*>(&form))
@@ -532,6 +541,80 @@ private slots:
         Trigger(window, "actionSave");
         QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("_...zeltquote"));
         window.close();
+    }
+
+    // What the customer sees: the catalogue named by its issue, the company's and the customer's
+    // address blocks, the terms when the settings have them, and option lines without the
+    // option group's key (in the window's table, the printout and the PDF; the quote file keeps
+    // the lines as the wizard wrote them).
+    void whatTheCustomerSees() {
+        QuoteWindow window(Autosave());
+        quote::QuoteLine line = SupersededLine();
+        line.options = {QStringLiteral("Input 01 0-10V"), QStringLiteral("Options Fast response")};
+        window.AddLine(line);
+        // Typed and saved without leaving the fields: what is typed is saved.
+        Child<QLineEdit>(window, "Customer")->setText(QStringLiteral("Harbour Works"));
+        auto* address = Child<QPlainTextEdit>(window, "CustomerAddress");
+        address->setPlainText(QStringLiteral(" 12 Quay Road\n\nHull HU1 2AB \n"));
+        const QString saved = dir->filePath(QStringLiteral("harbour.zeltquote"));
+        window.chooseFile = [&saved](QuoteWindow::FileAsk, const QString&) { return saved; };
+        Trigger(window, "actionSave");
+        const quote::Quote quote = quote::LoadFile(saved).quote;
+        QCOMPARE(quote.customerAddress, QStringLiteral("12 Quay Road\nHull HU1 2AB"));
+        QCOMPARE(address->toPlainText(), quote.customerAddress);
+        QCOMPARE(quote.lines.front().options.front(), QStringLiteral("Input 01 0-10V"));
+        const QString description = Column(window, 1).front();
+        QVERIFY2(description.contains(QStringLiteral("    Input 0-10V\n")),
+                 qPrintable(description));
+        QVERIFY(!description.contains(QStringLiteral("Input 01")));
+        const QString issue = Child<QLabel>(window, "Catalogue")->text();
+        QVERIFY2(issue.startsWith(QStringLiteral("Priced on the catalogue ZELT Price List 2019 "
+                                                 "Issue 1 of ")),
+                 qPrintable(issue));
+        window.close();
+
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) reads the pages back");
+        quote::Quote priced = quote;
+        priced.catalogue = QStringLiteral("ZELT2019-1.mdb of 2026-12-13 08:27");
+        quote::Company company{QStringLiteral("ZELT Instrumentation"),
+                               {QStringLiteral("Unit 4, Harbour Park"), QStringLiteral("Leeds")},
+                               QStringLiteral("Prices exclude VAT. Payment 30 days net.")};
+        auto pdfText = [this](const quote::Quote& q, const quote::Company& c) {
+            const QString pdf = dir->filePath(QStringLiteral("customer.pdf"));
+            quote::WritePdf(pdf, q, c);
+            return RunProgram(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).out;
+        };
+        const QString text = pdfText(priced, company);
+        for (const char* expected :
+             {"ZELT Instrumentation\n", "Unit 4, Harbour Park\nLeeds\n",
+              "Customer: Harbour Works\n12 Quay Road\nHull HU1 2AB\n",
+              "Priced on the catalogue ZELT Price List 2019 Issue 1 of 2026-12-13.\n",
+              "Input 0-10V\n", "Options Fast response\n",
+              "Terms: Prices exclude VAT. Payment 30 days net.\n"})
+            QVERIFY2(text.contains(QString::fromUtf8(expected)),
+                     qPrintable(expected + ("\n" + text)));
+        QVERIFY2(
+            !text.contains(QStringLiteral("Input 01")) && !text.contains(QStringLiteral(".mdb")),
+            qPrintable(text));
+        // No terms set, no terms line; no address, the customer's name alone.
+        company.terms.clear();
+        priced.customerAddress.clear();
+        const QString plain = pdfText(priced, company);
+        QVERIFY2(!plain.contains(QStringLiteral("Terms")), qPrintable(plain));
+        QVERIFY2(plain.contains(QStringLiteral("Customer: Harbour Works\n")), qPrintable(plain));
+        // With ZELT_QUOTE_SHOTS set, a full page is kept in that folder to look at.
+        const QString shots = qEnvironmentVariable("ZELT_QUOTE_SHOTS");
+        if (!shots.isEmpty()) {
+            company.terms = QStringLiteral(
+                "Prices exclude VAT and delivery. Payment 30 days from "
+                "invoice. Quoted prices hold until the date above.");
+            priced.customerAddress = quote.customerAddress;
+            pdfText(priced, company);
+            QFile::remove(shots + QStringLiteral("/quote-customer.pdf"));
+            QVERIFY(QFile::copy(dir->filePath(QStringLiteral("customer.pdf")),
+                                shots + QStringLiteral("/quote-customer.pdf")));
+        }
     }
 
     // A quote of one line is offered back as "(1 line)".
