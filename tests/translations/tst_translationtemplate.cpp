@@ -58,6 +58,11 @@ private slots:
         QTest::newRow("new issue") << "modsqg"
                                    << "The new issue cannot be opened (error %1: %2). The price "
                                       "list goes on with the issue it has open.";
+        QTest::newRow("quote window") << "quote::QuoteWindow"
+                                      << "Do you wish to save the changes "
+                                         "to %1 before closing?";
+        QTest::newRow("wizard button") << "wizard::PartWizView"
+                                       << "Add to &quote";
         QTest::newRow("guide title") << "help::UserGuideWindow"
                                      << "ZELT Price List User Guide";
         QTest::newRow("guide button") << "help::UserGuideWindow"
