@@ -86,6 +86,11 @@ CREATE INDEX CatOut_Item ON CatOut (Item, FunGrp);
 CREATE INDEX CatIn_FunGrp ON CatIn (FunGrp, Title COLLATE BINARY);
 CREATE INDEX CatFun_FunGrp ON CatFun (FunGrp, Title COLLATE BINARY);
 CREATE INDEX CatOut_FunGrp ON CatOut (FunGrp, Title COLLATE BINARY);
+-- The product list reads the part numbers of each chosen group in order through these, and
+-- merges the three groups' numbers.
+CREATE INDEX CatIn_FunGrpItem ON CatIn (FunGrp, Item);
+CREATE INDEX CatFun_FunGrpItem ON CatFun (FunGrp, Item);
+CREATE INDEX CatOut_FunGrpItem ON CatOut (FunGrp, Item);
 CREATE INDEX CatProdSearchTilles_FunGrp ON CatProdSearchTilles (FunGrp);
 CREATE INDEX ObPartsExtention_Item ON ObPartsExtention (Item);
 CREATE INDEX obPartsOptions_SWCode ON obPartsOptions (SWCode);

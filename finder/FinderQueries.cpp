@@ -73,28 +73,75 @@ QString ProductsSql(const QString& input, const QString& function, const QString
                " ObPartsCat.Sort;");
 }
 
-QString ProductsByFunctionSql(const QString& input, const QString& function, const QString& output,
-                              const QString& types) {
+namespace {
+
+// The product list's columns and the sort keys its tie check reads.
+QString ProductColumns() {
     return QStringLiteral(
-               "SELECT CatIn.FunGrp AS InFG, CatIn.Title AS Input, "
-               "CatFun.FunGrp AS InFF, CatFun.Title AS InFun, "
-               "CatOut.FunGrp AS OutFF, CatOut.Title AS OutFun, "
-               "ObParts.Item, ObParts.Description AS [Desc], "
-               "ObPartsCat.ProdType as PT, ObParts.BoxStock AS TieBoxStock, "
-               "ObParts.ProdGrp AS TieProdGrp, ObPartsCat.Sort AS TieSort "
-               "FROM CatFun CROSS JOIN CatIn CROSS JOIN CatOut CROSS JOIN ObParts "
-               "CROSS JOIN ObPartsCat "
-               "WHERE CatFun.FunGrp = %2 AND CatIn.Item = CatFun.Item AND CatIn.FunGrp = %1 "
+        "SELECT CatIn.FunGrp AS InFG, CatIn.Title AS Input, "
+        "CatFun.FunGrp AS InFF, CatFun.Title AS InFun, "
+        "CatOut.FunGrp AS OutFF, CatOut.Title AS OutFun, "
+        "ObParts.Item, ObParts.Description AS [Desc], "
+        "ObPartsCat.ProdType as PT, ObParts.BoxStock AS TieBoxStock, "
+        "ObParts.ProdGrp AS TieProdGrp, ObPartsCat.Sort AS TieSort ");
+}
+
+// From a chosen function's part (CatFun) to its other classifications, the part and its
+// category, each step through an index on the part number.
+QString ProductSteps(const QString& input, const QString& function, const QString& output) {
+    return QStringLiteral(
+               "CatFun.FunGrp = %2 AND CatIn.Item = CatFun.Item AND CatIn.FunGrp = %1 "
                "AND CatOut.Item = CatFun.Item AND CatOut.FunGrp = %3 "
                "AND ObParts.Item = CatFun.Item "
                "AND ObParts.ItemBase = ObPartsCat.ItemBase ")
-               .arg(input, function, output) +
-           types +
+        .arg(input, function, output);
+}
+
+QString ProductOrderBy() {
+    return QStringLiteral(
+        " ORDER BY CatIn.Title, CatFun.Title,"
+        " CatOut.Title, ObPartsCat.ProdType,"
+        " ObParts.BoxStock, ObParts.ProdGrp,"
+        " ObPartsCat.Sort;");
+}
+
+}  // namespace
+
+QString ProductsByFunctionSql(const QString& input, const QString& function, const QString& output,
+                              const QString& types) {
+    return ProductColumns() +
            QStringLiteral(
-               " ORDER BY CatIn.Title, CatFun.Title,"
-               " CatOut.Title, ObPartsCat.ProdType,"
-               " ObParts.BoxStock, ObParts.ProdGrp,"
-               " ObPartsCat.Sort;");
+               "FROM CatFun CROSS JOIN CatIn CROSS JOIN CatOut CROSS JOIN ObParts "
+               "CROSS JOIN ObPartsCat WHERE ") +
+           ProductSteps(input, function, output) + types + ProductOrderBy();
+}
+
+QString ProductsByGroupsSql(const QString& input, const QString& function, const QString& output,
+                            const QString& types) {
+    // The part numbers come from each group's index in the order of its (FunGrp, Item) index, so
+    // that SQLite merges the three reads rather than building a temporary tree of each: the
+    // ORDER BY asks for that order, and the LIMIT keeps SQLite from dropping an ORDER BY of a
+    // subquery. The part numbers compare without letter case, as every join of the guide does:
+    // each part is found once, and the steps after it find all of its rows. The part and its
+    // category come first, so that the product types leave out a part before its three
+    // classifications are read.
+    return ProductColumns() +
+           QStringLiteral(
+               "FROM (SELECT CatIn.Item AS Item FROM CatIn WHERE CatIn.FunGrp = %1 "
+               "INTERSECT SELECT CatFun.Item FROM CatFun WHERE CatFun.FunGrp = %2 "
+               "INTERSECT SELECT CatOut.Item FROM CatOut WHERE CatOut.FunGrp = %3 "
+               "ORDER BY 1 LIMIT -1) AS Parts "
+               "CROSS JOIN ObParts CROSS JOIN ObPartsCat CROSS JOIN CatFun CROSS JOIN CatIn "
+               "CROSS JOIN CatOut WHERE ObParts.Item = Parts.Item AND CatFun.Item = Parts.Item "
+               "AND ")
+               .arg(input, function, output) +
+           ProductSteps(input, function, output) + types + ProductOrderBy();
+}
+
+QString GroupItemIndexesSql() {
+    return QStringLiteral(
+        "SELECT count(*) AS Found FROM sqlite_master WHERE type = 'index' AND name IN "
+        "('CatIn_FunGrpItem', 'CatFun_FunGrpItem', 'CatOut_FunGrpItem');");
 }
 
 // ---- one row per title ------------------------------------------------------------------------

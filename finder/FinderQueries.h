@@ -46,6 +46,14 @@ QString OutputGroupsSql(const QString& types);
 // (TieBoxStock, TieProdGrp, TieSort) for qsg::OpenProducts to check.
 QString ProductsByFunctionSql(const QString& input, const QString& function, const QString& output,
                               const QString& types);
+// The same rows read from the parts all three chosen groups hold: each group's part numbers read
+// in order through the (FunGrp, Item) index of its classification and merged, then only those
+// parts' part and category rows and classifications joined in a fixed order.
+QString ProductsByGroupsSql(const QString& input, const QString& function, const QString& output,
+                            const QString& types);
+// How many of the (FunGrp, Item) indexes ProductsByGroupsSql reads the catalogue has (Found);
+// an older catalogue lacks them.
+QString GroupItemIndexesSql();
 
 // ---- text search and part detail --------------------------------------------------------------
 

@@ -243,8 +243,15 @@ bool qsg::OpenProducts(const QString& input, const QString& function, const QStr
         if (!PlainWholeNumber(key))
             return false;
     try {
-        auto rs = database->OpenRecordset(ProductsByFunctionSql(input, function, output, types),
-                                          catalogue::dbOpenDynaset);
+        // A catalogue built before the guide read the groups' part numbers in order lacks their
+        // indexes: the function's parts are then stepped through instead.
+        auto indexes = database->OpenRecordset(GroupItemIndexesSql());
+        indexes->MoveFirst();
+        const bool groupIndexes = indexes->Fields(QStringLiteral("Found")).ToDouble() == 3;
+        auto rs = database->OpenRecordset(
+            groupIndexes ? ProductsByGroupsSql(input, function, output, types)
+                         : ProductsByFunctionSql(input, function, output, types),
+            catalogue::dbOpenDynaset);
         if (rs->RowCount() == 0)
             return false;  // the full query says so itself
         // The sort keys in ORDER BY order, and what the list shows of a row.

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # zelt-server under load on this machine: wrk against 127.0.0.1 with 32 connections.
 #   server_bench.sh ZELT_SERVER DATA_DIR
-# Measures wizard page requests and searches (throughput, p99, errors), resident memory over a
-# soak (SOAK_SECONDS, default 600), and one run through two instances behind nginx.
+# Measures wizard page requests and searches (throughput, p99, errors), each beside nginx serving
+# the same answer as a static file, resident memory over a soak (SOAK_SECONDS, default 600), and
+# one run through two instances behind nginx.
 # Every load run is bounded in time; everything started here is stopped here. The instances take
-# free loopback ports, or ZELT_BENCH_PORT and the two after it when that is set.
+# free loopback ports, or ZELT_BENCH_PORT and the three after it when that is set.
 set -euo pipefail
 server_bin=$(realpath "$1")
 data=$(realpath "$2")
@@ -88,9 +89,50 @@ run() {  # name script url seconds [server pid, or "none" behind nginx]
     -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", r ? t * 1000 / hz / r : 0 }')"
 }
 
+# The HTTP floor: nginx serving the same answers (the wizard page, the search for "relay")
+# as static files, each run right after the server's run of the same kind.
+free_port() {
+  /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+static_url=
+if command -v nginx >/dev/null; then
+  mkdir -p "$work/static" "$work/nginx/logs"
+  # nginx's workers run as an unprivileged user when it is started as root: they must read these.
+  chmod a+x "$work"
+  chmod a+rx "$work/static"
+  curl -sf -X POST -H 'Content-Type: application/json' -d '{"answers":[{},{}]}' \
+    "$url/api/wizard/$part" >"$work/static/wizard.json"
+  curl -sf "$url/api/search?q=relay" >"$work/static/search.json"
+  chmod a+r "$work/static/"*.json
+  if [ -n "${ZELT_BENCH_PORT:-}" ]; then
+    static_port=$((ZELT_BENCH_PORT + 3))
+  else
+    static_port=$(free_port)
+  fi
+  sed -e "s/@LISTEN@/$static_port/; s|@PREFIX@|$work/nginx|g; s|@ROOT@|$work/static|" \
+    "$here/nginx-static.conf.in" >"$work/nginx/nginx-static.conf"
+  nginx -p "$work/nginx" -c "$work/nginx/nginx-static.conf" -g 'daemon off;' &
+  pids+=($!)
+  for _ in $(seq 50); do
+    curl -sf "http://127.0.0.1:$static_port/wizard.json" >/dev/null && break
+    sleep 0.1
+  done
+  static_url=http://127.0.0.1:$static_port
+fi
+static_run() {  # name file
+  [ -n "$static_url" ] || return 0
+  echo "load before \"$1\": $(load)"
+  local line
+  line=$(ZELT_BENCH_FILE=$2 wrk -t2 -c$connections -d"$duration"s --latency \
+    -s "$here/static.lua" "$static_url" | grep '^RESULT' || true)
+  echo "$1 ($(stat -c %s "$work/static/$2") bytes): ${line#RESULT }"
+}
+
 echo "rss_mb_start=$(rss_mb "$pid")"
 run "wizard page" wizard.lua "$url" "$duration"
+static_run "the wizard page's answer as a static file, nginx" wizard.json
 run "search (3-8 characters)" search.lua "$url" "$duration"
+static_run "a search's answer as a static file, nginx" search.json
 echo "rss_mb_after_runs=$(rss_mb "$pid")"
 
 # Soak: wizard pages and searches together; resident memory every tenth of the soak.
@@ -118,7 +160,7 @@ if command -v nginx >/dev/null; then
   if [ -n "${ZELT_BENCH_PORT:-}" ]; then
     nginx_port=$((ZELT_BENCH_PORT + 2))
   else
-    nginx_port=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+    nginx_port=$(free_port)
   fi
   mkdir -p "$work/nginx/logs"
   sed -e "s/@PORT1@/$port/; s/@PORT2@/$port2/; s/@LISTEN@/$nginx_port/; s|@PREFIX@|$work/nginx|g" \

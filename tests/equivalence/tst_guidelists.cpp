@@ -1,8 +1,9 @@
 // The guide's function and output lists, read one row per group when that gives the same rows,
 // equal the lists the full queries give, row by row and message box by message box; group
 // titles whose order or text would tell the two apart are read from the full queries. The
-// product list, read in a fixed join order, equals the full query's too, ties in its sort
-// included.
+// product list, read in a fixed join order (from the parts the three groups share, or from the
+// function's parts on a catalogue without the indexes that needs), equals the full query's too,
+// ties in its sort included.
 #include "TestCatalogue.h"
 #include "common/ScriptedToolkit.h"
 
@@ -91,6 +92,29 @@ class TestGuideLists final : public QObject {
         return {list.Items, list.LongText};
     }
 
+    // A query's rows as texts of the full product query's columns, sorted: the rows whatever
+    // their order.
+    static QStringList RowSet(const QString& sql) {
+        static const QStringList columns = {
+            QStringLiteral("InFG"),  QStringLiteral("Input"), QStringLiteral("InFF"),
+            QStringLiteral("InFun"), QStringLiteral("OutFF"), QStringLiteral("OutFun"),
+            QStringLiteral("Item"),  QStringLiteral("Desc"),  QStringLiteral("PT")};
+        std::unique_ptr<catalogue::Recordset> rs;
+        QStringList rows;
+        if (!modsqg::OpenCatalogueRecordset(rs, sql, {.moveFirst = true, .quiet = true}))
+            return {QStringLiteral("the query failed")};
+        for (; !rs->EOF_(); rs->MoveNext()) {
+            QStringList row;
+            for (const QString& column : columns) {
+                const catalogue::Variant& value = rs->Fields(column);
+                row << (value.IsNull() ? QStringLiteral("<null>") : value.ToText());
+            }
+            rows << row.join(QLatin1Char('|'));
+        }
+        rows.sort();
+        return rows;
+    }
+
     static bool FromGroups(const finder::qsg& form) {
         return form.CurrentList && form.CurrentList->HasField(QStringLiteral("LastTitle"));
     }
@@ -146,8 +170,19 @@ class TestGuideLists final : public QObject {
                         output.toLongLong(&number);
                         if (!number)
                             continue;  // a row without a group lists no products
-                        const auto [products, whole] =
-                            ExpectedProducts(finder::ProductsSql(input, function, output, types));
+                        const QString full = finder::ProductsSql(input, function, output, types);
+                        // Both fixed join orders give the full query's rows.
+                        [&] {
+                            QCOMPARE(
+                                RowSet(finder::ProductsByGroupsSql(input, function, output, types)),
+                                RowSet(full));
+                            QCOMPARE(RowSet(finder::ProductsByFunctionSql(input, function, output,
+                                                                          types)),
+                                     RowSet(full));
+                        }();
+                        if (QTest::currentTestFailed())
+                            return 0;
+                        const auto [products, whole] = ExpectedProducts(full);
                         form.lstQSG_Click(2);
                         [&] {
                             QCOMPARE(form.lstQSG[3].Items, products);
@@ -211,6 +246,17 @@ private slots:
             << "INSERT INTO CatOut (Item, FunGrp, Title) VALUES ('P1', 40, 'RELAY');"
                "UPDATE ObParts SET Description = 'a description longer than the list shows, "
                "cut at sixty characters and then some more' WHERE Item IN ('P2', 'P6');"
+            << true;
+        QTest::newRow("part numbers in two letter cases")
+            << "INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq, BoxStock, ProdGrp) "
+               "VALUES ('p1', 'C', 'one again', 1, -1, 1, 1);"
+               "INSERT INTO CatIn (Item, FunGrp, Title) VALUES ('p4', 1, 'Volts');"
+               "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('p1', 20, 'Isolator');"
+               "INSERT INTO CatOut (Item, FunGrp, Title) VALUES ('p4', 41, 'Analogue');"
+            << true;
+        QTest::newRow("an older catalogue without the groups' part-number indexes")
+            << "DROP INDEX CatIn_FunGrpItem; DROP INDEX CatFun_FunGrpItem; "
+               "DROP INDEX CatOut_FunGrpItem;"
             << true;
         QTest::newRow("group keys beyond the guide's numbers")
             << "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('P1', -3, 'Negative'), "
