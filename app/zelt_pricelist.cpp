@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeySequence>
 #include <QLocale>
+#include <QShortcut>
 #include <QStringList>
 #include <QTranslator>
 #include <QWidget>
@@ -214,6 +216,12 @@ int main(int argc, char** argv) {
                            [&quotes] { quotes->Recheck(); },
                            [&quotes] { return quotes->ConfirmClose(); }});
     wizard::SetAddToQuote([&quotes](const wizard::PartWiz& wiz) { quotes->AddFromWizard(wiz); });
+    // F1 in the quote window opens the user guide at its section on quotes.
+    if (auto* view = dynamic_cast<finder::QsgView*>(finder.get())) {
+        auto* guideKey = new QShortcut(QKeySequence(Qt::Key_F1), quotes.get());
+        QObject::connect(guideKey, &QShortcut::activated, view,
+                         [view] { view->ShowUserGuide(QStringLiteral("quotes")); });
+    }
     quotes->OfferRecovery();
 
     const int status = QApplication::exec();
