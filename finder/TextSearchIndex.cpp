@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <stdexcept>
+#include <thread>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -335,15 +337,15 @@ TextSearch::TextSearch(std::shared_ptr<const TextSearchIndex> index, const QStri
         candidates_ = narrowed->found_;
 }
 
-void TextSearch::Test(uint32_t row) {
+void TextSearch::Test(uint32_t row, std::vector<uint32_t>& out) const {
     if (exact_) {
-        found_->push_back(row);
+        out.push_back(row);
         return;
     }
     for (int field = 0; field < 2; ++field) {
         if (!index_->IsNull(row, field) &&
             index_->Text(row, field).contains(text_, Qt::CaseInsensitive)) {
-            found_->push_back(row);
+            out.push_back(row);
             return;
         }
     }
@@ -355,35 +357,64 @@ bool TextSearch::RowHolds(uint32_t row) const {
                 needle_.constData(), static_cast<size_t>(needle_.size())) != nullptr;
 }
 
-bool TextSearch::Continue(uint32_t rows) {
-    const TextSearchIndex& index = *index_;
+bool TextSearch::Continue(uint32_t rows, uint32_t splitRows) {
     const uint32_t end = std::min<uint32_t>(End(), next_ + std::max<uint32_t>(rows, 1));
     if (next_ >= end)
         return Done();
+    static const bool twoCores = std::thread::hardware_concurrency() >= 2;
+    if (twoCores && end - next_ >= std::max<uint32_t>(splitRows, 2)) {
+        // Both halves at once: the second half's finds follow the first's.
+        const uint32_t middle = next_ + (end - next_) / 2;
+        std::vector<uint32_t> second;
+        std::exception_ptr failed;
+        std::thread helper([&] {
+            try {
+                Scan(middle, end, second);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+        });
+        try {
+            Scan(next_, middle, *found_);
+        } catch (...) {
+            helper.join();
+            throw;
+        }
+        helper.join();
+        if (failed)
+            std::rethrow_exception(failed);
+        found_->insert(found_->end(), second.begin(), second.end());
+    } else {
+        Scan(next_, end, *found_);
+    }
+    next_ = end;
+    return Done();
+}
+
+void TextSearch::Scan(uint32_t from, uint32_t to, std::vector<uint32_t>& out) const {
+    const TextSearchIndex& index = *index_;
     if (candidates_) {
-        for (uint32_t i = next_; i < end; ++i) {
+        for (uint32_t i = from; i < to; ++i) {
             const uint32_t row = (*candidates_)[i];
             if (needle_.isEmpty() || RowHolds(row))
-                Test(row);
+                Test(row, out);
         }
-        next_ = end;
-        return Done();
+        return;
     }
     if (needle_.isEmpty()) {
         // An empty text is in every row; a text without a usable run is tested row by row.
-        for (uint32_t r = next_; r < end; ++r)
-            Test(r);
-        next_ = end;
-        return Done();
+        for (uint32_t r = from; r < to; ++r)
+            Test(r, out);
+        return;
     }
     const char* const base = index.folded_.constData();
-    const char* p = base + index.rowStart_[next_];
-    const char* const stop = base + index.rowStart_[end];
+    const char* p = base + index.rowStart_[from];
+    const char* const stop = base + index.rowStart_[to];
     const auto size = static_cast<size_t>(needle_.size());
     const std::vector<uint32_t>& starts = index.rowStart_;
     // The folded text holds no 0x80 within a match (the needle has none), so no match runs
-    // from one row into the next, nor past this slice.
-    uint32_t row = next_;  // the row p is in
+    // from one row into the next, nor past this stretch.
+    uint32_t row = from;  // the row p is in
     while (p < stop) {
         const char* hit = Find(p, stop, needle_.constData(), size);
         if (hit == nullptr)
@@ -391,21 +422,19 @@ bool TextSearch::Continue(uint32_t rows) {
         const auto at = static_cast<uint32_t>(hit - base);
         // The hit's row: a few rows on as a rule, so the search gallops from the last one.
         uint32_t step = 1;
-        while (row + step < end && starts[row + step] <= at) {
+        while (row + step < to && starts[row + step] <= at) {
             row += step;
             step *= 2;
         }
-        const uint32_t limit = std::min(row + step, end);
+        const uint32_t limit = std::min(row + step, to);
         row = static_cast<uint32_t>(
                   std::upper_bound(starts.begin() + row, starts.begin() + limit + 1, at) -
                   starts.begin()) -
               1;
-        Test(row);
+        Test(row, out);
         ++row;
         p = base + starts[row];
     }
-    next_ = end;
-    return Done();
 }
 
 std::unique_ptr<catalogue::Recordset> TextSearch::ToRecordset() {

@@ -91,8 +91,13 @@ public:
     // Whether only the rows of a narrowed search are scanned.
     bool Narrowed() const { return candidates_ != nullptr; }
 
-    // Scans on over at most `rows` more rows of the index; true when the scan is complete.
-    bool Continue(uint32_t rows);
+    // The shortest stretch of rows worth scanning in two halves at once; no stretch is split.
+    static constexpr uint32_t kSplitRows = 16384;
+    static constexpr uint32_t kNoSplit = UINT32_MAX;
+    // Scans on over at most `rows` more rows of the index; true when the scan is complete. A
+    // stretch of `splitRows` or more is split in two halves scanned at once, the second on a
+    // thread of its own (on a machine of two cores or more), and their finds joined in order.
+    bool Continue(uint32_t rows, uint32_t splitRows = kNoSplit);
     bool Done() const { return next_ >= End(); }
     // The rows found so far, in order.
     const std::vector<uint32_t>& Found() const { return *found_; }
@@ -101,7 +106,10 @@ public:
     std::unique_ptr<catalogue::Recordset> ToRecordset();
 
 private:
-    void Test(uint32_t row);
+    // Scans the rows (or candidates) [from, to) and appends the matching rows to `out`, in
+    // order. Reads the index and the search only, so two scans of one search may run at once.
+    void Scan(uint32_t from, uint32_t to, std::vector<uint32_t>& out) const;
+    void Test(uint32_t row, std::vector<uint32_t>& out) const;
     // Whether the folded row holds the needle.
     bool RowHolds(uint32_t row) const;
     uint32_t End() const {

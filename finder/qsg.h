@@ -101,6 +101,9 @@ public:
     // one (the command line's detail) a part with wizard records adds nothing to the pane
     // (LastOrder WizardMissing).
     std::function<bool(const QString& partToOrder, QString& details)> TreeRun;
+    // Whether a long text search scans with a second core beside this thread: in a window,
+    // where one user waits for the list; not where other requests keep the cores busy.
+    bool SearchOnTwoCores = false;
 
     // Form-level state; the view and the tests read it, only the handlers change it.
     bool FirstActivation = false;

@@ -60,9 +60,13 @@ QString NoMatchStatus(const QString& f) {
     return QStringLiteral("No products match \"") + f + QStringLiteral("\"");
 }
 
-// Rows of the in-memory search scanned before pending events run again: a few milliseconds'
+// Rows of the in-memory search scanned before pending events may run again: the first slice
+// small, so that the first rows show soon, the next ones larger, up to about a millisecond's
 // scan on a large catalogue.
-constexpr uint32_t kSearchSliceRows = 16384;
+constexpr uint32_t kFirstSliceRows = 4096;
+constexpr uint32_t kSearchSliceRows = 65536;
+// Rows found that fill the list's first screenful: they show as soon as they are found.
+constexpr size_t kFirstScreenRows = 64;
 
 // The text search list over the rows an in-memory search has found so far; a row's text is
 // made when it is shown, as the query's fill writes it.
@@ -107,8 +111,17 @@ void qsg::ShowSearchFromMemory(const QString& f) {
         return;
     modsqg::SetListTabStop(List1, 5);
     List1.Rows = std::make_shared<SearchListRows>(search);
-    while (!search->Continue(kSearchSliceRows)) {
-        PumpEventsWhileFilling();
+    uint32_t slice = kFirstSliceRows;
+    bool firstShown = false;
+    const uint32_t split = SearchOnTwoCores ? TextSearch::kSplitRows : TextSearch::kNoSplit;
+    while (!search->Continue(slice, split)) {
+        slice = std::min(slice * 2, kSearchSliceRows);
+        if (!firstShown && search->Found().size() >= kFirstScreenRows) {
+            firstShown = true;
+            PumpEvents();
+        } else {
+            PumpEventsWhileFilling();
+        }
         if (overtaken())
             return;
     }

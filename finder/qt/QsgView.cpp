@@ -48,6 +48,8 @@ namespace finder {
 namespace {
 
 constexpr qint64 kListBatchMs = 40;
+// Rows of a filling list shown as soon as the logic has them: more than a screenful.
+constexpr int kFirstRows = 64;
 
 QString Indexed(const char* name, int index) {
     return QString::fromLatin1(name) + QLatin1Char('_') + QString::number(index);
@@ -185,6 +187,7 @@ QsgView::QsgView(QWidget* parent) : QWidget(parent) {
     BuildWidgets();
     Connect();
     changes_ = logic_.OnChange([this] { Refresh(); });
+    logic_.SearchOnTwoCores = true;
     logic_.Form_Load();
     RestoreSettings();
     Refresh();
@@ -796,12 +799,20 @@ void QsgView::Refresh() {
             box->setCheckState(state);
         }
     }
-    // While a list fills, its new rows reach the widget in batches, not one call per record.
+    // While a list fills, its new rows reach the widget in batches, not one call per record;
+    // a list the logic cleared, and the first screenful of rows, show at once.
     if (!logic_.ListBusy || !listClock_.isValid() || listClock_.elapsed() >= kListBatchMs) {
         for (ListView& view : lstQSG_)
             SyncList(view);
         SyncList(list1_);
         listClock_.start();
+    } else {
+        for (ListView& view : lstQSG_) {
+            if (ListWaits(view))
+                SyncList(view);
+        }
+        if (ListWaits(list1_))
+            SyncList(list1_);
     }
     fldLab_->setText(logic_.FldLab.Caption);
     if (filter_->text() != logic_.Filter.Text) {
@@ -848,6 +859,12 @@ void QsgView::Refresh() {
 
 void QsgView::SyncList(ListView& view) {
     view.widget->Show(logic_.ListGeneration(*view.control));
+}
+
+bool QsgView::ListWaits(const ListView& view) const {
+    const ui::ListBoxModel& shown = *view.widget->Model();
+    return shown.Generation() != logic_.ListGeneration(*view.control) ||
+           (shown.rowCount() < kFirstRows && view.control->ListCount() > shown.rowCount());
 }
 
 void QsgView::ClearResults() {

@@ -99,6 +99,9 @@ private:
         ui::ListBox* control = nullptr;
         ui::ListBoxView* widget = nullptr;
     };
+    // Whether a filling list's widget should show its rows before the next batch: the logic
+    // cleared it, or it shows less than a screenful and the logic has more rows.
+    bool ListWaits(const ListView& view) const;
 
     void BuildWidgets();
     void BuildMenus(QVBoxLayout* root);

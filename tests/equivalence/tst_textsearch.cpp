@@ -129,15 +129,25 @@ private:
         const QString sql = index->Sql();
         int nonEmpty = 0;
         int narrowedCount = 0;
-        uint32_t slice = 1;
+        // Scanned a slice at a time, as the window scans, in slices of several sizes; slices
+        // split in two halves scanned at once (every slice of two rows or more, a small slice
+        // split at odd places, the whole index split once), or not split.
+        struct Pass {
+            uint32_t slice, split;
+        };
+        const Pass passes[] = {{1, finder::TextSearch::kSplitRows},
+                               {7, 2},
+                               {100000, 2},
+                               {64, 3},
+                               {100000, finder::TextSearch::kSplitRows}};
+        size_t pass = 0;
         for (const QString& text : texts) {
             auto plain = db->OpenRecordset(sql, catalogue::dbOpenDynaset, {text, text});
             const QStringList expected = Rows(*plain);
-            // Scanned a slice at a time, as the window scans, in slices of several sizes.
+            const auto [slice, split] = passes[pass++ % std::size(passes)];
             finder::TextSearch search(index, text);
-            while (!search.Continue(slice)) {
+            while (!search.Continue(slice, split)) {
             }
-            slice = slice == 1 ? 7 : slice == 7 ? 100000 : 1;
             const QStringList found = Rows(*search.ToRecordset());
             QVERIFY2(found == expected,
                      qPrintable(QStringLiteral("text \"%1\": %2 rows in memory, %3 from the query")
@@ -150,11 +160,11 @@ private:
             const QString shorter =
                 texts.indexOf(text) % 2 == 0 ? text.chopped(text.isEmpty() ? 0 : 1) : text.mid(1);
             finder::TextSearch wider(index, shorter);
-            while (!wider.Continue(slice)) {
+            while (!wider.Continue(slice, split)) {
             }
             finder::TextSearch narrowed(index, text, &wider);
             narrowedCount += narrowed.Narrowed() ? 1 : 0;
-            while (!narrowed.Continue(slice)) {
+            while (!narrowed.Continue(slice, split)) {
             }
             QVERIFY2(
                 Rows(*narrowed.ToRecordset()) == expected,

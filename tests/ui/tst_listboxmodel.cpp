@@ -196,6 +196,41 @@ private slots:
         model.Sync(2);
         QCOMPARE(model.rowCount(), 0);
     }
+
+    // The keys move from row to row as in a list and only reach rows; a click chooses.
+    void keysMoveByRows() {
+        ui::ListBox list;
+        for (const char* row :
+             {"AA-1\tAlpha\t1", "BB-2\tBravo\t2", "BC-3\tCharlie\t3", "CC-4\tDelta\t4"})
+            list.AddItem(QString::fromLatin1(row));
+        ui::ListBoxView view(&list, Columns());
+        view.resize(400, 200);
+        view.Show(1);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QSignalSpy reached(&view, &ui::ListBoxView::RowReached);
+        QSignalSpy chosen(&view, &ui::ListBoxView::RowChosen);
+        // A click on the description chooses its row.
+        const QRect cell = view.visualRect(view.Model()->index(1, 1));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.at(0).at(0).toInt(), 1);
+        // Type-ahead finds part numbers (the first column), not the description clicked.
+        QTest::keyClicks(&view, "C");
+        QCOMPARE(view.CurrentRow(), 3);
+        // Left and right stay on the row; Home and End go to the first and the last row.
+        QTest::keyClick(&view, Qt::Key_Left);
+        QTest::keyClick(&view, Qt::Key_Right);
+        QCOMPARE(view.CurrentRow(), 3);
+        QTest::keyClick(&view, Qt::Key_Home);
+        QCOMPARE(view.CurrentRow(), 0);
+        QTest::keyClick(&view, Qt::Key_Down);
+        QCOMPARE(view.CurrentRow(), 1);
+        QTest::keyClick(&view, Qt::Key_End);
+        QCOMPARE(view.CurrentRow(), 3);
+        QCOMPARE(reached.size(), 4);
+        QCOMPARE(chosen.size(), 1);
+    }
 };
 
 QTEST_MAIN(tst_ListBoxModel)

@@ -38,6 +38,8 @@ public:
     // Brings the model up to the list: a new generation (the list was cleared since) or fewer
     // rows resets it, more rows are inserted at the end.
     void Sync(int generation);
+    // The generation of the rows shown (see Sync).
+    int Generation() const { return generation_; }
     const ListBox& List() const { return *list_; }
     const ListColumn& Column(int column) const { return columns_[static_cast<size_t>(column)]; }
     // The longest text shown in a column so far (in characters), for sizing it.

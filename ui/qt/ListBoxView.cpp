@@ -4,34 +4,45 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStyle>
 
 namespace ui {
 
 ListBoxView::ListBoxView(const ListBox* list, std::vector<ListColumn> columns, QWidget* parent)
-    : QTreeView(parent), model_(new ListBoxModel(list, std::move(columns), this)) {
+    : QTableView(parent), model_(new ListBoxModel(list, std::move(columns), this)) {
     setModel(model_);
     model_->SetBackground(palette().color(QPalette::Base));
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
+    setShowGrid(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    // Tab leaves the list, as it leaves any list.
+    setTabKeyNavigation(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setTextElideMode(Qt::ElideRight);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    header()->setStretchLastSection(false);
-    header()->setSectionsMovable(false);
-    header()->setVisible(model_->columnCount() > 1);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    verticalHeader()->setVisible(false);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    FitRowHeight();
+    QHeaderView* header = horizontalHeader();
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setSectionsMovable(false);
+    header->setSectionsClickable(false);
+    header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    header->setVisible(model_->columnCount() > 1);
     for (int c = 0; c < model_->columnCount(); ++c) {
-        header()->setSectionResizeMode(
+        header->setSectionResizeMode(
             c, model_->Column(c).Stretch ? QHeaderView::Stretch : QHeaderView::Interactive);
     }
     if (model_->columnCount() == 1)
-        header()->setSectionResizeMode(0, QHeaderView::Stretch);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
 
     // A row the mouse selects is chosen, as a list box's click is; one the keyboard selects is
     // only reached.
@@ -100,6 +111,11 @@ void ListBoxView::Show() {
     Show(generation_);
 }
 
+void ListBoxView::FitRowHeight() {
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, this);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 2 * margin + 2);
+}
+
 void ListBoxView::FitColumns() {
     if (model_->columnCount() < 2)
         return;
@@ -111,11 +127,47 @@ void ListBoxView::FitColumns() {
             continue;
         const int text =
             std::max(metrics.horizontalAdvance(model_->Widest(c)),
-                     header()->fontMetrics().horizontalAdvance(model_->Column(c).Title));
+                     horizontalHeader()->fontMetrics().horizontalAdvance(model_->Column(c).Title));
         const int width = text + margin;
-        if (header()->sectionSize(c) != width)
-            header()->resizeSection(c, width);
+        if (horizontalHeader()->sectionSize(c) != width)
+            horizontalHeader()->resizeSection(c, width);
     }
+}
+
+QModelIndex ListBoxView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // The keys move from row to row as in a list: Home and End go to the first and the last
+    // row, left and right stay on the row (the view scrolls sideways, when it can).
+    const int rows = model_->rowCount();
+    switch (action) {
+        case MoveHome:
+            return rows > 0 ? model_->index(0, 0) : QModelIndex();
+        case MoveEnd:
+            return rows > 0 ? model_->index(rows - 1, 0) : QModelIndex();
+        case MoveLeft:
+        case MoveRight:
+        case MoveNext:
+        case MovePrevious: {
+            if (action == MoveLeft || action == MoveRight) {
+                QScrollBar* bar = horizontalScrollBar();
+                bar->triggerAction(action == MoveLeft ? QAbstractSlider::SliderSingleStepSub
+                                                      : QAbstractSlider::SliderSingleStepAdd);
+            }
+            return currentIndex();
+        }
+        default: {
+            const QModelIndex next = QTableView::moveCursor(action, modifiers);
+            return next.isValid() ? next.siblingAtColumn(0) : next;
+        }
+    }
+}
+
+void ListBoxView::keyboardSearch(const QString& search) {
+    // Type-ahead finds rows by their first column, whichever column was clicked.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.column() != 0)
+        selectionModel()->setCurrentIndex(current.siblingAtColumn(0),
+                                          QItemSelectionModel::NoUpdate);
+    QTableView::keyboardSearch(search);
 }
 
 void ListBoxView::keyPressEvent(QKeyEvent* event) {
@@ -126,17 +178,17 @@ void ListBoxView::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
-    QTreeView::keyPressEvent(event);
+    QTableView::keyPressEvent(event);
 }
 
 void ListBoxView::mousePressEvent(QMouseEvent* event) {
     mousePressing_ = true;
-    QTreeView::mousePressEvent(event);
+    QTableView::mousePressEvent(event);
     mousePressing_ = false;
 }
 
 void ListBoxView::mouseReleaseEvent(QMouseEvent* event) {
-    QTreeView::mouseReleaseEvent(event);
+    QTableView::mouseReleaseEvent(event);
     // A click on the row the keyboard reached chooses it.
     const QModelIndex index = indexAt(event->position().toPoint());
     if (reachedOnly_ && event->button() == Qt::LeftButton && index.isValid() &&
@@ -147,9 +199,11 @@ void ListBoxView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void ListBoxView::changeEvent(QEvent* event) {
-    QTreeView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        FitRowHeight();
         FitColumns();
+    }
     if (event->type() == QEvent::PaletteChange)
         model_->SetBackground(palette().color(QPalette::Base));
 }

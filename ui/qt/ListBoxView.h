@@ -2,7 +2,7 @@
 
 #include "ui/qt/ListBoxModel.h"
 
-#include <QTreeView>
+#include <QTableView>
 
 namespace ui {
 
@@ -10,8 +10,9 @@ namespace ui {
 // when there is more than one), the one column that stretches elided with "..." when narrow and
 // the row's whole text in its tooltip. Arrow keys, Home/End, Page Up/Down and type-ahead on the
 // first column work as in any list. The keyboard only moves the selection (RowReached); a click
-// (RowChosen), a double click or Enter acts.
-class ListBoxView final : public QTreeView {
+// (RowChosen), a double click or Enter acts. Rows are of one height and only the rows on screen
+// are laid out, so a list of a million rows grows as fast as a short one.
+class ListBoxView final : public QTableView {
     Q_OBJECT
 
 public:
@@ -28,6 +29,7 @@ public:
     int CurrentRow() const;
     // The rows' widths follow the longest texts; call after the rows changed.
     void FitColumns();
+    void keyboardSearch(const QString& search) override;
 
 signals:
     // The user chose a row with the mouse; not emitted by Show().
@@ -39,12 +41,16 @@ signals:
     void ReturnPressed(int row);
 
 protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    // Rows as high as a line of text and its margins, as in a plain list.
+    void FitRowHeight();
+
     ListBoxModel* model_;
     bool showing_ = false;
     bool mousePressing_ = false;  // a selection change now comes from the mouse
