@@ -20,10 +20,11 @@ FUZZ_TARGETS = text criteria wizard
 PACKAGES = cmake g++ make pkg-config qt6-base-dev qt6-l10n-tools libsqlite3-dev libssl-dev \
            mdbtools-dev libglib2.0-dev zlib1g-dev libxxhash-dev fonts-dejavu-core python3
 # What the tests use besides: the web page in headless Chromium, PDF text read back, the
-# validators of the installed files, and the layout check of changed sources.
+# validators of the installed files, Qt's own translations (the standard buttons in German), and
+# the layout check of changed sources.
 FORMAT_PACKAGES = clang-format
 TEST_PACKAGES = python3-selenium chromium chromium-driver poppler-utils desktop-file-utils \
-                appstream systemd bash-completion lintian $(FORMAT_PACKAGES)
+                appstream systemd bash-completion lintian qt6-translations-l10n $(FORMAT_PACKAGES)
 FUZZ_PACKAGES = clang-14 libclang-rt-14-dev
 # cpack's Debian generator: dpkg-shlibdeps finds the dependencies, file tells it the programs.
 PACKAGE_PACKAGES = dpkg-dev file

@@ -14,8 +14,8 @@ QString Where(const PositionEntry& e) {
 
 ExplanationForm::ExplanationForm(const Explanation& x) {
     const QString code = x.part + x.separator.expected + x.entered;
-    Caption = QStringLiteral("Explain ") + code;
-    CmdClose.Caption = QStringLiteral("Close");
+    Caption = tr("Explain %1").arg(code);
+    CmdClose.Caption = tr("Close");
     int wrong = 0;
     for (const PositionEntry& e : x.positions) {
         Rows.push_back(
@@ -24,19 +24,19 @@ ExplanationForm::ExplanationForm(const Explanation& x) {
     }
     QStringList summary;
     if (wrong == 0)
-        summary << code + QStringLiteral(": every position selects an option.");
+        summary << tr("%1: every position selects an option.").arg(code);
     else if (wrong == 1)
-        summary << code + QStringLiteral(": 1 position is wrong (marked).");
+        summary << tr("%1: 1 position is wrong (marked).").arg(code);
     else
-        summary << code + QStringLiteral(": %1 positions are wrong (marked).").arg(wrong);
+        summary << tr("%1: %2 positions are wrong (marked).").arg(code, QString::number(wrong));
     if (!x.extra.isEmpty()) {
-        summary << QStringLiteral("%1 characters past the %2 suffix positions: %3")
+        summary << tr("%1 characters past the %2 suffix positions: %3")
                        .arg(x.extra.size())
                        .arg(x.suffixLength)
                        .arg(x.extra);
     }
     if (!x.separator.Ok()) {
-        summary << QStringLiteral("The separator is \"%1\", not \"%2\".")
+        summary << tr("The separator is \"%1\", not \"%2\".")
                        .arg(x.separator.expected, x.separator.entered.value_or(QString()));
     }
     Summary.Caption = summary.join(u'\n');
@@ -57,8 +57,7 @@ std::optional<QString> ExplanationForm::FirstWrong(const Explanation& x) {
 }
 
 QStringList ExplanationForm::Headers() {
-    return {QStringLiteral("Position"), QStringLiteral("Entered"), QStringLiteral("Heading"),
-            QStringLiteral("Status"), QStringLiteral("Means or may be")};
+    return {tr("Position"), tr("Entered"), tr("Heading"), tr("Status"), tr("Means or may be")};
 }
 
 }  // namespace analysis

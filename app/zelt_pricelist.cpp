@@ -6,14 +6,16 @@
 #include "startup/modsqg.h"
 #include "ui/Controls.h"
 #include "ui/qt/QtServices.h"
+#include "ui/qt/Translations.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QLibraryInfo>
+#include <QKeySequence>
 #include <QLocale>
+#include <QShortcut>
 #include <QStringList>
 #include <QTranslator>
 #include <QWidget>
@@ -172,13 +174,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     QApplication app(argc, argv);
-    // Qt's own texts (standard buttons, the file and print dialogs) in the desktop's language;
-    // English where no translation is installed.
-    QTranslator qtTexts;
-    if (qtTexts.load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(&qtTexts);
-    }
+    // Qt's own texts (standard buttons, the file and print dialogs) in the desktop's language.
+    const std::unique_ptr<QTranslator> qtTexts = ui::InstallQtTranslations(QLocale());
     QApplication::setApplicationName(QString::fromLatin1(ui::kAppTitle));
     // The desktop entry this program belongs to, so the desktop shows its name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(ZELT_APP_ID));
@@ -219,6 +216,12 @@ int main(int argc, char** argv) {
                            [&quotes] { quotes->Recheck(); },
                            [&quotes] { return quotes->ConfirmClose(); }});
     wizard::SetAddToQuote([&quotes](const wizard::PartWiz& wiz) { quotes->AddFromWizard(wiz); });
+    // F1 in the quote window opens the user guide at its section on quotes.
+    if (auto* view = dynamic_cast<finder::QsgView*>(finder.get())) {
+        auto* guideKey = new QShortcut(QKeySequence(Qt::Key_F1), quotes.get());
+        QObject::connect(guideKey, &QShortcut::activated, view,
+                         [view] { view->ShowUserGuide(QStringLiteral("quotes")); });
+    }
     quotes->OfferRecovery();
 
     const int status = QApplication::exec();

@@ -1,5 +1,7 @@
 #include "finder/qsg.h"
 
+#include <QCoreApplication>
+
 #include <array>
 #include <utility>
 
@@ -17,7 +19,9 @@ const QString kTextSearchText = QStringLiteral(
 }  // namespace
 
 QString HelpText(const QString& key) {
-    // Keys are matched exactly, in this order.
+    // Keys are matched exactly, in this order. The help of the program's own controls is in
+    // the user's language where a translation is installed; the old help texts stay as they
+    // always were.
     static const std::array<std::pair<QString, QString>, 30> kTexts = {{
         {QStringLiteral("input"), QStringLiteral("Select a product input.")},
         {QStringLiteral("function"), QStringLiteral("Select a product function")},
@@ -29,7 +33,8 @@ QString HelpText(const QString& key) {
         {QStringLiteral("qsgf"), kQsgText},
         {QStringLiteral("tsbf"), kTextSearchText},
         {QStringLiteral("owb"),
-         QStringLiteral(
+         QCoreApplication::translate(
+             "finder::HelpText",
              "The ordering wizard will build the full ZELT order code and prompt for any "
              "calibration details required.  The result, with its list price, is added to the "
              "output window and can be added to the quote.  Please enquire with your "
@@ -40,27 +45,41 @@ QString HelpText(const QString& key) {
          QStringLiteral("Hover the mouse over the screen and the help appears here.")},
         {QStringLiteral("close"), QStringLiteral("Good by !")},
         {QStringLiteral("wizres"),
-         QStringLiteral("Output from the ordering wizard is added to the end of this text.  You "
-                        "may type, copy and paste in this window.  The text is not kept when "
-                        "the program closes: Save As keeps it in a file, Print prints it and "
-                        "Clear empties it (Ctrl+Z brings it back).")},
+         QCoreApplication::translate(
+             "finder::HelpText",
+             "Output from the ordering wizard is added to the end of this text.  You "
+             "may type, copy and paste in this window.  The text is not kept when "
+             "the program closes: Save As keeps it in a file, Print prints it and "
+             "Clear empties it (Ctrl+Z brings it back).")},
         {QStringLiteral("clear"),
-         QStringLiteral("Empties the output window.  Ctrl+Z brings the text back until new "
-                        "output arrives.")},
+         QCoreApplication::translate(
+             "finder::HelpText",
+             "Empties the output window.  Ctrl+Z brings the text back until new "
+             "output arrives.")},
         {QStringLiteral("saveas"),
-         QStringLiteral("Saves the text of the output window as a plain text file.")},
+         QCoreApplication::translate("finder::HelpText",
+                                     "Saves the text of the output window as a plain text file.")},
         {QStringLiteral("preview"),
-         QStringLiteral("Shows the text of the output window as it will print, page by page.")},
-        {QStringLiteral("print"), QStringLiteral("Prints the text of the output window.")},
+         QCoreApplication::translate(
+             "finder::HelpText",
+             "Shows the text of the output window as it will print, page by page.")},
+        {QStringLiteral("print"),
+         QCoreApplication::translate("finder::HelpText", "Prints the text of the output window.")},
         {QStringLiteral("addquote"),
-         QStringLiteral("Adds the part just priced to the quote.  The button names the part and "
-                        "is available while that part is the one chosen.")},
+         QCoreApplication::translate(
+             "finder::HelpText",
+             "Adds the part just priced to the quote.  The button names the part and "
+             "is available while that part is the one chosen.")},
         {QStringLiteral("quote"),
-         QStringLiteral("Shows the quote: its lines, prices and total, to save, print, or "
-                        "write as PDF and CSV.")},
+         QCoreApplication::translate(
+             "finder::HelpText",
+             "Shows the quote: its lines, prices and total, to save, print, or "
+             "write as PDF and CSV.")},
         {QStringLiteral("filter"),
-         QStringLiteral("Type any part of a description or part number; the list below shows "
-                        "the products that match as you type.")},
+         QCoreApplication::translate(
+             "finder::HelpText",
+             "Type any part of a description or part number; the list below shows "
+             "the products that match as you type.")},
         {QStringLiteral("1click"),
          QStringLiteral("Each click or change in selection on the list boxes will cause the "
                         "program to continue to the next step.  Only use this option if using a "

@@ -9,6 +9,8 @@
 #include "startup/modsqg.h"
 #include "ui/Services.h"
 
+#include <QCoreApplication>
+
 namespace finder {
 
 using namespace detail;
@@ -79,8 +81,10 @@ void qsg::cmdOrder_Click() {
             // part, by the rule the quote follows: never a price line.
             if (const std::optional<QString> fault = modsqg::PriceFault(part, sell)) {
                 LastOrder = OrderResult::BadPrice;
-                ui::Toolkit().MsgBox(QStringLiteral("The price cannot be shown: ") + *fault + u'.',
-                                     ui::vbCritical, QString());
+                ui::Toolkit().MsgBox(
+                    QCoreApplication::translate("finder::qsg", "The price cannot be shown: %1.")
+                        .arg(*fault),
+                    ui::vbCritical, QString());
                 return;
             }
             QString price;
@@ -89,12 +93,12 @@ void qsg::cmdOrder_Click() {
             } catch (const catalogue::EngineError& e) {
                 // A damaged price is said to be one, never shown as a missing part.
                 LastOrder = OrderResult::BadPrice;
-                ui::Toolkit().MsgBox(QStringLiteral("The price of ") + part +
-                                         QStringLiteral(" in the catalogue (P_Sell) is ") +
-                                         modsqg::FieldToText(sell) +
-                                         QStringLiteral(", which is no amount of money (") +
-                                         e.Description() + QStringLiteral(")."),
-                                     ui::vbCritical, QString());
+                ui::Toolkit().MsgBox(
+                    QCoreApplication::translate("finder::qsg",
+                                                "The price of %1 in the catalogue (P_Sell) is "
+                                                "%2, which is no amount of money (%3).")
+                        .arg(part, modsqg::FieldToText(sell), e.Description()),
+                    ui::vbCritical, QString());
                 return;
             }
             AddToResults(modsqg::FieldToText(rs->Fields("Description")) + kCrLf +

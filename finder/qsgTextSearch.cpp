@@ -9,6 +9,8 @@
 #include "startup/modsqg.h"
 #include "ui/Services.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace finder {
@@ -144,7 +146,8 @@ void qsg::RunTextSearch() {
         // The rows are being read: the search waits for them (the timer asks again), and the
         // list shows no rows of an older text meanwhile.
         ClearList(List1);
-        SetStatus(QStringLiteral("Reading the catalogue for the text search . . . "));
+        SetStatus(QCoreApplication::translate("finder::qsg",
+                                              "Reading the catalogue for the text search . . . "));
         SearchPending = true;
         Timer1.Enabled = true;
         Changed();

@@ -80,6 +80,14 @@ if command -v systemd-analyze >/dev/null 2>&1; then
         fail "systemd-analyze verify zelt-server.service: $out"
 fi
 
+# The desktop package brings Qt's own translations along where the system takes recommends.
+for deb in "$@"; do
+    if [ "$(dpkg-deb -f "$deb" Package)" = zelt-pricelist ]; then
+        dpkg-deb -f "$deb" Recommends | grep -q qt6-translations-l10n ||
+            fail "zelt-pricelist does not recommend qt6-translations-l10n"
+    fi
+done
+
 if command -v lintian >/dev/null 2>&1; then
     # Warnings are listed; an error fails.
     lintian --fail-on error --tag-display-limit 0 "$@" || fail "lintian found errors"

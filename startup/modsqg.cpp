@@ -227,8 +227,10 @@ bool OfferNewIssue() {
         return false;
     asking = true;
     const int answer = ui::Toolkit().MsgBox(
-        QStringLiteral("A new issue of the catalogue is in place in %1.\r\n\r\nOpen it now? "
-                       "Until then the price list shows the issue it opened before.")
+        QCoreApplication::translate("modsqg",
+                                    "A new issue of the catalogue is in place in %1.\r\n\r\nOpen "
+                                    "it now? Until then the price list shows the issue it opened "
+                                    "before.")
             .arg(DataFolder),
         ui::vbYesNo + ui::vbQuestion, QString());
     asking = false;
@@ -245,8 +247,10 @@ bool OfferNewIssue() {
         CatalogueWorkspace = workspace;
         CatalogueDatabase = database;
         declined = now;
-        ui::Toolkit().MsgBox(QStringLiteral("The new issue cannot be opened (error %1: %2). The "
-                                            "price list goes on with the issue it has open.")
+        ui::Toolkit().MsgBox(QCoreApplication::translate("modsqg",
+                                                         "The new issue cannot be opened (error "
+                                                         "%1: %2). The price list goes on with "
+                                                         "the issue it has open.")
                                  .arg(e.Number())
                                  .arg(e.Description()),
                              ui::vbExclamation, QString());

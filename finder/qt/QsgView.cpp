@@ -539,10 +539,10 @@ void QsgView::BuildMenus(QVBoxLayout* root) {
          [this] { ui::Toolkit().MsgBox(AboutText(), 64, tr("About ZELT Price List")); });
 }
 
-void QsgView::ShowUserGuide() {
+void QsgView::ShowUserGuide(const QString& section) {
     if (!guide_)
         guide_ = std::make_unique<help::UserGuideWindow>();
-    guide_->ShowInFront();
+    guide_->ShowInFront(section);
 }
 
 QString QsgView::AboutText() const {

@@ -75,8 +75,9 @@ public:
     void PreviewResults();
     void PrintResults();
 
-    // The user guide (F1): one window, opened on the first call and brought to the front after.
-    void ShowUserGuide();
+    // The user guide (F1): one window, opened on the first call and brought to the front after;
+    // at a section of the guide when one is named.
+    void ShowUserGuide(const QString& section = QString());
     help::UserGuideWindow* UserGuide() const { return guide_.get(); }
 
     // Where the window's choices are remembered (per user).

@@ -83,13 +83,15 @@ QUrl UserGuideWindow::HomePage() {
     return QUrl(QStringLiteral("qrc:/guide/index.html"));
 }
 
-void UserGuideWindow::ShowInFront() {
+void UserGuideWindow::ShowInFront(const QString& section) {
     show();
     if (isMinimized())
         showNormal();
     raise();
     activateWindow();
     browser_->setFocus(Qt::OtherFocusReason);
+    if (!section.isEmpty())
+        browser_->setSource(HomePage().resolved(QUrl(QLatin1Char('#') + section)));
 }
 
 void UserGuideWindow::SaveSize() const {

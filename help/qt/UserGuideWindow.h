@@ -20,8 +20,8 @@ public:
     static QUrl HomePage();
     QTextBrowser* Browser() const { return browser_; }
 
-    // Shows the window in front, at the page it was left on.
-    void ShowInFront();
+    // Shows the window in front: at a section (its anchor, "quotes"), or where it was left.
+    void ShowInFront(const QString& section = QString());
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -64,7 +65,8 @@ QString DescriptionText(const QuoteLine& line) {
 }
 
 QString LineCount(size_t lines) {
-    return lines == 1 ? QStringLiteral("1 line") : QStringLiteral("%1 lines").arg(lines);
+    return lines == 1 ? QCoreApplication::translate("quote::QuoteWindow", "1 line")
+                      : QCoreApplication::translate("quote::QuoteWindow", "%1 lines").arg(lines);
 }
 
 }  // namespace
@@ -136,10 +138,10 @@ void QuoteWindow::BuildWidgets() {
     auto* right = new QFormLayout;
     customer_ = new QLineEdit(central);
     customer_->setObjectName(QStringLiteral("Customer"));
-    customer_->setPlaceholderText(QStringLiteral("Customer name"));
+    customer_->setPlaceholderText(tr("Customer name"));
     reference_ = new QLineEdit(central);
     reference_->setObjectName(QStringLiteral("Reference"));
-    reference_->setPlaceholderText(QStringLiteral("Quote reference"));
+    reference_->setPlaceholderText(tr("Quote reference"));
     address_ = new QPlainTextEdit(central);
     address_->setObjectName(QStringLiteral("CustomerAddress"));
     address_->setPlaceholderText(tr("Customer address, one line per line"));
@@ -150,9 +152,9 @@ void QuoteWindow::BuildWidgets() {
                              qCeil(2 * address_->document()->documentMargin()) +
                              2 * address_->frameWidth() + 4);
     address_->installEventFilter(this);
-    left->addRow(QStringLiteral("&Customer:"), customer_);
+    left->addRow(tr("&Customer:"), customer_);
     left->addRow(tr("Addre&ss:"), address_);
-    left->addRow(QStringLiteral("&Reference:"), reference_);
+    left->addRow(tr("&Reference:"), reference_);
     date_ = new QDateEdit(central);
     date_->setObjectName(QStringLiteral("Date"));
     date_->setCalendarPopup(true);
@@ -161,8 +163,8 @@ void QuoteWindow::BuildWidgets() {
     validUntil_->setObjectName(QStringLiteral("ValidUntil"));
     validUntil_->setCalendarPopup(true);
     validUntil_->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    right->addRow(QStringLiteral("&Date:"), date_);
-    right->addRow(QStringLiteral("&Valid until:"), validUntil_);
+    right->addRow(tr("&Date:"), date_);
+    right->addRow(tr("&Valid until:"), validUntil_);
     // Names for screen readers, help for everyone.
     const std::pair<QWidget*, std::pair<const char*, const char*>> fields[] = {
         {customer_,
@@ -217,8 +219,8 @@ void QuoteWindow::BuildWidgets() {
     recheck_->setFrameShape(QFrame::StyledPanel);
     recheck_->setAutoFillBackground(true);
     auto* recheckLayout = new QVBoxLayout(recheck_);
-    auto* recheckTitle = new QLabel(
-        QStringLiteral("The catalogue has changed since this quote was priced."), recheck_);
+    auto* recheckTitle =
+        new QLabel(tr("The catalogue has changed since this quote was priced."), recheck_);
     recheckTitle->setObjectName(QStringLiteral("RecheckTitle"));
     recheckTitle->setTextFormat(Qt::PlainText);
     QFont titleFont = recheckTitle->font();
@@ -226,21 +228,20 @@ void QuoteWindow::BuildWidgets() {
     recheckTitle->setFont(titleFont);
     recheckTitle->setWordWrap(true);
     recheckLayout->addWidget(recheckTitle);
-    auto* recheckText =
-        new QLabel(QStringLiteral("Nothing is changed until you accept it."), recheck_);
+    auto* recheckText = new QLabel(tr("Nothing is changed until you accept it."), recheck_);
     recheckText->setObjectName(QStringLiteral("RecheckText"));
     recheckText->setTextFormat(Qt::PlainText);
     recheckText->setWordWrap(true);
     recheckLayout->addWidget(recheckText);
     findingsList_ = new QListWidget(recheck_);
     findingsList_->setObjectName(QStringLiteral("Findings"));
-    findingsList_->setAccessibleName(QStringLiteral("Changes found by the re-check"));
+    findingsList_->setAccessibleName(tr("Changes found by the re-check"));
     findingsList_->setMaximumHeight(120);
     recheckLayout->addWidget(findingsList_);
     auto* recheckButtons = new QHBoxLayout;
-    auto* accept = new QPushButton(QStringLiteral("&Accept the changes"), recheck_);
+    auto* accept = new QPushButton(tr("&Accept the changes"), recheck_);
     accept->setObjectName(QStringLiteral("AcceptRecheck"));
-    auto* keep = new QPushButton(QStringLiteral("&Keep the quote as it is"), recheck_);
+    auto* keep = new QPushButton(tr("&Keep the quote as it is"), recheck_);
     keep->setObjectName(QStringLiteral("KeepAsIs"));
     recheckButtons->addStretch();
     recheckButtons->addWidget(accept);
@@ -253,14 +254,13 @@ void QuoteWindow::BuildWidgets() {
 
     table_ = new QTableWidget(0, kColumns, central);
     table_->setObjectName(QStringLiteral("Lines"));
-    table_->setAccessibleName(QStringLiteral("Quote lines"));
+    table_->setAccessibleName(tr("Quote lines"));
     table_->setAccessibleDescription(
-        QStringLiteral("The quote's lines: type a quantity or a note in place; F2 edits a wizard "
-                       "line's options, Delete removes the line, Alt+Up and Alt+Down move it."));
+        tr("The quote's lines: type a quantity or a note in place; F2 edits a wizard "
+           "line's options, Delete removes the line, Alt+Up and Alt+Down move it."));
     table_->setWhatsThis(table_->accessibleDescription());
-    table_->setHorizontalHeaderLabels({QStringLiteral("Order code"), QStringLiteral("Description"),
-                                       QStringLiteral("Quantity"), QStringLiteral("Unit price"),
-                                       QStringLiteral("Line total"), QStringLiteral("Note")});
+    table_->setHorizontalHeaderLabels({tr("Order code"), tr("Description"), tr("Quantity"),
+                                       tr("Unit price"), tr("Line total"), tr("Note")});
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -317,50 +317,48 @@ void QuoteWindow::BuildWidgets() {
         bar->addAction(a);
         return a;
     };
-    action("actionNew", QStringLiteral("New"), QKeySequence::New, [this] {
+    action("actionNew", tr("New"), QKeySequence::New, [this] {
         editor_.New();
         findings_.reset();
         ShowMessage(QString(), false);
     });
-    action("actionOpen", QStringLiteral("Open..."), QKeySequence::Open, [this] { Open(); });
-    action("actionSave", QStringLiteral("Save"), QKeySequence::Save, [this] { Save(false); });
-    action("actionSaveAs", QStringLiteral("Save As..."), QKeySequence::SaveAs,
-           [this] { Save(true); });
+    action("actionOpen", tr("Open..."), QKeySequence::Open, [this] { Open(); });
+    action("actionSave", tr("Save"), QKeySequence::Save, [this] { Save(false); });
+    action("actionSaveAs", tr("Save As..."), QKeySequence::SaveAs, [this] { Save(true); });
     bar->addSeparator();
-    undo_ = action("actionUndo", QStringLiteral("Undo"), QKeySequence::Undo, [this] {
+    undo_ = action("actionUndo", tr("Undo"), QKeySequence::Undo, [this] {
         editor_.Undo();
         ShowMessage(QString(), false);
     });
-    edit_ = action("actionEdit", QStringLiteral("Edit..."), QKeySequence(Qt::Key_F2),
+    edit_ = action("actionEdit", tr("Edit..."), QKeySequence(Qt::Key_F2),
                    [this] { EditLine(SelectedRow()); });
-    remove_ = action("actionRemove", QStringLiteral("Remove"), QKeySequence::Delete, [this] {
+    remove_ = action("actionRemove", tr("Remove"), QKeySequence::Delete, [this] {
         const int row = SelectedRow();
         if (row >= 0) {
             editor_.Remove(static_cast<size_t>(row));
             SelectRow(std::min(row, table_->rowCount() - 1));
         }
     });
-    moveUp_ = action("actionMoveUp", QStringLiteral("Move Up"), QKeySequence(Qt::ALT | Qt::Key_Up),
-                     [this] {
-                         const int row = SelectedRow();
-                         if (row > 0 && editor_.MoveUp(static_cast<size_t>(row)))
-                             SelectRow(row - 1);
-                     });
-    moveDown_ = action("actionMoveDown", QStringLiteral("Move Down"),
-                       QKeySequence(Qt::ALT | Qt::Key_Down), [this] {
-                           const int row = SelectedRow();
-                           if (row >= 0 && editor_.MoveDown(static_cast<size_t>(row)))
-                               SelectRow(row + 1);
-                       });
+    moveUp_ = action("actionMoveUp", tr("Move Up"), QKeySequence(Qt::ALT | Qt::Key_Up), [this] {
+        const int row = SelectedRow();
+        if (row > 0 && editor_.MoveUp(static_cast<size_t>(row)))
+            SelectRow(row - 1);
+    });
+    moveDown_ =
+        action("actionMoveDown", tr("Move Down"), QKeySequence(Qt::ALT | Qt::Key_Down), [this] {
+            const int row = SelectedRow();
+            if (row >= 0 && editor_.MoveDown(static_cast<size_t>(row)))
+                SelectRow(row + 1);
+        });
     bar->addSeparator();
-    action("actionRecheck", QStringLiteral("Re-check"), QKeySequence(Qt::Key_F5), [this] {
+    action("actionRecheck", tr("Re-check"), QKeySequence(Qt::Key_F5), [this] {
         if (!Recheck())
-            ShowMessage(QStringLiteral("Every line is as the catalogue prices it."), false);
+            ShowMessage(tr("Every line is as the catalogue prices it."), false);
     });
     bar->addSeparator();
-    action("actionPrint", QStringLiteral("Print..."), QKeySequence::Print, [this] { Print(); });
-    action("actionPdf", QStringLiteral("PDF..."), QKeySequence(), [this] { WritePdfFile(); });
-    action("actionCsv", QStringLiteral("CSV..."), QKeySequence(), [this] { WriteCsvFile(); });
+    action("actionPrint", tr("Print..."), QKeySequence::Print, [this] { Print(); });
+    action("actionPdf", tr("PDF..."), QKeySequence(), [this] { WritePdfFile(); });
+    action("actionCsv", tr("CSV..."), QKeySequence(), [this] { WriteCsvFile(); });
     // The table's own keys (Delete, arrows) come first while it has the focus.
     for (QAction* a : {remove_, moveUp_, moveDown_})
         a->setShortcutContext(Qt::WindowShortcut);
@@ -412,7 +410,7 @@ void QuoteWindow::Refresh() {
     catalogue_->setToolTip(quote.catalogue.isEmpty()
                                ? QString()
                                : ui::PlainTip(tr("The catalogue file: %1").arg(quote.catalogue)));
-    total_->setText(QStringLiteral("Total: ") + editor_.TotalText());
+    total_->setText(tr("Total: ") + editor_.TotalText());
     RefreshCommands();
     if (findings_) {
         findingsList_->clear();
@@ -420,14 +418,14 @@ void QuoteWindow::Refresh() {
             findingsList_->addItem(text);
     }
     recheck_->setVisible(findings_.has_value());
-    const QString name = editor_.Path().isEmpty() ? QStringLiteral("Untitled quote")
-                                                  : QFileInfo(editor_.Path()).fileName();
+    const QString name =
+        editor_.Path().isEmpty() ? tr("Untitled quote") : QFileInfo(editor_.Path()).fileName();
     setWindowTitle(name + (editor_.Modified() ? QStringLiteral(" *") : QString()) +
-                   QStringLiteral(" - ZELT Quote"));
+                   tr(" - ZELT Quote"));
     if (!editor_.AutosaveError().isEmpty())
-        ShowMessage(QStringLiteral("The quote could not be kept safe in the autosave file: ") +
-                        editor_.AutosaveError(),
-                    true);
+        ShowMessage(
+            tr("The quote could not be kept safe in the autosave file: ") + editor_.AutosaveError(),
+            true);
     refreshing_ = false;
 }
 
@@ -435,8 +433,8 @@ void QuoteWindow::RefreshCommands() {
     const Quote& quote = editor_.Current();
     const int row = SelectedRow();
     undo_->setEnabled(editor_.CanUndo());
-    undo_->setToolTip(editor_.CanUndo() ? QStringLiteral("Undo: ") + editor_.UndoText()
-                                        : QStringLiteral("Nothing to undo"));
+    undo_->setToolTip(editor_.CanUndo() ? tr("Undo: ") + editor_.UndoText()
+                                        : tr("Nothing to undo"));
     remove_->setEnabled(row >= 0);
     moveUp_->setEnabled(row > 0);
     moveDown_->setEnabled(row >= 0 && row + 1 < table_->rowCount());
@@ -509,7 +507,7 @@ void QuoteWindow::AddLine(const QuoteLine& line) {
         ui::Toolkit().MsgBox(error, 48, QString());
         return;
     }
-    ShowMessage(QStringLiteral("%1 added to the quote.").arg(line.orderCode), false);
+    ShowMessage(tr("%1 added to the quote.").arg(line.orderCode), false);
     SelectRow(table_->rowCount() - 1);
     if (!isVisible())
         show();
@@ -519,8 +517,7 @@ void QuoteWindow::AddPart(const QString& part) {
     QString error;
     const auto line = PartLine(part, error);
     if (!line) {
-        ui::Toolkit().MsgBox(QStringLiteral("The part cannot be added to the quote: ") + error, 48,
-                             QString());
+        ui::Toolkit().MsgBox(tr("The part cannot be added to the quote: ") + error, 48, QString());
         return;
     }
     AddLine(*line);
@@ -528,8 +525,8 @@ void QuoteWindow::AddPart(const QString& part) {
 
 void QuoteWindow::AddFromWizard(const wizard::PartWiz& wiz) {
     if (!wiz.RunFaults.isEmpty()) {
-        ui::Toolkit().MsgBox(QStringLiteral("The order code is not added to the quote: the order "
-                                            "wizard met errors in the catalogue data (") +
+        ui::Toolkit().MsgBox(tr("The order code is not added to the quote: the order "
+                                "wizard met errors in the catalogue data (") +
                                  wiz.RunFaults.join(QStringLiteral("; ")) + u')',
                              48, QString());
         return;
@@ -548,9 +545,9 @@ void QuoteWindow::EditLine(int row) {
         return;
     const QuoteLine line = editor_.Current().lines[static_cast<size_t>(row)];
     if (line.kind != LineKind::Wizard) {
-        ShowMessage(QStringLiteral("%1 is a part without options: change its quantity or note.")
-                        .arg(line.orderCode),
-                    false);
+        ShowMessage(
+            tr("%1 is a part without options: change its quantity or note.").arg(line.orderCode),
+            false);
         return;
     }
     // The wizard replaces this line when it closes; it offers no "Add to quote" meanwhile.
@@ -568,7 +565,7 @@ void QuoteWindow::EditLine(int row) {
         return;
     }
     if (!edited) {
-        ShowMessage(QStringLiteral("%1 is unchanged.").arg(line.orderCode), false);
+        ShowMessage(tr("%1 is unchanged.").arg(line.orderCode), false);
         return;
     }
     const QString error = editor_.ReplaceLine(static_cast<size_t>(row), *edited);
@@ -576,7 +573,7 @@ void QuoteWindow::EditLine(int row) {
         ShowMessage(error, true);
         return;
     }
-    ShowMessage(QStringLiteral("%1 now reads %2.").arg(line.orderCode, edited->orderCode), false);
+    ShowMessage(tr("%1 now reads %2.").arg(line.orderCode, edited->orderCode), false);
     SelectRow(row);
 }
 
@@ -611,9 +608,7 @@ void QuoteWindow::AcceptFindings() {
     const RecheckResult result = *findings_;
     findings_.reset();
     const QString error = editor_.AcceptRecheck(result);
-    ShowMessage(error.isEmpty()
-                    ? QStringLiteral("The quote is priced on the catalogue as it is now.")
-                    : error,
+    ShowMessage(error.isEmpty() ? tr("The quote is priced on the catalogue as it is now.") : error,
                 !error.isEmpty());
     Refresh();
 }
@@ -627,27 +622,27 @@ bool QuoteWindow::OfferRecovery() {
     QString error;
     const auto pending = editor_.PendingRecovery(error);
     if (!error.isEmpty()) {
-        ui::Toolkit().MsgBox(QStringLiteral("A quote kept from an earlier session cannot be read "
-                                            "and is left where it is (") +
-                                 editor_.AutosavePath() + QStringLiteral("): ") + error,
+        ui::Toolkit().MsgBox(tr("A quote kept from an earlier session cannot be read and is left "
+                                "where it is (%1): %2")
+                                 .arg(editor_.AutosavePath(), error),
                              48, QString());
         return false;
     }
     if (!pending)
         return false;
-    const QString name = pending->savedPath.isEmpty() ? QStringLiteral("an untitled quote")
+    const QString name = pending->savedPath.isEmpty() ? tr("an untitled quote")
                                                       : QFileInfo(pending->savedPath).fileName();
-    const int answer = ui::Toolkit().MsgBox(
-        QStringLiteral("The price list closed last time with unsaved changes to %1 (%2). "
-                       "Do you wish to recover it?")
-            .arg(name, LineCount(pending->quote.lines.size())),
-        ui::vbYesNo + ui::vbQuestion, QString());
+    const int answer =
+        ui::Toolkit().MsgBox(tr("The price list closed last time with unsaved changes to %1 (%2). "
+                                "Do you wish to recover it?")
+                                 .arg(name, LineCount(pending->quote.lines.size())),
+                             ui::vbYesNo + ui::vbQuestion, QString());
     if (answer != ui::vbYes) {
         editor_.DiscardRecovery();
         return false;
     }
     editor_.Recover(*pending);
-    ShowMessage(QStringLiteral("Recovered: save the quote to keep it."), false);
+    ShowMessage(tr("Recovered: save the quote to keep it."), false);
     show();
     return true;
 }
@@ -657,17 +652,17 @@ QString QuoteWindow::AskFile(FileAsk kind, const QString& suggested) {
         return chooseFile(kind, suggested);
     switch (kind) {
         case FileAsk::OpenQuote:
-            return QFileDialog::getOpenFileName(this, QStringLiteral("Open Quote"), suggested,
-                                                QStringLiteral("Quotes (*.zeltquote)"));
+            return QFileDialog::getOpenFileName(this, tr("Open Quote"), suggested,
+                                                tr("Quotes (*.zeltquote)"));
         case FileAsk::SaveQuote:
-            return QFileDialog::getSaveFileName(this, QStringLiteral("Save Quote"), suggested,
-                                                QStringLiteral("Quotes (*.zeltquote)"));
+            return QFileDialog::getSaveFileName(this, tr("Save Quote"), suggested,
+                                                tr("Quotes (*.zeltquote)"));
         case FileAsk::SavePdf:
-            return QFileDialog::getSaveFileName(this, QStringLiteral("Write PDF"), suggested,
-                                                QStringLiteral("PDF documents (*.pdf)"));
+            return QFileDialog::getSaveFileName(this, tr("Write PDF"), suggested,
+                                                tr("PDF documents (*.pdf)"));
         case FileAsk::SaveCsv:
-            return QFileDialog::getSaveFileName(this, QStringLiteral("Write CSV"), suggested,
-                                                QStringLiteral("CSV files (*.csv)"));
+            return QFileDialog::getSaveFileName(this, tr("Write CSV"), suggested,
+                                                tr("CSV files (*.csv)"));
     }
     return QString();
 }
@@ -702,7 +697,7 @@ bool QuoteWindow::SaveTo(const QString& path) {
         ui::Toolkit().MsgBox(e.Message(), 48, QString());
         return false;
     }
-    ShowMessage(QStringLiteral("Saved to %1.").arg(path), false);
+    ShowMessage(tr("Saved to %1.").arg(path), false);
     return true;
 }
 
@@ -723,10 +718,10 @@ bool QuoteWindow::ConfirmClose() {
     TakeFields();
     if (!editor_.Modified())
         return true;
-    const QString name = editor_.Path().isEmpty() ? QStringLiteral("the untitled quote")
-                                                  : QFileInfo(editor_.Path()).fileName();
+    const QString name =
+        editor_.Path().isEmpty() ? tr("the untitled quote") : QFileInfo(editor_.Path()).fileName();
     const int answer = ui::Toolkit().MsgBox(
-        QStringLiteral("Do you wish to save the changes to %1 before closing?").arg(name),
+        tr("Do you wish to save the changes to %1 before closing?").arg(name),
         ui::vbYesNoCancel + ui::vbExclamation, QString(), ui::Purpose::UnsavedChanges);
     if (answer == ui::vbYes)
         return Save(false);
@@ -746,7 +741,7 @@ void QuoteWindow::WritePdfFile() {
         return;
     try {
         quote::WritePdf(path, editor_.Current(), CompanySettings());
-        ShowMessage(QStringLiteral("The PDF is written to %1.").arg(path), false);
+        ShowMessage(tr("The PDF is written to %1.").arg(path), false);
     } catch (const QuoteFileError& e) {
         ui::Toolkit().MsgBox(e.Message(), 48, QString());
     }
@@ -764,11 +759,11 @@ void QuoteWindow::WriteCsvFile() {
         error = e.Message();
     }
     if (!error.isEmpty()) {
-        ui::Toolkit().MsgBox(QStringLiteral("The CSV cannot be written to %1: %2").arg(path, error),
-                             48, QString());
+        ui::Toolkit().MsgBox(tr("The CSV cannot be written to %1: %2").arg(path, error), 48,
+                             QString());
         return;
     }
-    ShowMessage(QStringLiteral("The CSV is written to %1.").arg(path), false);
+    ShowMessage(tr("The CSV is written to %1.").arg(path), false);
 }
 
 void QuoteWindow::Print() {
@@ -776,7 +771,7 @@ void QuoteWindow::Print() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-    printer.setDocName(QStringLiteral("Quotation ") + editor_.Current().reference);
+    printer.setDocName(tr("Quotation ") + editor_.Current().reference);
     QPrintPreviewDialog preview(&printer, this);
     preview.setObjectName(QStringLiteral("PrintPreview"));
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {

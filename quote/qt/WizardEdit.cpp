@@ -6,6 +6,8 @@
 #include "ui/Services.h"
 #include "wizard/WizardSession.h"
 
+#include <QCoreApplication>
+
 namespace quote {
 
 namespace {
@@ -60,8 +62,10 @@ std::optional<QuoteLine> EditThroughWizard(const QuoteLine& line) {
         wizard.Load(line.part, /*show=*/false);
         if (wizard.LoadError() || !wizard.HasRecords()) {
             ui::Toolkit().MsgBox(
-                line.part + QStringLiteral(" has no ordering details in the catalogue; the line "
-                                           "cannot be edited in the order wizard."),
+                QCoreApplication::translate("quote::WizardEdit",
+                                            "%1 has no ordering details in the catalogue; the "
+                                            "line cannot be edited in the order wizard.")
+                    .arg(line.part),
                 48, QString());
             wizard.Unload();
             return std::nullopt;

@@ -109,6 +109,11 @@ private slots:
         QCOMPARE(browser->source().fileName(), QStringLiteral("index.html"));
         QVERIFY(scroll->value() > 0);
         QVERIFY(browser->isBackwardAvailable());
+        // Opened at a section (F1 in the quote window): that section is in view.
+        browser->setSource(UserGuideWindow::HomePage());
+        QCOMPARE(scroll->value(), 0);
+        guide.ShowInFront(QStringLiteral("keys"));
+        QVERIFY(scroll->value() > 0);
         guide.close();
     }
 

@@ -25,7 +25,8 @@ std::set<std::pair<QString, QString>> Messages(const QString& path, QString& err
         if (xml.name() == QLatin1String("name")) {
             context = xml.readElementText();
         } else if (xml.name() == QLatin1String("source")) {
-            messages.emplace(context, xml.readElementText());
+            // A carriage return is a <byte> element within the text.
+            messages.emplace(context, xml.readElementText(QXmlStreamReader::SkipChildElements));
         }
     }
     if (xml.hasError())
@@ -50,6 +51,18 @@ private slots:
                                      << "Print the output window's text";
         QTest::newRow("status") << "finder::QsgView"
                                 << "Type at least two characters to search";
+        QTest::newRow("help box") << "finder::HelpText"
+                                  << "Prints the text of the output window.";
+        QTest::newRow("message") << "finder::qsg"
+                                 << "The price cannot be shown: %1.";
+        QTest::newRow("new issue") << "modsqg"
+                                   << "The new issue cannot be opened (error %1: %2). The price "
+                                      "list goes on with the issue it has open.";
+        QTest::newRow("quote window") << "quote::QuoteWindow"
+                                      << "Do you wish to save the changes "
+                                         "to %1 before closing?";
+        QTest::newRow("wizard button") << "wizard::PartWizView"
+                                       << "Add to &quote";
         QTest::newRow("guide title") << "help::UserGuideWindow"
                                      << "ZELT Price List User Guide";
         QTest::newRow("guide button") << "help::UserGuideWindow"

@@ -54,11 +54,11 @@ QPushButton* NamedButton(QWidget* parent, const QString& name) {
 // is the program's.
 std::vector<ui::ListColumn> OptionColumns() {
     ui::ListColumn option;
-    option.Title = QStringLiteral("Option");
+    option.Title = QCoreApplication::translate("wizard::PartWizView", "Option");
     option.Field = 0;
     option.Stretch = true;
     ui::ListColumn price;
-    price.Title = QStringLiteral("Price");
+    price.Title = QCoreApplication::translate("wizard::PartWizView", "Price");
     price.Field = 1;
     price.Align = Qt::AlignRight | Qt::AlignVCenter;
     return {option, price};
@@ -71,18 +71,24 @@ QSettings Settings() {
 // Hover help of the navigation buttons, by what the button does now.
 QString ButtonHelp(const QString& caption, bool back) {
     if (back)
-        return QStringLiteral(
+        return QCoreApplication::translate(
+            "wizard::PartWizView",
             "Go back to the previous page; the choices made on the pages are "
             "kept.");
     if (caption == QLatin1String("Cancel"))
-        return QStringLiteral("Close the wizard; nothing is added to the output window.");
+        return QCoreApplication::translate(
+            "wizard::PartWizView", "Close the wizard; nothing is added to the output window.");
     if (caption == QLatin1String("Finish"))
-        return QStringLiteral("Build the order code and price from the choices made.");
+        return QCoreApplication::translate("wizard::PartWizView",
+                                           "Build the order code and price from the choices made.");
     if (caption == QLatin1String("Copy"))
-        return QStringLiteral("Put the result on the clipboard.");
+        return QCoreApplication::translate("wizard::PartWizView",
+                                           "Put the result on the clipboard.");
     if (caption == QLatin1String("Close"))
-        return QStringLiteral("Close the wizard and add the result to the output window.");
-    return QStringLiteral(
+        return QCoreApplication::translate(
+            "wizard::PartWizView", "Close the wizard and add the result to the output window.");
+    return QCoreApplication::translate(
+        "wizard::PartWizView",
         "Go on to the next page; the wizard builds the order code and price "
         "after the last one.");
 }
@@ -263,8 +269,8 @@ PartWizView::PartWizView(PartWiz& form, QWidget* parent) : QDialog(parent), form
     cmdCancel_ = NamedButton(this, QStringLiteral("CmdCancel"));
     cmdExplain_ = NamedButton(this, QStringLiteral("CmdExplain"));
     cmdAddToQuote_ = NamedButton(this, QStringLiteral("CmdAddToQuote"));
-    cmdAddToQuote_->setText(QStringLiteral("Add to &quote"));
-    cmdAddToQuote_->setToolTip(QStringLiteral("Adds the composed order code to the quote"));
+    cmdAddToQuote_->setText(tr("Add to &quote"));
+    cmdAddToQuote_->setToolTip(tr("Adds the composed order code to the quote"));
     buttons->addWidget(cmdEnterCode_);
     buttons->addWidget(cmdExplain_);
     buttons->addStretch();
