@@ -198,8 +198,9 @@ private slots:
         QTest::newRow("switch records page")
             << int(Damage::RootPageByte) << "ObPartsExtention"
             << QStringList{"detail", "build", "decode"} << 3 << unrecognised;
-        QTest::newRow("input titles page")
-            << int(Damage::RootPageByte) << "CatIn" << QStringList{"guide"} << 3 << unrecognised;
+        // The start list reads the input groups' parts from this index, not the table.
+        QTest::newRow("input groups index page") << int(Damage::RootPageByte) << "CatIn_FunGrpItem"
+                                                 << QStringList{"guide"} << 3 << unrecognised;
         QTest::newRow("unknown collation")
             << int(Damage::CatalogueSchema)
             << "UPDATE sqlite_master SET sql = replace(sql, 'Item TEXT COLLATE NOCASE', "
