@@ -548,7 +548,9 @@ void QsgView::ShowUserGuide(const QString& section) {
 QString QsgView::AboutText() const {
     const QString issue = modsqg::CatalogueIssue();
     return tr("ZELT Price List %1\n\n").arg(QStringLiteral(ZELT_VERSION)) + logic_.Caption + u'\n' +
-           (issue.isEmpty() ? QString() : tr("Catalogue: %1\n").arg(issue)) +
+           (issue.isEmpty()
+                ? QString()
+                : tr("Catalogue: %1\n(%2)\n").arg(modsqg::CatalogueIssueName(issue), issue)) +
            tr("\nCopyright 2019-2026 ZELT price list developers. All rights "
               "reserved: for use by the licensee's staff inside the licensee's "
               "organisation; redistribution requires written permission.");

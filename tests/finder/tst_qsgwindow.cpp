@@ -655,7 +655,10 @@ private slots:
         QVERIFY(Child<QWidget>(view, "picQSG_0")->isVisible());
         action("actionAbout")->trigger();
         QVERIFY(services->messageBoxes.back().prompt.contains(ZELT_VERSION));
-        QVERIFY(services->messageBoxes.back().prompt.contains("Catalogue: "));
+        // The catalogue by its issue, and the file it was read from.
+        QVERIFY(services->messageBoxes.back().prompt.contains(
+            "Catalogue: " + modsqg::CatalogueIssueName(modsqg::CatalogueIssue()) + "\n(" +
+            modsqg::CatalogueIssue() + ")"));
         action("actionShortcuts")->trigger();
         QVERIFY(services->messageBoxes.back().prompt.contains("Ctrl+F"));
         services->msgBoxAnswers = {ui::vbNo};
