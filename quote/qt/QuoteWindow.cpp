@@ -144,7 +144,7 @@ void QuoteWindow::BuildWidgets() {
     reference_->setPlaceholderText(tr("Quote reference"));
     address_ = new QPlainTextEdit(central);
     address_->setObjectName(QStringLiteral("CustomerAddress"));
-    address_->setPlaceholderText(tr("Customer address, one line per line"));
+    address_->setPlaceholderText(tr("Customer address, as printed on the quote"));
     address_->setTabChangesFocus(true);
     address_->setLineWrapMode(QPlainTextEdit::NoWrap);
     // Four lines show without scrolling.
