@@ -463,6 +463,19 @@ private slots:
             QCOMPARE(colour, QColor(Qt::white));
     }
 
+    // The help box follows the keyboard as it follows the mouse.
+    void helpFollowsFocus() {
+        QsgView view;
+        QVERIFY(Started(view));
+        view.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        QLabel* helper = Child<QLabel>(view, "Helper");
+        Child<QWidget>(view, "lstQSG_0")->setFocus();
+        QCOMPARE(helper->text(), QString("Select a product input."));
+        Child<QWidget>(view, "WizardResults")->setFocus();
+        QVERIFY2(helper->text() != QString("Select a product input."), qPrintable(helper->text()));
+    }
+
     // Every action has a keyboard path: the lists take the focus and keep it as the guide moves
     // on, Tab leaves the output pane, Enter on a product presses the order button.
     void keyboard() {
