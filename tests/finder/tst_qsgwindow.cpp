@@ -473,7 +473,8 @@ private slots:
         Child<QWidget>(view, "lstQSG_0")->setFocus();
         QCOMPARE(helper->text(), QString("Select a product input."));
         Child<QWidget>(view, "WizardResults")->setFocus();
-        QVERIFY2(helper->text() != QString("Select a product input."), qPrintable(helper->text()));
+        QVERIFY2(helper->text().startsWith("Output from the ordering wizard"),
+                 qPrintable(helper->text()));
     }
 
     // Every action has a keyboard path: the lists take the focus and keep it as the guide moves
