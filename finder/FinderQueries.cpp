@@ -138,6 +138,19 @@ QString ProductsByGroupsSql(const QString& input, const QString& function, const
            ProductSteps(input, function, output) + types + ProductOrderBy();
 }
 
+QString ProductsOfPartsSql(const QString& input, const QString& function, const QString& output,
+                           const QString& types) {
+    // The part numbers (bound, a JSON array of texts) compare without letter case through the
+    // part tables' columns, which stand on the left of each comparison.
+    return ProductColumns() +
+           QStringLiteral(
+               "FROM (SELECT value AS Item FROM json_each(?)) AS Parts "
+               "CROSS JOIN ObParts CROSS JOIN ObPartsCat CROSS JOIN CatFun CROSS JOIN CatIn "
+               "CROSS JOIN CatOut WHERE ObParts.Item = Parts.Item AND CatFun.Item = Parts.Item "
+               "AND ") +
+           ProductSteps(input, function, output) + types + ProductOrderBy();
+}
+
 QString GroupItemIndexesSql() {
     return QStringLiteral(
         "SELECT count(*) AS Found FROM sqlite_master WHERE type = 'index' AND name IN "

@@ -51,6 +51,11 @@ QString ProductsByFunctionSql(const QString& input, const QString& function, con
 // parts' part and category rows and classifications joined in a fixed order.
 QString ProductsByGroupsSql(const QString& input, const QString& function, const QString& output,
                             const QString& types);
+// The same rows read from the parts the three chosen groups share as the guide's kept group
+// lists give them: their part numbers bound as a JSON array of texts (one text for each part
+// number compared without letter case), then the same joins.
+QString ProductsOfPartsSql(const QString& input, const QString& function, const QString& output,
+                           const QString& types);
 // How many of the (FunGrp, Item) indexes ProductsByGroupsSql reads the catalogue has (Found);
 // an older catalogue lacks them.
 QString GroupItemIndexesSql();

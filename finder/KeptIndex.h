@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/DBEngine.h"
+#include "finder/KeptFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,10 +31,6 @@ namespace kept {
 // The folder the kept files go in: the setting [cache] folder (ZELT_CACHE_FOLDER), else "zelt"
 // in the user's cache folder; empty when there is none.
 QString CacheFolder();
-
-// What a kept index of `database`'s rows under `sql` must have been made from; empty when the
-// catalogue file cannot be told (then nothing is kept).
-QByteArray KeyOf(const catalogue::Database& database, const QString& sql);
 
 // The kept file of `database`'s rows under `sql` in `folder`.
 QString FilePath(const QString& folder, const catalogue::Database& database, const QString& sql);

@@ -1,6 +1,7 @@
 #include "finder/qsg.h"
 
 #include "finder/FinderQueries.h"
+#include "finder/GroupLists.h"
 #include "finder/KeptIndex.h"
 #include "finder/TextSearchIndex.h"
 #include "finder/qsgInternal.h"

@@ -17,6 +17,8 @@ namespace finder {
 class TextSearch;
 class TextSearchIndex;
 class TextSearchReader;
+class GroupLists;
+class GroupListsReader;
 
 // The timer that defers a text search while a list fills; the view runs a real timer of
 // Interval milliseconds while Enabled is set and calls qsg::Timer1_Timer on each tick.
@@ -197,6 +199,17 @@ public:
     std::vector<ProductRow> SearchRows(int offset, int limit) const;
     QStringList SearchLines() const;
 
+    // Starts loading (or, the first time for a catalogue issue, reading and keeping in `folder`)
+    // the classification groups' part lists in the background, unless they are there or on the
+    // way (the window calls it once it shows). Until they are ready, and when they cannot be
+    // had, the product list runs its queries.
+    void PrepareGroupLists(const QString& folder = QString());
+    // Waits for the lists, if they are on the way (for tests and measurements).
+    void WaitForGroupLists();
+    // Whether the product list reads the parts from the lists when they are ready (for the
+    // measurement of the list without them).
+    void UseGroupLists(bool use) { useGroupLists_ = use; }
+
     // Order step.
     void cmdOrder_Click();
 
@@ -236,6 +249,8 @@ private:
     // list shows.
     bool OpenProducts(const QString& input, const QString& function, const QString& output,
                       const QString& types);
+    // The group lists of the open catalogue, when ready and wanted; else null.
+    const GroupLists* ReadyGroupLists();
     void EndListWork();
     // The guide back at its first step: later lists emptied and hidden, step buttons as at start.
     void ResetGuideSteps();
@@ -248,6 +263,12 @@ private:
     std::shared_ptr<const TextSearchIndex> searchIndex_;
     std::weak_ptr<catalogue::Database> searchIndexDatabase_;
     std::unique_ptr<TextSearchReader> searchReader_;
+    // The group lists, for the catalogue they were read from, and their reader while it runs.
+    std::shared_ptr<const GroupLists> groupLists_;
+    std::weak_ptr<catalogue::Database> groupListsDatabase_;
+    std::unique_ptr<GroupListsReader> groupListsReader_;
+    std::weak_ptr<catalogue::Database> groupListsReaderDatabase_;
+    bool useGroupLists_ = true;
     std::weak_ptr<catalogue::Database> searchReaderDatabase_;
     std::shared_ptr<TextSearch> search_;  // the search List1 shows, while it runs
     // The last search that ran to its end over searchIndex_: a longer text narrows it.

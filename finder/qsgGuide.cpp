@@ -1,6 +1,8 @@
 #include "finder/qsgInternal.h"
 
 #include "finder/FinderQueries.h"
+#include "finder/GroupLists.h"
+#include "finder/KeptIndex.h"
 
 #include "catalogue/EngineError.h"
 #include "startup/VbText.h"
@@ -243,15 +245,29 @@ bool qsg::OpenProducts(const QString& input, const QString& function, const QStr
         if (!PlainWholeNumber(key))
             return false;
     try {
-        // A catalogue built before the guide read the groups' part numbers in order lacks their
-        // indexes: the function's parts are then stepped through instead.
-        auto indexes = database->OpenRecordset(GroupItemIndexesSql());
-        indexes->MoveFirst();
-        const bool groupIndexes = indexes->Fields(QStringLiteral("Found")).ToDouble() == 3;
-        auto rs = database->OpenRecordset(
-            groupIndexes ? ProductsByGroupsSql(input, function, output, types)
-                         : ProductsByFunctionSql(input, function, output, types),
-            catalogue::dbOpenDynaset);
+        std::unique_ptr<catalogue::Recordset> rs;
+        // The parts the three groups share, from the kept lists when they are ready.
+        if (const GroupLists* lists = ReadyGroupLists()) {
+            if (const auto shared =
+                    lists->Shared(input.toLongLong(), function.toLongLong(), output.toLongLong())) {
+                if (shared->empty())
+                    return false;  // the full query says so itself
+                if (const std::optional<QString> parts = lists->PartsJson(*shared))
+                    rs = database->OpenRecordset(ProductsOfPartsSql(input, function, output, types),
+                                                 catalogue::dbOpenDynaset, {*parts});
+            }
+        }
+        if (!rs) {
+            // A catalogue built before the guide read the groups' part numbers in order lacks
+            // their indexes: the function's parts are then stepped through instead.
+            auto indexes = database->OpenRecordset(GroupItemIndexesSql());
+            indexes->MoveFirst();
+            const bool groupIndexes = indexes->Fields(QStringLiteral("Found")).ToDouble() == 3;
+            rs = database->OpenRecordset(
+                groupIndexes ? ProductsByGroupsSql(input, function, output, types)
+                             : ProductsByFunctionSql(input, function, output, types),
+                catalogue::dbOpenDynaset);
+        }
         if (rs->RowCount() == 0)
             return false;  // the full query says so itself
         // The sort keys in ORDER BY order, and what the list shows of a row.
@@ -361,6 +377,42 @@ bool qsg::FillList(ui::ListBox& list, const QString& sql, int16_t tabStop, RowKi
         return false;
     }
     return true;
+}
+
+void qsg::PrepareGroupLists(const QString& folder) {
+    const auto& database = modsqg::CatalogueDatabase;
+    // The reader's connection comes from the log-on that opened this one, which holds it to
+    // the same file.
+    const auto workspace = database ? database->OwnerWorkspace() : nullptr;
+    if (!workspace || groupListsDatabase_.lock() == database ||
+        (groupListsReader_ && groupListsReaderDatabase_.lock() == database))
+        return;
+    groupLists_.reset();
+    groupListsDatabase_.reset();
+    groupListsReaderDatabase_ = database;
+    groupListsReader_ = std::make_unique<GroupListsReader>(
+        workspace, database->Name(), folder.isEmpty() ? kept::CacheFolder() : folder);
+}
+
+void qsg::WaitForGroupLists() {
+    if (groupListsReader_)
+        groupListsReader_->Wait();
+    ReadyGroupLists();
+}
+
+const GroupLists* qsg::ReadyGroupLists() {
+    const auto& database = modsqg::CatalogueDatabase;
+    if (groupListsReader_ && groupListsReader_->Finished()) {
+        // Lists read for a catalogue that is no longer open are dropped.
+        if (groupListsReaderDatabase_.lock() == database) {
+            groupLists_ = groupListsReader_->Lists();
+            groupListsDatabase_ = groupListsReaderDatabase_;
+        }
+        groupListsReader_.reset();
+    }
+    if (!useGroupLists_ || !database || !groupLists_ || groupListsDatabase_.lock() != database)
+        return nullptr;
+    return groupLists_.get();
 }
 
 void qsg::EndListWork() {

@@ -1001,6 +1001,8 @@ void QsgView::showEvent(QShowEvent* event) {
         QTimer::singleShot(0, this, [this] {
             logic_.Form_Activate();
             Refresh();
+            // The product list's group lists, read while the user makes the first choices.
+            logic_.PrepareGroupLists();
             if (restoreTextSearch_ && !logic_.optSearchType[1].Value) {
                 restoreTextSearch_ = false;
                 logic_.optSearchType_Click(1);

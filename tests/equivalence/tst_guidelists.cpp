@@ -2,13 +2,15 @@
 // equal the lists the full queries give, row by row and message box by message box; group
 // titles whose order or text would tell the two apart are read from the full queries. The
 // product list, read in a fixed join order (from the parts the three groups share, or from the
-// function's parts on a catalogue without the indexes that needs), equals the full query's too,
-// ties in its sort included.
+// function's parts on a catalogue without the indexes that needs, or from the parts the kept
+// group lists give), equals the full query's too, ties in its sort included; a kept lists file
+// that is damaged or stale is made again, never read.
 #include "TestCatalogue.h"
 #include "common/ScriptedToolkit.h"
 
 #include "catalogue/generator/CatalogueGenerator.h"
 #include "finder/FinderQueries.h"
+#include "finder/GroupLists.h"
 #include "finder/qsg.h"
 #include "startup/modsqg.h"
 
@@ -94,14 +96,15 @@ class TestGuideLists final : public QObject {
 
     // A query's rows as texts of the full product query's columns, sorted: the rows whatever
     // their order.
-    static QStringList RowSet(const QString& sql) {
+    static QStringList RowSet(const QString& sql, const QStringList& parameters = {}) {
         static const QStringList columns = {
             QStringLiteral("InFG"),  QStringLiteral("Input"), QStringLiteral("InFF"),
             QStringLiteral("InFun"), QStringLiteral("OutFF"), QStringLiteral("OutFun"),
             QStringLiteral("Item"),  QStringLiteral("Desc"),  QStringLiteral("PT")};
         std::unique_ptr<catalogue::Recordset> rs;
         QStringList rows;
-        if (!modsqg::OpenCatalogueRecordset(rs, sql, {.moveFirst = true, .quiet = true}))
+        if (!modsqg::OpenCatalogueRecordset(rs, sql, {.moveFirst = true, .quiet = true},
+                                            parameters))
             return {QStringLiteral("the query failed")};
         for (; !rs->EOF_(); rs->MoveNext()) {
             QStringList row;
@@ -120,11 +123,20 @@ class TestGuideLists final : public QObject {
     }
 
     // Chooses every input and up to `functionLimit` functions of each list under the type choices
-    // and compares the lists; returns how many of them were read one row per group.
-    int Check(const QString& folder, const QList<QList<int>>& typeChoices, int functionLimit) {
+    // and compares the lists; returns how many of them were read one row per group. With
+    // `listsFolder`, the product lists read their parts from the group lists kept there.
+    int Check(const QString& folder, const QList<QList<int>>& typeChoices, int functionLimit,
+              const QString& listsFolder = QString()) {
         OpenTestCatalogue(folder);
         finder::qsg form;
         form.Form_Load();
+        std::shared_ptr<const finder::GroupLists> lists;
+        if (!listsFolder.isEmpty()) {
+            form.PrepareGroupLists(listsFolder);
+            form.WaitForGroupLists();
+            lists = finder::GroupLists::Read(*modsqg::CatalogueDatabase);
+            listsMade = lists != nullptr;
+        }
         int fromGroups = 0;
         for (const QList<int>& ticked : typeChoices) {
             for (int i = 0; i < 8; ++i)
@@ -182,6 +194,24 @@ class TestGuideLists final : public QObject {
                         }();
                         if (QTest::currentTestFailed())
                             return 0;
+                        // The parts the lists give, read in the fixed join order, too.
+                        const auto shared =
+                            lists ? lists->Shared(input.toLongLong(), function.toLongLong(),
+                                                  output.toLongLong())
+                                  : std::nullopt;
+                        if (shared && !shared->empty()) {
+                            [&] {
+                                const auto json = lists->PartsJson(*shared);
+                                QVERIFY2(json, "the lists' part numbers");
+                                QCOMPARE(RowSet(finder::ProductsOfPartsSql(input, function, output,
+                                                                           types),
+                                                {*json}),
+                                         RowSet(full));
+                            }();
+                            if (QTest::currentTestFailed())
+                                return 0;
+                            ++productsByLists;
+                        }
                         const auto [products, whole] = ExpectedProducts(full);
                         form.lstQSG_Click(2);
                         [&] {
@@ -201,10 +231,14 @@ class TestGuideLists final : public QObject {
         return fromGroups;
     }
     int productsByFunction = 0;  // product lists read in the fixed join order (Check)
+    int productsByLists = 0;     // of them, parts given by the group lists
+    bool listsMade = false;      // whether the catalogue allowed the group lists (Check)
 
 private slots:
     void init() {
         productsByFunction = 0;
+        productsByLists = 0;
+        listsMade = false;
         services = &toolkit.emplace().services();
     }
     void cleanup() {
@@ -215,64 +249,145 @@ private slots:
     void sameListsAsTheFullQueries_data() {
         QTest::addColumn<QString>("extra");
         QTest::addColumn<bool>("byGroups");  // whether any list may be read one row per group
-        QTest::newRow("one title per group") << QString() << true;
+        QTest::addColumn<bool>("lists");     // whether the group lists can be made
+        QTest::newRow("one title per group") << QString() << true << true;
         QTest::newRow("a function title in two letter cases")
-            << "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('P2', 20, 'ISOLATOR');" << true;
+            << "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('P2', 20, 'ISOLATOR');" << true
+            << true;
         QTest::newRow("two function groups under one title")
             << "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('P5', 23, 'converter'), "
                "('P2', 23, 'Converter');"
-            << true;
+            << true << true;
         QTest::newRow("an input group with two titles")
-            << "INSERT INTO CatIn (Item, FunGrp, Title) VALUES ('P5', 1, 'Voltage');" << true;
+            << "INSERT INTO CatIn (Item, FunGrp, Title) VALUES ('P5', 1, 'Voltage');" << true
+            << true;
         QTest::newRow("titles missing and rows without a group")
             << "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('P2', 24, NULL), "
                "('P3', 25, NULL), ('P5', 20, NULL);"
                "INSERT INTO CatOut (Item, FunGrp, Title) VALUES ('P1', NULL, 'Relay');"
-            << true;
+            << true << true;
         QTest::newRow("entities, known and unknown")
             << "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('P2', 26, 'Amps &gt; 20'), "
                "('P5', 27, 'R &amp; D'), ('P1', 28, 'Open &gt');"
                "INSERT INTO CatOut (Item, FunGrp, Title) VALUES ('P2', 42, 'Pulse &lt; 1'), "
                "('P1', 43, 'Pulse &gt; 1');"
-            << true;
+            << true << true;
         QTest::newRow("products whose sort keys tie")
             << "INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq, BoxStock, ProdGrp) "
                "VALUES ('P7', 'B', 'seven', 1, -1, 1, 1);"
                "INSERT INTO CatIn (Item, FunGrp, Title) VALUES ('P7', 1, 'Volts');"
                "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('P7', 21, 'CONVERTER');"
                "INSERT INTO CatOut (Item, FunGrp, Title) VALUES ('P7', 40, 'Relay');"
-            << true;
+            << true << true;
         QTest::newRow("a part twice in a group, descriptions cut")
             << "INSERT INTO CatOut (Item, FunGrp, Title) VALUES ('P1', 40, 'RELAY');"
                "UPDATE ObParts SET Description = 'a description longer than the list shows, "
                "cut at sixty characters and then some more' WHERE Item IN ('P2', 'P6');"
-            << true;
+            << true << true;
         QTest::newRow("part numbers in two letter cases")
             << "INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq, BoxStock, ProdGrp) "
                "VALUES ('p1', 'C', 'one again', 1, -1, 1, 1);"
                "INSERT INTO CatIn (Item, FunGrp, Title) VALUES ('p4', 1, 'Volts');"
                "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('p1', 20, 'Isolator');"
                "INSERT INTO CatOut (Item, FunGrp, Title) VALUES ('p4', 41, 'Analogue');"
-            << true;
+            << true << true;
         QTest::newRow("an older catalogue without the groups' part-number indexes")
             << "DROP INDEX CatIn_FunGrpItem; DROP INDEX CatFun_FunGrpItem; "
                "DROP INDEX CatOut_FunGrpItem;"
-            << true;
+            << true << true;
+        QTest::newRow("a part number stored as bytes")
+            << "INSERT INTO CatOut (Item, FunGrp, Title) VALUES (X'5032', 41, 'Analogue');" << true
+            << false;
+        QTest::newRow("a group stored as a fraction")
+            << "INSERT INTO CatIn (Item, FunGrp, Title) VALUES ('P5', 1.5, 'Volts');" << true
+            << false;
         QTest::newRow("group keys beyond the guide's numbers")
             << "INSERT INTO CatFun (Item, FunGrp, Title) VALUES ('P1', -3, 'Negative'), "
                "('P2', 2147483648, 'Large'), ('P4', '21', 'Text key');"
-            << true;
+            << true << true;
     }
     void sameListsAsTheFullQueries() {
         QFETCH(QString, extra);
         QFETCH(bool, byGroups);
-        const int fromGroups =
-            Check(MakeCatalogueFolder(Fixture(extra)),
-                  {QList<int>{0, 1}, QList<int>{2}, QList<int>{0, 1, 2, 3, 4, 5, 6, 7}}, 100);
+        QFETCH(bool, lists);
+        const QString folder = MakeCatalogueFolder(Fixture(extra));
+        const QList<QList<int>> types = {QList<int>{0, 1}, QList<int>{2},
+                                         QList<int>{0, 1, 2, 3, 4, 5, 6, 7}};
+        const int fromGroups = Check(folder, types, 100);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(fromGroups > 0, byGroups);
         QVERIFY(productsByFunction > 0);
+        // Again with the product lists' parts from the kept group lists.
+        QTemporaryDir cache;
+        QVERIFY(cache.isValid());
+        productsByFunction = 0;
+        Check(folder, types, 100, cache.path());
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(listsMade, lists);
+        QVERIFY(productsByFunction > 0);
+        QCOMPARE(productsByLists > 0, lists);
+    }
+
+    // A kept lists file that is damaged, or made from another catalogue or issue, is not read:
+    // the lists are read from the catalogue again, kept anew, and the product lists stay equal.
+    void keptListsDamagedOrStale_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("none") << "none";
+        QTest::newRow("a byte changed") << "byte";
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("empty") << "empty";
+        QTest::newRow("another catalogue's file in its place") << "other";
+        QTest::newRow("a new issue of the catalogue") << "issue";
+    }
+    void keptListsDamagedOrStale() {
+        QFETCH(QString, damage);
+        const QString folder = MakeCatalogueFolder(Fixture(QString()));
+        const QString other = MakeCatalogueFolder(
+            Fixture(QStringLiteral("INSERT INTO CatIn (Item, FunGrp, Title) VALUES ('P5', 1, "
+                                   "'Volts'), ('P2', 2, 'Amps');")));
+        QTemporaryDir cache, otherCache;
+        QVERIFY(cache.isValid() && otherCache.isValid());
+        OpenTestCatalogue(folder);
+        QVERIFY(finder::kept::LoadOrReadGroupLists(*modsqg::CatalogueDatabase, {}, cache.path()));
+        const QString path = finder::kept::GroupListsPath(cache.path(), *modsqg::CatalogueDatabase);
+        QVERIFY(finder::kept::LoadGroupLists(cache.path(), *modsqg::CatalogueDatabase));
+        QFile file(path);
+        if (damage == QLatin1String("byte")) {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(file.size() / 2));
+            char byte = 0;
+            QVERIFY(file.getChar(&byte));
+            QVERIFY(file.seek(file.size() / 2));
+            QVERIFY(file.putChar(static_cast<char>(byte ^ 0x10)));
+            file.close();
+        } else if (damage == QLatin1String("cut")) {
+            QVERIFY(file.resize(file.size() - 8));
+        } else if (damage == QLatin1String("empty")) {
+            QVERIFY(file.resize(0));
+        } else if (damage == QLatin1String("other")) {
+            OpenTestCatalogue(other);
+            QVERIFY(finder::kept::LoadOrReadGroupLists(*modsqg::CatalogueDatabase, {},
+                                                       otherCache.path()));
+            QVERIFY(QFile::remove(path));
+            QVERIFY(QFile::copy(
+                finder::kept::GroupListsPath(otherCache.path(), *modsqg::CatalogueDatabase), path));
+            OpenTestCatalogue(folder);
+        } else if (damage == QLatin1String("issue")) {
+            modsqg::CatalogueDatabase.reset();
+            const QString name = QStringLiteral("/ZELT2019-1.mdb");
+            QVERIFY(QFile::remove(folder + name));
+            QVERIFY(QFile::copy(other + name, folder + name));
+            OpenTestCatalogue(folder);
+        }
+        QCOMPARE(finder::kept::LoadGroupLists(cache.path(), *modsqg::CatalogueDatabase) != nullptr,
+                 damage == QLatin1String("none"));
+        Check(folder, {QList<int>{0, 1, 2}}, 100, cache.path());
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(productsByLists > 0);
+        QVERIFY(finder::kept::LoadGroupLists(cache.path(), *modsqg::CatalogueDatabase));
     }
 
     void generatedCatalogue() {
@@ -284,6 +399,13 @@ private slots:
             return;
         QVERIFY2(fromGroups > 100, qPrintable(QString::number(fromGroups)));
         QVERIFY2(productsByFunction > 20, qPrintable(QString::number(productsByFunction)));
+        QTemporaryDir cache;
+        QVERIFY(cache.isValid());
+        Check(dir.path(), {QList<int>{0, 1}, QList<int>{3, 5}}, 3, cache.path());
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(listsMade);
+        QVERIFY2(productsByLists > 20, qPrintable(QString::number(productsByLists)));
     }
 };
 
