@@ -36,12 +36,14 @@
 #include <QWindow>
 
 #include <time.h>
+
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -65,6 +67,13 @@ public:
         window_.reset(qobject_cast<finder::QsgView*>(CreateQsgWindow()));
         window_->show();
         RunUntil([this] { return Started(); });
+        // The guide's group lists are read (or loaded) in the background once the window shows:
+        // measured after them, so that their reading takes no core from the figures.
+        Clock clock;
+        clock.start();
+        Logic().WaitForGroupLists();
+        std::fprintf(stderr, "  guide's group lists ready %.0f ms after the start list\n",
+                     clock.Wall());
     }
     bool Started() const {
         return !window_->Logic().FirstActivation && !window_->Logic().ListBusy &&
@@ -276,6 +285,36 @@ void Guide(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vector<R
     const char* const filled[4] = {"input list", "function list", "output list", "product list"};
     std::vector<double> times[4], bareTimes[4], walls[4];
     const QString types = bench::DefaultTypes();
+    // Chooses the first row of a step's list and waits for the next list: CPU and wall ms.
+    auto choose = [&](int step, QString& key) {
+        const char* const lists[3] = {"lstQSG_0", "lstQSG_1", "lstQSG_2"};
+        ui::ListBoxView* list = finder.List(QString::fromLatin1(lists[step]));
+        {
+            const QSignalBlocker block(list);
+            list->selectionModel()->clear();
+            logic.lstQSG[step].ListIndex = -1;
+        }
+        const int row = 0;
+        key = logic.GuideRows(static_cast<finder::GuideStep>(step))[row].key;
+        const ui::ListBox& next = logic.lstQSG[step + 1];
+        Clock clock;
+        clock.start();
+        // The keyboard reaches the row and Enter chooses it, as a user does.
+        list->setCurrentIndex(list->model()->index(row, 0));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(list, &enter);
+        finder.WaitFilled(QStringLiteral("lstQSG_%1").arg(step + 1), next);
+        return std::pair{Ms(clock), clock.Wall()};
+    };
+    // The product list once without the kept group lists, as the first run on a new issue of
+    // the catalogue has it while the lists are read in the background.
+    logic.UseGroupLists(false);
+    double withoutLists = 0, withoutListsWall = 0;
+    for (int step = 0; step < 3; ++step) {
+        QString key;
+        std::tie(withoutLists, withoutListsWall) = choose(step, key);
+    }
+    logic.UseGroupLists(true);
     for (int r = 0; r < repeat; ++r) {
         {
             auto* box = finder.View().findChild<QCheckBox*>(QStringLiteral("chkProdTypes_2"));
@@ -295,26 +334,10 @@ void Guide(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vector<R
             }
         }
         QString keys[3];
-        const char* const lists[3] = {"lstQSG_0", "lstQSG_1", "lstQSG_2"};
         for (int step = 0; step < 3; ++step) {
-            ui::ListBoxView* list = finder.List(QString::fromLatin1(lists[step]));
-            {
-                const QSignalBlocker block(list);
-                list->selectionModel()->clear();
-                logic.lstQSG[step].ListIndex = -1;
-            }
-            const int row = 0;
-            keys[step] = logic.GuideRows(static_cast<finder::GuideStep>(step))[row].key;
-            const ui::ListBox& next = logic.lstQSG[step + 1];
-            Clock clock;
-            clock.start();
-            // The keyboard reaches the row and Enter chooses it, as a user does.
-            list->setCurrentIndex(list->model()->index(row, 0));
-            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-            QApplication::sendEvent(list, &enter);
-            finder.WaitFilled(QStringLiteral("lstQSG_%1").arg(step + 1), next);
-            times[step + 1].push_back(Ms(clock));
-            walls[step + 1].push_back(clock.Wall());
+            const auto [cpu, wall] = choose(step, keys[step]);
+            times[step + 1].push_back(cpu);
+            walls[step + 1].push_back(wall);
         }
         if (!bare)
             continue;
@@ -347,6 +370,13 @@ void Guide(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vector<R
         row.target = 100;
         rows.push_back(row);
     }
+    Row first;
+    first.scenario = QStringLiteral("guide, output chosen, no kept lists");
+    first.measured = QStringLiteral("the product list filled by its queries (once)");
+    first.value = Stats{withoutLists, withoutLists, withoutLists};
+    first.wall = withoutListsWall;
+    first.target = 100;
+    rows.push_back(first);
 }
 
 // The part with the most wizard records, and its record count.
@@ -552,6 +582,31 @@ int ChildSession(const QString& folder, const QString& part) {
 int ChildBareSearch(const QString& folder, const QString& text) {
     bench::BareCatalogue bare(folder);
     std::printf("%ld\n", bare.Run(bench::TextSearchSql(), {text, text}));
+    std::fflush(stdout);
+    _exit(0);
+}
+
+// The guide only, 3 runs (without the full queries' baselines, which take minutes at a million
+// parts): zelt-bench --child guide DIR.
+int ChildGuide(const QString& folder) {
+    PrepareQt();
+    int argc = 1;
+    char name[] = "zelt-bench";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    ui::QtServices services;
+    ui::SetToolkit(&services);
+    modsqg::OpenCatalogue(folder);
+    std::vector<Row> rows;
+    QStringList log;
+    {
+        Finder finder;
+        Guide(finder, nullptr, 3, rows, log);
+    }
+    for (const QString& line : log)
+        std::fprintf(stderr, "%s\n", qPrintable(line));
+    std::fprintf(stderr, "  peak resident memory %ld kB\n", PeakResidentKb());
+    PrintTable(rows);
     std::fflush(stdout);
     _exit(0);
 }
@@ -789,6 +844,8 @@ int main(int argc, char** argv) {
             return ChildBareWindow(true);
         if (child == QLatin1String("bare-search"))
             return ChildBareSearch(folder, args.size() > 3 ? args[3] : QString());
+        if (child == QLatin1String("guide"))
+            return ChildGuide(folder);
         if (child == QLatin1String("keystrokes"))
             return ChildKeystrokes(folder);
         if (child == QLatin1String("session"))

@@ -191,24 +191,22 @@ std::optional<std::vector<uint32_t>> GroupLists::Shared(int64_t input, int64_t f
             return std::nullopt;
         groups[t] = Group(static_cast<Table>(t), static_cast<int32_t>(keys[t]));
     }
-    // The smallest group first, each of its parts looked for in the other two, which are
-    // stepped through in order.
-    std::sort(std::begin(groups), std::end(groups),
-              [](const auto& a, const auto& b) { return a.second - a.first < b.second - b.first; });
+    // The three sorted lists stepped through side by side: each step passes the least part.
     std::vector<uint32_t> shared;
-    const uint32_t* b = groups[1].first;
-    const uint32_t* c = groups[2].first;
-    for (const uint32_t* a = groups[0].first; a != groups[0].second; ++a) {
-        b = std::lower_bound(b, groups[1].second, *a);
-        if (b == groups[1].second)
-            break;
-        if (*b != *a)
-            continue;
-        c = std::lower_bound(c, groups[2].second, *a);
-        if (c == groups[2].second)
-            break;
-        if (*c == *a)
+    const uint32_t *a = groups[0].first, *b = groups[1].first, *c = groups[2].first;
+    while (a != groups[0].second && b != groups[1].second && c != groups[2].second) {
+        if (*a == *b && *b == *c) {
             shared.push_back(*a);
+            ++a, ++b, ++c;
+            continue;
+        }
+        const uint32_t most = std::max({*a, *b, *c});
+        while (a != groups[0].second && *a < most)
+            ++a;
+        while (b != groups[1].second && *b < most)
+            ++b;
+        while (c != groups[2].second && *c < most)
+            ++c;
     }
     return shared;
 }
