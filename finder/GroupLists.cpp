@@ -28,17 +28,9 @@ public:
 
     // The number of a part number's text; nothing when the texts outgrow the lists' numbers.
     std::optional<uint32_t> Number(const char* data, size_t size) {
-        folded_.assign(data, size);
-        std::transform(folded_.begin(), folded_.end(), folded_.begin(), Folded);
-        const uint64_t hash = XXH3_64bits(folded_.data(), folded_.size());
-        const size_t mask = slots_.size() - 1;
-        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-            const uint32_t held = slots_[slot];
-            if (held == 0)
-                break;
-            if (SameFolded(held - 1))
-                return held - 1;
-        }
+        const uint64_t hash = Look(data, size);
+        if (found_)
+            return *found_;
         const size_t count = starts.size() - 1;
         if (count + 2 >= std::numeric_limits<uint32_t>::max() ||
             static_cast<uint64_t>(text.size()) + size >= std::numeric_limits<uint32_t>::max())
@@ -52,11 +44,34 @@ public:
             Place(hash, number);
         return number;
     }
+    // The number of a part number's text, when it has one.
+    std::optional<uint32_t> Find(const char* data, size_t size) {
+        Look(data, size);
+        return found_;
+    }
 
     QByteArray text;
     std::vector<uint32_t> starts{0};
 
 private:
+    // Looks the text up (found_), giving its folded text's hash.
+    uint64_t Look(const char* data, size_t size) {
+        folded_.assign(data, size);
+        std::transform(folded_.begin(), folded_.end(), folded_.begin(), Folded);
+        const uint64_t hash = XXH3_64bits(folded_.data(), folded_.size());
+        const size_t mask = slots_.size() - 1;
+        found_.reset();
+        for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+            const uint32_t held = slots_[slot];
+            if (held == 0)
+                break;
+            if (SameFolded(held - 1)) {
+                found_ = held - 1;
+                break;
+            }
+        }
+        return hash;
+    }
     bool SameFolded(uint32_t number) const {
         const uint32_t at = starts[number], size = starts[number + 1] - at;
         if (size != folded_.size())
@@ -86,9 +101,13 @@ private:
 
     std::vector<uint32_t> slots_;  // a part's number + 1, or 0 for a free slot
     std::string folded_;
+    std::optional<uint32_t> found_;
 };
 
 struct Irregular {};  // a value the lists cannot follow exactly
+
+// The bit of a part's product types that stands for any other value.
+constexpr int kAnyType = 63;
 
 }  // namespace
 
@@ -163,9 +182,34 @@ std::shared_ptr<const GroupLists> GroupLists::Read(catalogue::Database& database
             out.ids = out.ownIds.data();
             out.idCount = out.ownIds.size();
         }
+        // Each part's product types, as the product list's joins find them: one bit for each
+        // type from 0 to 62, and the last bit for any other value (never left out).
+        lists->ownTypes_.assign(numbering.starts.size() - 1, 0);
+        uint32_t seen = 0;
+        database.ReadRows(
+            QStringLiteral("SELECT ObParts.Item, ObPartsCat.ProdType FROM ObParts INNER JOIN "
+                           "ObPartsCat ON ObParts.ItemBase = ObPartsCat.ItemBase;"),
+            {}, [](const QStringList&) {},
+            [&](const catalogue::RowView& row) {
+                if ((++seen & 0xFFFF) == 0 && checkStop)
+                    checkStop();
+                const char* data = nullptr;
+                int size = 0;
+                if (row.IsNull(1) || !row.Utf8(0, data, size))
+                    return;  // equal to no chosen type, or to no part of the lists
+                const std::optional<uint32_t> part =
+                    numbering.Find(data, static_cast<size_t>(size));
+                if (!part)
+                    return;  // in no classification
+                int32_t type = 0;
+                lists->ownTypes_[*part] |= row.Int32(1, type) && type >= 0 && type < kAnyType
+                                               ? uint64_t{1} << type
+                                               : uint64_t{1} << kAnyType;
+            });
     } catch (const Irregular&) {
         return nullptr;
     }
+    lists->types_ = lists->ownTypes_.data();
     lists->ownText_ = std::move(numbering.text);
     lists->text_ = lists->ownText_;
     lists->textStart_ = std::move(numbering.starts);
@@ -181,8 +225,18 @@ std::pair<const uint32_t*, const uint32_t*> GroupLists::Group(Table table, int32
     return {lists.ids + lists.starts[at], lists.ids + lists.starts[at + 1]};
 }
 
+uint64_t GroupLists::TypeBits(const std::vector<int64_t>& types) {
+    uint64_t bits = uint64_t{1} << kAnyType;
+    for (const int64_t type : types) {
+        if (type < 0 || type >= kAnyType)
+            return ~uint64_t{0};  // every part may be of it
+        bits |= uint64_t{1} << type;
+    }
+    return bits;
+}
+
 std::optional<std::vector<uint32_t>> GroupLists::Shared(int64_t input, int64_t function,
-                                                        int64_t output) const {
+                                                        int64_t output, uint64_t types) const {
     const int64_t keys[3] = {input, function, output};
     std::pair<const uint32_t*, const uint32_t*> groups[3];
     for (int t = 0; t < 3; ++t) {
@@ -196,7 +250,10 @@ std::optional<std::vector<uint32_t>> GroupLists::Shared(int64_t input, int64_t f
     const uint32_t *a = groups[0].first, *b = groups[1].first, *c = groups[2].first;
     while (a != groups[0].second && b != groups[1].second && c != groups[2].second) {
         if (*a == *b && *b == *c) {
-            shared.push_back(*a);
+            if (*a >= PartCount())
+                return std::nullopt;  // checked when loaded: the file changed under its mapping
+            if ((types_[*a] & types) != 0)
+                shared.push_back(*a);
             ++a, ++b, ++c;
             continue;
         }
@@ -245,10 +302,10 @@ std::optional<QString> GroupLists::PartsJson(const std::vector<uint32_t>& parts)
 // A kept file (see KeptFile.h) of these sections: the key, the counts (parts, and each table's
 // groups and listed parts), the parts' texts, where each text starts (one more than parts), and
 // for each table its group numbers, where each group's parts start (one more than groups) and
-// the parts. Numbers in the byte order of the machine.
+// the parts, and last each part's product types. Numbers in the byte order of the machine.
 
 struct GroupListsFile {
-    static constexpr size_t kSections = 4 + 3 * 3;
+    static constexpr size_t kSections = 4 + 3 * 3 + 1;
 
     static QString Keep(const QString& path, const QByteArray& key, const GroupLists& lists) {
         QByteArray counts;
@@ -265,6 +322,8 @@ struct GroupListsFile {
             sections.emplace_back(reinterpret_cast<const char*>(table.ids),
                                   static_cast<qsizetype>(table.idCount * sizeof(uint32_t)));
         }
+        sections.emplace_back(reinterpret_cast<const char*>(lists.types_),
+                              static_cast<qsizetype>(lists.PartCount() * sizeof(uint64_t)));
         return kept::WriteSections(path, Kind(), sections);
     }
 
@@ -311,6 +370,12 @@ struct GroupListsFile {
                     return nullptr;
             }
         }
+        size_t typed = 0;
+        if (!kept::InPlace(sections[13], lists->types_, typed) || typed != parts)
+            return nullptr;
+        // Checked: the product list reads only three groups' parts and a few thousand texts, so
+        // the rest need not stay in memory.
+        file->mapping->Release();
         lists->mapping_ = std::move(file->mapping);
         return lists;
     }
@@ -330,7 +395,7 @@ namespace {
 
 // What the lists are made of, as their key names it.
 const QString& What() {
-    static const QString what = QStringLiteral("guide group lists 1");
+    static const QString what = QStringLiteral("guide group lists 2");
     return what;
 }
 
@@ -369,9 +434,12 @@ std::shared_ptr<const GroupLists> LoadOrReadGroupLists(catalogue::Database& data
         return lists;
     auto lists = GroupLists::Read(database, checkStop);
     // Kept only when the catalogue was not written over while it was read (the key is then
-    // empty); a folder that cannot be written leaves the lists as read.
-    if (lists && !folder.isEmpty())
-        KeepGroupLists(folder, database, *lists);
+    // empty); a folder that cannot be written leaves the lists as read. Once kept, they are
+    // used from the file, which holds in memory only what is read.
+    if (lists && !folder.isEmpty() && KeepGroupLists(folder, database, *lists).isEmpty()) {
+        if (auto kept = LoadGroupLists(folder, database))
+            return kept;
+    }
     return lists;
 }
 

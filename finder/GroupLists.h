@@ -34,10 +34,13 @@ public:
     static std::shared_ptr<const GroupLists> Read(catalogue::Database& database,
                                                   const std::function<void()>& checkStop = {});
 
-    // The parts all three groups hold, in the lists' order; nothing when a group's number lies
-    // beyond the lists' (the queries then decide).
-    std::optional<std::vector<uint32_t>> Shared(int64_t input, int64_t function,
-                                                int64_t output) const;
+    // The parts all three groups hold that may be of a product type in `types` (TypeBits), in
+    // the lists' order; nothing when a group's number lies beyond the lists' (the queries then
+    // decide).
+    std::optional<std::vector<uint32_t>> Shared(int64_t input, int64_t function, int64_t output,
+                                                uint64_t types = ~uint64_t{0}) const;
+    // The product types chosen (their codes), as Shared takes them.
+    static uint64_t TypeBits(const std::vector<int64_t>& types);
     // The part numbers of `parts` as a JSON array of texts, for a query to read with json_each;
     // nothing when a part's text is not UTF-8 without NUL (never written so; the queries decide).
     std::optional<QString> PartsJson(const std::vector<uint32_t>& parts) const;
@@ -62,6 +65,9 @@ private:
     QByteArrayView text_;  // the parts' texts one after the other
     std::vector<uint32_t> textStart_{0};
     TableLists tables_[3];
+    // Each part's product types: a bit for each type from 0 to 62, the last for any other value.
+    const uint64_t* types_ = nullptr;
+    std::vector<uint64_t> ownTypes_;       // when read from the catalogue
     QByteArray ownText_;                   // when read from the catalogue
     std::shared_ptr<const void> mapping_;  // when kept: the file the buffers lie in
 };

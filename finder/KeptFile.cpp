@@ -163,6 +163,10 @@ Mapping::~Mapping() {
     ::munmap(const_cast<void*>(data_), size_);
 }
 
+void Mapping::Release() const {
+    ::madvise(const_cast<void*>(data_), size_, MADV_DONTNEED);
+}
+
 void AppendText(QByteArray& out, const QByteArray& text) {
     Append(out, static_cast<uint32_t>(text.size()));
     out.append(text);

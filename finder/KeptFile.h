@@ -30,6 +30,8 @@ public:
     Mapping& operator=(const Mapping&) = delete;
     const char* Data() const { return static_cast<const char*>(data_); }
     size_t Size() const { return size_; }
+    // Lets the system drop the pages until they are read again (from the file, as mapped).
+    void Release() const;
 
 private:
     const void* data_;

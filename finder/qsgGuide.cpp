@@ -248,8 +248,19 @@ bool qsg::OpenProducts(const QString& input, const QString& function, const QStr
         std::unique_ptr<catalogue::Recordset> rs;
         // The parts the three groups share, from the kept lists when they are ready.
         if (const GroupLists* lists = ReadyGroupLists()) {
-            if (const auto shared =
-                    lists->Shared(input.toLongLong(), function.toLongLong(), output.toLongLong())) {
+            // The parts of no chosen product type are left out before their rows are read.
+            std::vector<int64_t> ticked;
+            bool plain = true;
+            for (const ui::CheckBox& box : chkProdTypes) {
+                if (box.Value == 1) {
+                    bool number = false;
+                    ticked.push_back(box.Tag.toLongLong(&number));
+                    plain = plain && number;
+                }
+            }
+            const uint64_t typeBits = plain ? GroupLists::TypeBits(ticked) : ~uint64_t{0};
+            if (const auto shared = lists->Shared(input.toLongLong(), function.toLongLong(),
+                                                  output.toLongLong(), typeBits)) {
                 if (shared->empty())
                     return false;  // the full query says so itself
                 if (const std::optional<QString> parts = lists->PartsJson(*shared))

@@ -295,6 +295,10 @@ private slots:
             << "DROP INDEX CatIn_FunGrpItem; DROP INDEX CatFun_FunGrpItem; "
                "DROP INDEX CatOut_FunGrpItem;"
             << true << true;
+        QTest::newRow("product types beyond the codes of the type boxes")
+            << "INSERT INTO ObPartsCat (ItemBase, ProdType, Cat, Sort) VALUES ('A', 99, -1, 4), "
+               "('B', 1.5, -1, 5), ('C', NULL, -1, 6);"
+            << true << true;
         QTest::newRow("a part number stored as bytes")
             << "INSERT INTO CatOut (Item, FunGrp, Title) VALUES (X'5032', 41, 'Analogue');" << true
             << false;
