@@ -89,6 +89,10 @@ int RunGuide(const QStringList& args) {
     form.IncludeTypes(*codes);
     form.Form_Load();
     form.Form_Activate();
+    // The product list reads the parts the three groups share from the kept group lists when
+    // the window kept them for this issue; reading them here would cost more than the queries.
+    if (keys.size() == 3)
+        form.LoadKeptGroupLists();
     for (int step = 0; step < keys.size(); ++step)
         form.ChooseGuideKey(static_cast<finder::GuideStep>(step), keys[step]);
 

@@ -206,6 +206,9 @@ public:
     void PrepareGroupLists(const QString& folder = QString());
     // Waits for the lists, if they are on the way (for tests and measurements).
     void WaitForGroupLists();
+    // Takes the lists kept in `folder` when they are fresh, loaded now on this thread; never
+    // reads them from the catalogue (a single command would pay seconds for them).
+    void LoadKeptGroupLists(const QString& folder = QString());
     // Whether the product list reads the parts from the lists when they are ready (for the
     // measurement of the list without them).
     void UseGroupLists(bool use) { useGroupLists_ = use; }

@@ -405,6 +405,22 @@ void qsg::PrepareGroupLists(const QString& folder) {
         workspace, database->Name(), folder.isEmpty() ? kept::CacheFolder() : folder);
 }
 
+void qsg::LoadKeptGroupLists(const QString& folder) {
+    const auto& database = modsqg::CatalogueDatabase;
+    if (!database || ReadyGroupLists())
+        return;
+    try {
+        if (auto lists =
+                kept::LoadGroupLists(folder.isEmpty() ? kept::CacheFolder() : folder, *database)) {
+            groupListsReader_.reset();
+            groupLists_ = std::move(lists);
+            groupListsDatabase_ = database;
+        }
+    } catch (const std::exception&) {
+        // Not kept, or not readable: the product list runs its queries.
+    }
+}
+
 void qsg::WaitForGroupLists() {
     if (groupListsReader_)
         groupListsReader_->Wait();

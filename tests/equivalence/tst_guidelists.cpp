@@ -394,6 +394,29 @@ private slots:
         QVERIFY(finder::kept::LoadGroupLists(cache.path(), *modsqg::CatalogueDatabase));
     }
 
+    // A single command takes kept lists only: it never reads them from the catalogue.
+    void keptListsOnlyWhenKept() {
+        const QString folder = MakeCatalogueFolder(Fixture(QString()));
+        QTemporaryDir cache;
+        QVERIFY(cache.isValid());
+        OpenTestCatalogue(folder);
+        const auto products = [&] {
+            finder::qsg form;
+            form.Form_Load();
+            form.Form_Activate();
+            form.LoadKeptGroupLists(cache.path());
+            form.ChooseGuideKey(finder::GuideStep::Input, QStringLiteral("1"));
+            form.ChooseGuideKey(finder::GuideStep::Function, QStringLiteral("20"));
+            form.ChooseGuideKey(finder::GuideStep::Output, QStringLiteral("41"));
+            return form.GuideLines(finder::GuideStep::Products);
+        };
+        const QStringList read = products();
+        QVERIFY(!read.isEmpty());
+        QVERIFY(QDir(cache.path()).isEmpty());
+        QVERIFY(finder::kept::LoadOrReadGroupLists(*modsqg::CatalogueDatabase, {}, cache.path()));
+        QCOMPARE(products(), read);
+    }
+
     void generatedCatalogue() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
