@@ -67,13 +67,6 @@ public:
         window_.reset(qobject_cast<finder::QsgView*>(CreateQsgWindow()));
         window_->show();
         RunUntil([this] { return Started(); });
-        // The guide's group lists are read (or loaded) in the background once the window shows:
-        // measured after them, so that their reading takes no core from the figures.
-        Clock clock;
-        clock.start();
-        Logic().WaitForGroupLists();
-        std::fprintf(stderr, "  guide's group lists ready %.0f ms after the start list\n",
-                     clock.Wall());
     }
     bool Started() const {
         return !window_->Logic().FirstActivation && !window_->Logic().ListBusy &&
@@ -315,6 +308,16 @@ void Guide(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vector<R
         std::tie(withoutLists, withoutListsWall) = choose(step, key);
     }
     logic.UseGroupLists(true);
+    // The first input chosen started reading (or loading) the group lists in the background:
+    // the rest is measured after them, so that their reading takes no core from the figures.
+    {
+        Clock clock;
+        clock.start();
+        logic.WaitForGroupLists();
+        log << QStringLiteral(
+                   "  guide: group lists ready %1 ms after the product list without them")
+                   .arg(clock.Wall(), 0, 'f', 0);
+    }
     for (int r = 0; r < repeat; ++r) {
         {
             auto* box = finder.View().findChild<QCheckBox*>(QStringLiteral("chkProdTypes_2"));

@@ -581,6 +581,13 @@ void QsgView::Track(QWidget* widget, const ui::Control& control) {
     hoverTags_[widget] = &control;
 }
 
+void QsgView::PrepareProductList(int list) {
+    // The product list's group lists are loaded (or, once per catalogue issue, read) in the
+    // background from the first input chosen, while the user picks a function and an output.
+    if (list == 0)
+        logic_.PrepareGroupLists();
+}
+
 void QsgView::Connect() {
     for (int i = 0; i < 2; ++i) {
         connect(optSearchType_[static_cast<size_t>(i)], &QRadioButton::clicked, this, [this, i] {
@@ -616,6 +623,7 @@ void QsgView::Connect() {
         connect(list, &ui::ListBoxView::RowChosen, this, [this, i](int row) {
             logic_.lstQSG[i].ListIndex = row;
             logic_.lstQSG_Click(i);
+            PrepareProductList(i);
             Refresh();
             KeepFocusInGuide(i);
         });
@@ -633,6 +641,7 @@ void QsgView::Connect() {
             if (!chosen) {
                 logic_.lstQSG[i].ListIndex = row;
                 logic_.lstQSG_Click(i);
+                PrepareProductList(i);
             }
             if (i == 3) {
                 if (chosen || logic_.optClick[1].Value)
@@ -1001,8 +1010,6 @@ void QsgView::showEvent(QShowEvent* event) {
         QTimer::singleShot(0, this, [this] {
             logic_.Form_Activate();
             Refresh();
-            // The product list's group lists, read while the user makes the first choices.
-            logic_.PrepareGroupLists();
             if (restoreTextSearch_ && !logic_.optSearchType[1].Value) {
                 restoreTextSearch_ = false;
                 logic_.optSearchType_Click(1);

@@ -108,6 +108,8 @@ private:
     QString AboutText() const;
     static QString ShortcutsText();
     void Connect();
+    // Starts what the product list reads once guide list `list` had a row chosen.
+    void PrepareProductList(int list);
     QTimer* issueCheck_ = nullptr;
     void Track(QWidget* widget, const ui::Control& control);
     void SyncList(ListView& view);
