@@ -201,8 +201,8 @@ public:
 
     // Starts loading (or, the first time for a catalogue issue, reading and keeping in `folder`)
     // the classification groups' part lists in the background, unless they are there or on the
-    // way (the window calls it once it shows). Until they are ready, and when they cannot be
-    // had, the product list runs its queries.
+    // way (the window calls it once an input is chosen). Until they are ready, and when they
+    // cannot be had, the product list runs its queries.
     void PrepareGroupLists(const QString& folder = QString());
     // Waits for the lists, if they are on the way (for tests and measurements).
     void WaitForGroupLists();
@@ -266,13 +266,13 @@ private:
     std::shared_ptr<const TextSearchIndex> searchIndex_;
     std::weak_ptr<catalogue::Database> searchIndexDatabase_;
     std::unique_ptr<TextSearchReader> searchReader_;
+    std::weak_ptr<catalogue::Database> searchReaderDatabase_;
     // The group lists, for the catalogue they were read from, and their reader while it runs.
     std::shared_ptr<const GroupLists> groupLists_;
     std::weak_ptr<catalogue::Database> groupListsDatabase_;
     std::unique_ptr<GroupListsReader> groupListsReader_;
     std::weak_ptr<catalogue::Database> groupListsReaderDatabase_;
     bool useGroupLists_ = true;
-    std::weak_ptr<catalogue::Database> searchReaderDatabase_;
     std::shared_ptr<TextSearch> search_;  // the search List1 shows, while it runs
     // The last search that ran to its end over searchIndex_: a longer text narrows it.
     std::shared_ptr<const TextSearch> lastSearch_;
