@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -43,6 +44,7 @@ public:
     // Field of the current row by column name or alias, letter case ignored.
     // 3021 without a current row, 3265 for an unknown name.
     const Variant& Fields(const QString& name) const;
+    const Variant& Fields(QLatin1StringView name) const;
     bool HasField(const QString& name) const;
     const QStringList& ColumnNames() const { return columns_; }
 
@@ -63,7 +65,14 @@ public:
 
 private:
     Recordset(QStringList columnNames, std::vector<Variant> fields, long rowCount);
-    int ColumnIndex(const QString& name) const;
+    int ColumnIndex(QStringView name) const;
+    int ColumnIndex(QLatin1StringView name) const;
+    template <typename Name>
+    int FindColumn(Name name) const;
+    // Each column by a slot of its name (see NameSlot): found without comparing every name.
+    void IndexNames();
+    // Field `index` of the current row; the errors of Fields (3265 for -1).
+    const Variant& FieldAt(int index) const;
     void CheckOpen() const;
     void Find(const QString& criteria, long from);
 
@@ -74,6 +83,9 @@ private:
     }
 
     QStringList columns_;
+    static constexpr int8_t kNoColumn = -1;
+    static constexpr int8_t kManyColumns = -2;  // several columns: compared in order
+    std::array<int8_t, 64> nameSlots_{};
     std::shared_ptr<const std::vector<Variant>> fields_;
     std::vector<uint32_t> chosen_;  // the rows shown, when not all of fields_ in order
     // The first row holding each number, of a column found by "column = number" more than

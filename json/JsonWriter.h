@@ -72,7 +72,8 @@ private:
     void Next();
     void Break();
     void AppendString(QStringView text);
-    void AppendEscape(char16_t c);
+    // Writes c's escape at o; returns the place after it.
+    char* WriteEscape(char* o, char16_t c) const;
 
     Layout layout_;
     Escaping escaping_;

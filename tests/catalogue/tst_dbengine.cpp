@@ -262,6 +262,40 @@ private slots:
         QCOMPARE(rs->Fields(QStringLiteral("AddPrice")).CurrencyValue(), int64_t{202500});
     }
 
+    // A field by name, letter case ignored as Qt ignores it: the first column of that name,
+    // among names alike in length and first and last letter, and names folded from beyond ASCII.
+    void fieldsByName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("value");  // -1: no such column
+        QTest::newRow("as spelt") << QStringLiteral("SWRec") << 1;
+        QTest::newRow("other case: the first of two") << QStringLiteral("SWREC") << 1;
+        QTest::newRow("alike names, the second") << QStringLiteral("ab2C") << 4;
+        QTest::newRow("alike names, the first") << QStringLiteral("AB1C") << 3;
+        QTest::newRow("alike, but no such name") << QStringLiteral("Ab3c") << -1;
+        QTest::newRow("Kelvin sign folds to k") << QStringLiteral("KEY") << 5;
+        QTest::newRow("unknown") << QStringLiteral("Typ") << -1;
+        QTest::newRow("empty") << QString() << -1;
+    }
+    void fieldsByName() {
+        QFETCH(QString, name);
+        QFETCH(int, value);
+        const QStringList columns = {QStringLiteral("SWRec"), QStringLiteral("swrec"),
+                                     QStringLiteral("Ab1c"), QStringLiteral("Ab2c"),
+                                     QString(QChar(0x212A)) + QStringLiteral("ey")};
+        std::vector<Variant> fields;
+        for (int i = 1; i <= columns.size(); ++i)
+            fields.push_back(Variant::Int32(i));
+        auto rs = Recordset::OfFields(columns, fields);
+        rs->MoveFirst();
+        if (value < 0) {
+            QVERIFY(!rs->HasField(name));
+            QVERIFY_THROWS_EXCEPTION(EngineError, rs->Fields(name));
+            return;
+        }
+        QCOMPARE(rs->Fields(name), Variant::Int32(value));
+        QCOMPARE(rs->Fields(QLatin1StringView(name.toLatin1())), Variant::Int32(value));
+    }
+
     void alternateCodes() {
         auto rs = db_->OpenRecordset(kAlternateCodes, catalogue::dbOpenSnapshot,
                                      {QStringLiteral("P-100")});
