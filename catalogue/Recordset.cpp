@@ -246,9 +246,19 @@ const FindCriteria& ParsedCriteria(const QString& text) {
 
 }  // namespace
 
+void Recordset::FindFirstNumber(const QString& column, double number) {
+    CheckOpen();
+    FindCriteria criteria;
+    criteria.terms.push_back(Comparison{column, QStringLiteral("="), Variant::Double(number)});
+    Find(criteria, 0);
+}
+
 void Recordset::Find(const QString& criteria, long from) {
     CheckOpen();
-    const FindCriteria& parsed = ParsedCriteria(criteria);
+    Find(ParsedCriteria(criteria), from);
+}
+
+void Recordset::Find(const FindCriteria& parsed, long from) {
     std::vector<int> indexes;
     indexes.reserve(parsed.terms.size());
     for (const Comparison& term : parsed.terms) {

@@ -13,6 +13,8 @@
 
 namespace catalogue {
 
+struct FindCriteria;
+
 enum RecordsetType { dbOpenDynaset = 2, dbOpenSnapshot = 4 };
 
 // The rows of one query with a current row. Rows arrive in the query's ORDER BY order and are
@@ -55,6 +57,8 @@ public:
     void FindFirst(const QString& criteria);
     void FindNext(const QString& criteria);
     bool NoMatch() const { return noMatch_; }
+    // As FindFirst("column = number"), without reading a criteria text.
+    void FindFirstNumber(const QString& column, double number);
 
     void Close();  // later use raises 3420 ("Object invalid or no longer set.")
 
@@ -75,6 +79,7 @@ private:
     const Variant& FieldAt(int index) const;
     void CheckOpen() const;
     void Find(const QString& criteria, long from);
+    void Find(const FindCriteria& criteria, long from);
 
     const Variant& Cell(long row, size_t column) const {
         const size_t r =

@@ -164,11 +164,22 @@ void Writer::Break() {
 
 void Writer::AppendString(QStringView text) {
     // Written in place: room for the longest form (six bytes a unit, as \u2028) and the quotes,
-    // cut to what was written.
+    // cut to what was written. A short text (a key, most values) is written on the stack and
+    // appended in one go.
     const auto units = static_cast<size_t>(text.size());
+    if (units <= kShortText) {
+        char buffer[kShortText * 6 + 2];
+        char* const o = WriteString(buffer, text);
+        out_.append(buffer, static_cast<size_t>(o - buffer));
+        return;
+    }
     const size_t at = out_.size();
     out_.resize(at + units * 6 + 2);
-    char* o = out_.data() + at;
+    char* const o = WriteString(out_.data() + at, text);
+    out_.resize(static_cast<size_t>(o - out_.data()));
+}
+
+char* Writer::WriteString(char* o, QStringView text) const {
     *o++ = '"';
     const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
@@ -219,7 +230,7 @@ void Writer::AppendString(QStringView text) {
         }
     }
     *o++ = '"';
-    out_.resize(static_cast<size_t>(o - out_.data()));
+    return o;
 }
 
 char* Writer::WriteEscape(char* o, char16_t c) const {

@@ -51,7 +51,7 @@ private slots:
     // Long texts are written eight units a step while they are plain: a unit to escape or
     // encode at every place of such a run comes out as it does alone.
     void longRuns() {
-        const QString plain = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789~ ");
+        const QString runs = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789~ ");
         const char16_t units[] = {0x00, 0x1F,  0x20,  u'"',  u'\\',  0x7E,   0x7F,   0x80,
                                   0xFF, 0x100, 0x7FF, 0x800, 0x2028, 0x8000, 0xD83D, 0xFFFF};
         for (const json::Escaping escaping :
@@ -61,12 +61,16 @@ private slots:
                                        .String(QStringView(&unit, 1))
                                        .ByteArray();
                 alone = alone.mid(1, alone.size() - 2);
-                for (qsizetype at = 0; at <= plain.size(); ++at) {
-                    const QString text = plain.left(at) + QChar(unit) + plain.mid(at);
-                    const QByteArray expected =
-                        '"' + plain.left(at).toLatin1() + alone + plain.mid(at).toLatin1() + '"';
-                    QCOMPARE(json::Writer(json::Layout::Compact, escaping).String(text).ByteArray(),
-                             expected);
+                // Texts written on the stack and in the output itself.
+                for (const QString& plain : {runs.left(21), runs + runs}) {
+                    for (qsizetype at = 0; at <= plain.size(); ++at) {
+                        const QString text = plain.left(at) + QChar(unit) + plain.mid(at);
+                        const QByteArray expected = '"' + plain.left(at).toLatin1() + alone +
+                                                    plain.mid(at).toLatin1() + '"';
+                        QCOMPARE(
+                            json::Writer(json::Layout::Compact, escaping).String(text).ByteArray(),
+                            expected);
+                    }
                 }
             }
         }
