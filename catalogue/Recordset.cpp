@@ -248,6 +248,15 @@ const FindCriteria& ParsedCriteria(const QString& text) {
 
 void Recordset::FindFirstNumber(const QString& column, double number) {
     CheckOpen();
+    // Through the column's index when it has one, as Find goes for such a criteria.
+    const int index = ColumnIndex(QStringView(column));
+    long found = -1;
+    if (index >= 0 && FindNumber(index, number, 0, found)) {
+        noMatch_ = found < 0;
+        if (found >= 0)
+            pos_ = found;
+        return;
+    }
     FindCriteria criteria;
     criteria.terms.push_back(Comparison{column, QStringLiteral("="), Variant::Double(number)});
     Find(criteria, 0);

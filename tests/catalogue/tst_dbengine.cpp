@@ -296,6 +296,26 @@ private slots:
         QCOMPARE(rs->Fields(QLatin1StringView(name.toLatin1())), Variant::Int32(value));
     }
 
+    // A find by number gives the row the criteria text gives, the first time (row by row) and
+    // after (through the column's index), text and null fields among the numbers.
+    void findFirstNumber() {
+        const QStringList columns = {QStringLiteral("SWRec")};
+        const std::vector<Variant> fields = {Variant::Int32(3),
+                                             Variant::Text(QStringLiteral(" 7 ")), Variant::Null(),
+                                             Variant::Int32(7), Variant::Double(3)};
+        auto byText = Recordset::OfFields(columns, fields);
+        auto byNumber = Recordset::OfFields(columns, fields);
+        for (int round = 0; round < 3; ++round) {
+            for (const double number : {3.0, 7.0, 8.0, -1.0}) {
+                byText->FindFirst(QStringLiteral("SWRec = %1").arg(number));
+                byNumber->FindFirstNumber(QStringLiteral("swrec"), number);
+                QCOMPARE(byNumber->NoMatch(), byText->NoMatch());
+                QCOMPARE(byNumber->AbsolutePosition(), byText->AbsolutePosition());
+            }
+        }
+        QVERIFY_THROWS_EXCEPTION(EngineError, byNumber->FindFirstNumber(QStringLiteral("Typ"), 1));
+    }
+
     void alternateCodes() {
         auto rs = db_->OpenRecordset(kAlternateCodes, catalogue::dbOpenSnapshot,
                                      {QStringLiteral("P-100")});
