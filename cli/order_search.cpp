@@ -1,6 +1,7 @@
 // zelt-order search, guide and detail: the finder window's logic run without a screen.
 #include "cli/OrderCli.h"
 
+#include "finder/SingleSearch.h"
 #include "finder/qsg.h"
 #include "startup/ProductTypes.h"
 #include "wizard/DecodeReport.h"
@@ -8,6 +9,8 @@
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 namespace cli {
@@ -25,6 +28,37 @@ void PrintText(const QString& text) {
 void PrintRows(const QStringList& lines) {
     for (const QString& line : lines)
         PrintLine(line);
+}
+
+// The rows as the list holds them, one line each, as PrintLine prints them: made from the UTF-8
+// fields and written a megabyte at a time; a row with a CR, or one ProductLine must make,
+// through PrintLine.
+void PrintSearchRows(const finder::SingleSearchRows& rows) {
+    constexpr qsizetype kChunk = qsizetype{1} << 20;
+    QByteArray out;
+    out.reserve(kChunk + 4096);
+    for (size_t i = 0; i < rows.Count(); ++i) {
+        const finder::SingleSearchRows::Row row = rows.At(i);
+        const qsizetype start = out.size();
+        if (finder::AppendProductLine(row.item, row.description, row.type, out) &&
+            std::memchr(out.constData() + start, '\r', static_cast<size_t>(out.size() - start)) ==
+                nullptr) {
+            out.append('\n');
+        } else {
+            out.truncate(start);
+            PrintBytes(out);
+            out.resize(0);
+            auto text = [](std::string_view s) {
+                return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+            };
+            PrintLine(finder::ProductLine(text(row.item), text(row.description), text(row.type)));
+        }
+        if (out.size() >= kChunk) {
+            PrintBytes(out);
+            out.resize(0);
+        }
+    }
+    PrintBytes(out);
 }
 
 // An empty list says why on standard error: the status line the window shows, when the run
@@ -47,7 +81,12 @@ int RunSearch(const QStringList& args) {
     form.optSearchType_Click(1);
     const QString statusBefore = form.ReportStatus.Caption;
     form.Filter.Text = args.first();
-    form.Filter_Change();
+    if (const std::unique_ptr<finder::SingleSearchRows> found = form.RunSingleSearch()) {
+        ThrowIfCatalogueFailed();
+        PrintSearchRows(*found);
+        ExplainEmpty(form, static_cast<int>(found->Count()), statusBefore);
+        return kExitDone;
+    }
     ThrowIfCatalogueFailed();
     // Line by line: a broad text lists most of a large catalogue, whose lines are not all held
     // at once.
