@@ -29,6 +29,16 @@ QStringList PlanOf(catalogue::Database& database, const QString& sql, const QStr
     return steps;
 }
 
+// Whether SQLite sorts on this thread alone: its sorter's helper threads hand tied rows back in
+// another order than the plan gave them.
+bool SortsOnOneThread(catalogue::Database& database) {
+    QString threads;
+    database.ReadRows(
+        QStringLiteral("SELECT * FROM pragma_threads"), {}, [](const QStringList&) {},
+        [&](const catalogue::RowView& row) { threads = row.Value(0).ToText(); });
+    return threads == QLatin1String("0");
+}
+
 // Whether the sorted query reads its rows as the unsorted one does and sorts all of them after.
 bool SamePlanSorted(catalogue::Database& database, const QStringList& values) {
     const QStringList sorted = PlanOf(database, TextSearchSql(), values);
@@ -125,7 +135,7 @@ void SortEntries(std::vector<SortEntry>& entries) {
 std::unique_ptr<SingleSearchRows> SingleSearchRows::Read(catalogue::Database& database,
                                                          const QString& text) {
     const QStringList values{text, text};
-    if (!SamePlanSorted(database, values))
+    if (!SortsOnOneThread(database) || !SamePlanSorted(database, values))
         return nullptr;
     std::unique_ptr<SingleSearchRows> rows(new SingleSearchRows);
     int item = -1, description = -1, type = -1;

@@ -15,14 +15,15 @@ namespace finder {
 // The rows of one text search for a caller that searches once and lists every row (the command
 // line), read sooner than the search query gives them: most of that query's time is its sort.
 // The rows are read from the same query without its sort, in the order of its plan, and sorted
-// here. SQLite's sorter keeps rows whose sort keys tie in the order the plan gave them, so a
-// stable sort by the type and the description (Null first, then text compared byte by byte
-// with the letters A to Z taken as a to z, a shorter text before a longer one that starts
-// with it) gives the query's order, as long as both queries run the same plan.
+// here. SQLite's sorter, on one thread, keeps rows whose sort keys tie in the order the plan gave
+// them (its helper threads would not), so a stable sort by the type and the description (Null
+// first, then text compared byte by byte with the letters A to Z taken as a to z, a shorter text
+// before a longer one that starts with it) gives the query's order, as long as both queries run the
+// same plan.
 //
-// Read gives nothing (and the caller runs the query) when that cannot be promised: the plans
-// differ, a type is not a whole number, a description is not text or holds a zero byte, or a
-// part number is neither text nor Null.
+// Read gives nothing (and the caller runs the query) when that cannot be promised: SQLite may
+// sort with helper threads, the plans differ, a type is not a whole number, a description is not
+// text or holds a zero byte, or a part number is neither text nor Null.
 class SingleSearchRows final {
 public:
     // The rows for `text` (bound twice, as the search query binds it). Throws

@@ -234,6 +234,11 @@ QString TextSearchIndex::Text(uint32_t row, int field) const {
                              static_cast<qsizetype>(textStart_[at + 1] - textStart_[at]));
 }
 
+std::string_view TextSearchIndex::Utf8(uint32_t row, int field) const {
+    const size_t at = 2 * static_cast<size_t>(row) + static_cast<size_t>(field);
+    return {text_.constData() + textStart_[at], textStart_[at + 1] - textStart_[at]};
+}
+
 catalogue::Variant TextSearchIndex::Field(uint32_t row, int column) const {
     if (column == item_ || column == description_) {
         const int field = column == item_ ? 0 : 1;

@@ -202,6 +202,9 @@ public:
     // query's rows sorted here (SingleSearchRows), returned, with the status the search leaves.
     // Null when the search ran as Filter_Change runs it: List1 then holds the rows.
     std::unique_ptr<SingleSearchRows> RunSingleSearch();
+    // The in-memory search whose rows List1 shows once it has run to its end; null when List1
+    // shows other rows.
+    std::shared_ptr<const TextSearch> ListedSearch() const;
 
     // Order step.
     void cmdOrder_Click();

@@ -87,6 +87,7 @@ public:
             search_->Index().Description(search_->Found().at(static_cast<size_t>(index)));
         return description.size() > kDescriptionWidth ? description : QString();
     }
+    const std::shared_ptr<const TextSearch>& Search() const { return search_; }
 
 private:
     std::shared_ptr<const TextSearch> search_;
@@ -282,6 +283,13 @@ std::unique_ptr<SingleSearchRows> qsg::RunSingleSearch() {
     SetStatus(rows->Count() == 0 ? NoMatchStatus(f) : QString());
     Changed();
     return rows;
+}
+
+std::shared_ptr<const TextSearch> qsg::ListedSearch() const {
+    const auto* rows = dynamic_cast<const SearchListRows*>(List1.Rows.get());
+    if (rows == nullptr || !rows->Search()->Done())
+        return nullptr;
+    return rows->Search();
 }
 
 void qsg::List1_Click() {
