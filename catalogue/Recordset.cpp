@@ -29,12 +29,15 @@ Recordset::Recordset(QStringList columnNames, std::vector<std::vector<Variant>> 
         // Rows without fields: counted through the chosen rows.
         chosen_.assign(static_cast<size_t>(rowCount_), 0);
     }
+    IndexNames();
 }
 
 Recordset::Recordset(QStringList columnNames, std::vector<Variant> fields, long rowCount)
     : columns_(std::move(columnNames)),
       fields_(std::make_shared<const std::vector<Variant>>(std::move(fields))),
-      rowCount_(rowCount) {}
+      rowCount_(rowCount) {
+    IndexNames();
+}
 
 std::unique_ptr<Recordset> Recordset::OfFields(QStringList columnNames,
                                                std::vector<Variant> fields) {
@@ -64,6 +67,7 @@ Recordset::Recordset(QStringList columnNames, std::shared_ptr<const std::vector<
       rowCount_(static_cast<long>(chosen_.size())) {
     if (!fields_)
         fields_ = std::make_shared<const std::vector<Variant>>();
+    IndexNames();
 }
 
 void Recordset::CheckOpen() const {
@@ -112,24 +116,105 @@ long Recordset::RecordCount() const {
     return RowCount();
 }
 
-int Recordset::ColumnIndex(const QString& name) const {
-    // Letter case is folded unit by unit, so only names of the same length can be equal.
+namespace {
+
+// Whether a column's name is `name`, letter case ignored as QString::compare ignores it. Names
+// are ASCII as a rule: compared unit by unit, folding A-Z; a name with any other unit goes to
+// QString's own comparison.
+template <typename Name>
+bool SameName(const QString& column, Name name) {
+    if (column.size() != name.size())
+        return false;
+    const QChar* c = column.constData();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t a = c[i].unicode();
+        const char16_t b = QChar(name[i]).unicode();
+        if (a == b)
+            continue;
+        if (a >= 0x80 || b >= 0x80)
+            return column.compare(name, Qt::CaseInsensitive) == 0;
+        const auto lower = [](char16_t u) {
+            return u >= u'A' && u <= u'Z' ? static_cast<char16_t>(u + 32) : u;
+        };
+        if (lower(a) != lower(b))
+            return false;
+    }
+    return true;
+}
+
+// The slot of a name of `size` units with these first and last units, the same for every
+// spelling of it; -1 when one of them is no ASCII character (whose case QString may fold to
+// ASCII: such names are compared with every column).
+template <typename Name>
+int NameSlot(Name name) {
+    if (name.isEmpty())
+        return 0;
+    const char16_t first = QChar(name.front()).unicode();
+    const char16_t last = QChar(name.back()).unicode();
+    if (first >= 0x80 || last >= 0x80)
+        return -1;
+    const auto lower = [](char16_t u) { return u >= u'A' && u <= u'Z' ? u + 32 : u + 0; };
+    return static_cast<int>(
+        (static_cast<size_t>(name.size()) * 31 + lower(first) * 7 + lower(last)) % 64);
+}
+
+}  // namespace
+
+void Recordset::IndexNames() {
+    nameSlots_.fill(kNoColumn);
+    for (int i = 0; i < columns_.size(); ++i) {
+        const int slot = NameSlot(QStringView(columns_.at(i)));
+        if (slot < 0 || i > 127) {
+            nameSlots_.fill(kManyColumns);  // compared one by one, always
+            return;
+        }
+        auto& held = nameSlots_[static_cast<size_t>(slot)];
+        held = held == kNoColumn ? static_cast<int8_t>(i) : kManyColumns;
+    }
+}
+
+template <typename Name>
+int Recordset::FindColumn(Name name) const {
+    // A column whose name is the one asked for has its slot: the slot's one column, if any, is
+    // the only candidate; a slot of several is searched in order.
+    const int slot = NameSlot(name);
+    if (slot >= 0) {
+        const int8_t held = nameSlots_[static_cast<size_t>(slot)];
+        if (held == kNoColumn)
+            return -1;
+        if (held != kManyColumns)
+            return SameName(columns_.at(held), name) ? held : -1;
+    }
     for (int i = 0; i < columns_.size(); ++i)
-        if (columns_.at(i).size() == name.size() &&
-            columns_.at(i).compare(name, Qt::CaseInsensitive) == 0)
+        if (SameName(columns_.at(i), name))
             return i;
     return -1;
 }
 
+int Recordset::ColumnIndex(QStringView name) const {
+    return FindColumn(name);
+}
+
+int Recordset::ColumnIndex(QLatin1StringView name) const {
+    return FindColumn(name);
+}
+
 bool Recordset::HasField(const QString& name) const {
-    return ColumnIndex(name) >= 0;
+    return ColumnIndex(QStringView(name)) >= 0;
 }
 
 const Variant& Recordset::Fields(const QString& name) const {
+    return FieldAt(ColumnIndex(QStringView(name)));
+}
+
+const Variant& Recordset::Fields(QLatin1StringView name) const {
+    return FieldAt(ColumnIndex(name));
+}
+
+const Variant& Recordset::FieldAt(int index) const {
     CheckOpen();
     if (pos_ < 0 || pos_ >= RowCount())
         NoCurrentRecord();
-    const int index = ColumnIndex(name);
     if (index < 0)
         throw EngineError(err::ItemNotFound, QStringLiteral("Item not found in this collection."));
     return Cell(pos_, static_cast<size_t>(index));
@@ -161,9 +246,28 @@ const FindCriteria& ParsedCriteria(const QString& text) {
 
 }  // namespace
 
+void Recordset::FindFirstNumber(const QString& column, double number) {
+    CheckOpen();
+    // Through the column's index when it has one, as Find goes for such a criteria.
+    const int index = ColumnIndex(QStringView(column));
+    long found = -1;
+    if (index >= 0 && FindNumber(index, number, 0, found)) {
+        noMatch_ = found < 0;
+        if (found >= 0)
+            pos_ = found;
+        return;
+    }
+    FindCriteria criteria;
+    criteria.terms.push_back(Comparison{column, QStringLiteral("="), Variant::Double(number)});
+    Find(criteria, 0);
+}
+
 void Recordset::Find(const QString& criteria, long from) {
     CheckOpen();
-    const FindCriteria& parsed = ParsedCriteria(criteria);
+    Find(ParsedCriteria(criteria), from);
+}
+
+void Recordset::Find(const FindCriteria& parsed, long from) {
     std::vector<int> indexes;
     indexes.reserve(parsed.terms.size());
     for (const Comparison& term : parsed.terms) {

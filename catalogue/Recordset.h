@@ -5,12 +5,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 namespace catalogue {
+
+struct FindCriteria;
 
 enum RecordsetType { dbOpenDynaset = 2, dbOpenSnapshot = 4 };
 
@@ -43,6 +46,7 @@ public:
     // Field of the current row by column name or alias, letter case ignored.
     // 3021 without a current row, 3265 for an unknown name.
     const Variant& Fields(const QString& name) const;
+    const Variant& Fields(QLatin1StringView name) const;
     bool HasField(const QString& name) const;
     const QStringList& ColumnNames() const { return columns_; }
 
@@ -53,6 +57,8 @@ public:
     void FindFirst(const QString& criteria);
     void FindNext(const QString& criteria);
     bool NoMatch() const { return noMatch_; }
+    // As FindFirst("column = number"), without reading a criteria text.
+    void FindFirstNumber(const QString& column, double number);
 
     void Close();  // later use raises 3420 ("Object invalid or no longer set.")
 
@@ -63,9 +69,17 @@ public:
 
 private:
     Recordset(QStringList columnNames, std::vector<Variant> fields, long rowCount);
-    int ColumnIndex(const QString& name) const;
+    int ColumnIndex(QStringView name) const;
+    int ColumnIndex(QLatin1StringView name) const;
+    template <typename Name>
+    int FindColumn(Name name) const;
+    // Each column by a slot of its name (see NameSlot): found without comparing every name.
+    void IndexNames();
+    // Field `index` of the current row; the errors of Fields (3265 for -1).
+    const Variant& FieldAt(int index) const;
     void CheckOpen() const;
     void Find(const QString& criteria, long from);
+    void Find(const FindCriteria& criteria, long from);
 
     const Variant& Cell(long row, size_t column) const {
         const size_t r =
@@ -74,6 +88,9 @@ private:
     }
 
     QStringList columns_;
+    static constexpr int8_t kNoColumn = -1;
+    static constexpr int8_t kManyColumns = -2;  // several columns: compared in order
+    std::array<int8_t, 64> nameSlots_{};
     std::shared_ptr<const std::vector<Variant>> fields_;
     std::vector<uint32_t> chosen_;  // the rows shown, when not all of fields_ in order
     // The first row holding each number, of a column found by "column = number" more than

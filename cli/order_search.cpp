@@ -1,13 +1,18 @@
 // zelt-order search, guide and detail: the finder window's logic run without a screen.
 #include "cli/OrderCli.h"
 
+#include "finder/SingleSearch.h"
+#include "finder/TextSearchIndex.h"
 #include "finder/qsg.h"
 #include "startup/ProductTypes.h"
+#include "startup/modsqg.h"
 #include "wizard/DecodeReport.h"
 
 #include <QRegularExpression>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <optional>
 
 namespace cli {
@@ -25,6 +30,77 @@ void PrintText(const QString& text) {
 void PrintRows(const QStringList& lines) {
     for (const QString& line : lines)
         PrintLine(line);
+}
+
+// Product lines as the list holds them, one a line, as PrintLine prints them: made from the
+// UTF-8 fields and written a megabyte at a time; a row with a CR, or one ProductLine must make,
+// goes through PrintLine. `row(i, item, description, type)` gives the i-th row's fields.
+template <typename RowOf>
+void PrintProductLines(size_t count, const RowOf& row) {
+    constexpr qsizetype kChunk = qsizetype{1} << 20;
+    QByteArray out;
+    out.reserve(kChunk + 4096);
+    std::string_view item, description, type;
+    for (size_t i = 0; i < count; ++i) {
+        row(i, item, description, type);
+        const qsizetype start = out.size();
+        if (finder::AppendProductLine(item, description, type, out) &&
+            std::memchr(out.constData() + start, '\r', static_cast<size_t>(out.size() - start)) ==
+                nullptr) {
+            out.append('\n');
+        } else {
+            out.truncate(start);
+            PrintBytes(out);
+            out.resize(0);
+            auto text = [](std::string_view s) {
+                return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+            };
+            PrintLine(finder::ProductLine(text(item), text(description), text(type)));
+        }
+        if (out.size() >= kChunk) {
+            PrintBytes(out);
+            out.resize(0);
+        }
+    }
+    PrintBytes(out);
+}
+
+void PrintSearchRows(const finder::SingleSearchRows& rows) {
+    PrintProductLines(rows.Count(), [&](size_t i, std::string_view& item,
+                                        std::string_view& description, std::string_view& type) {
+        const finder::SingleSearchRows::Row r = rows.At(i);
+        item = r.item;
+        description = r.description;
+        type = r.type;
+    });
+}
+
+// The rows of an in-memory search, as SearchListRows makes them.
+void PrintSearchRows(const finder::TextSearch& search) {
+    const finder::TextSearchIndex& index = search.Index();
+    const std::vector<uint32_t>& found = search.Found();
+    std::vector<std::pair<int32_t, QByteArray>> wholeTypes;  // the types' texts made so far
+    QByteArray oddType;
+    PrintProductLines(found.size(), [&](size_t i, std::string_view& item,
+                                        std::string_view& description, std::string_view& type) {
+        const uint32_t row = found[i];
+        item = index.ItemUtf8(row);
+        description = index.DescriptionUtf8(row);
+        const catalogue::Variant value = index.Field(row, 2);
+        const QByteArray* text = nullptr;
+        if (value.kind() == catalogue::Variant::Kind::Int32) {
+            const auto code = static_cast<int32_t>(value.ToDouble());
+            for (const auto& [c, t] : wholeTypes)
+                if (c == code)
+                    text = &t;
+            if (text == nullptr)
+                text = &wholeTypes.emplace_back(code, modsqg::FieldToText(value).toUtf8()).second;
+        } else {
+            oddType = modsqg::FieldToText(value).toUtf8();
+            text = &oddType;
+        }
+        type = std::string_view(text->constData(), static_cast<size_t>(text->size()));
+    });
 }
 
 // An empty list says why on standard error: the status line the window shows, when the run
@@ -47,11 +123,21 @@ int RunSearch(const QStringList& args) {
     form.optSearchType_Click(1);
     const QString statusBefore = form.ReportStatus.Caption;
     form.Filter.Text = args.first();
-    form.Filter_Change();
+    if (const std::unique_ptr<finder::SingleSearchRows> found = form.RunSingleSearch()) {
+        ThrowIfCatalogueFailed();
+        PrintSearchRows(*found);
+        ExplainEmpty(form, static_cast<int>(found->Count()), statusBefore);
+        return kExitDone;
+    }
     ThrowIfCatalogueFailed();
+    const int rows = form.SearchRowCount();
+    if (const auto search = form.ListedSearch()) {
+        PrintSearchRows(*search);
+        ExplainEmpty(form, rows, statusBefore);
+        return kExitDone;
+    }
     // Line by line: a broad text lists most of a large catalogue, whose lines are not all held
     // at once.
-    const int rows = form.SearchRowCount();
     for (int i = 0; i < rows; ++i)
         PrintLine(form.List1.List(i));
     ExplainEmpty(form, rows, statusBefore);

@@ -236,13 +236,23 @@ QString OutputGroupsSql(const QString& types) {
 
 // ---- text search and part detail --------------------------------------------------------------
 
+namespace {
+
+const char* const kTextSearchRows =
+    "SELECT ObParts.Item, ObParts.Description AS PartDes, ObPartsCat.ProdType as PT "
+    "FROM ObParts INNER JOIN ObPartsCat ON ObParts.ItemBase = ObPartsCat.ItemBase "
+    "Where (ObParts.Sq = True And ObPartsCat.ProdType <> 99 And ObPartsCat.Cat = True)"
+    "AND (ObParts.Item Like '*' & ? & '*' OR ObParts.Description Like '*' & ? & '*') ";
+
+}  // namespace
+
 QString TextSearchSql() {
-    return QStringLiteral(
-        "SELECT ObParts.Item, ObParts.Description AS PartDes, ObPartsCat.ProdType as PT "
-        "FROM ObParts INNER JOIN ObPartsCat ON ObParts.ItemBase = ObPartsCat.ItemBase "
-        "Where (ObParts.Sq = True And ObPartsCat.ProdType <> 99 And ObPartsCat.Cat = True)"
-        "AND (ObParts.Item Like '*' & ? & '*' OR ObParts.Description Like '*' & ? & '*') "
-        "ORDER BY ObPartsCat.ProdType, ObParts.Description;");
+    return QLatin1String(kTextSearchRows) +
+           QLatin1String("ORDER BY ObPartsCat.ProdType, ObParts.Description;");
+}
+
+QString TextSearchUnsortedSql() {
+    return QLatin1String(kTextSearchRows) + QLatin1Char(';');
 }
 
 QString PartDetailSql() {

@@ -64,6 +64,8 @@ QString GroupItemIndexesSql();
 
 // The text search; the typed text is bound twice and found literally.
 QString TextSearchSql();
+// The same rows unsorted: in the order of the query plan (see SingleSearchRows).
+QString TextSearchUnsortedSql();
 // A part's price line and wizard records; the part number is bound.
 QString PartDetailSql();
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -47,6 +48,9 @@ public:
     // The part number and description of a row (Null as empty text).
     QString Item(uint32_t row) const { return Text(row, 0); }
     QString Description(uint32_t row) const { return Text(row, 1); }
+    // The same as the query gave them, in UTF-8 (Null as empty).
+    std::string_view ItemUtf8(uint32_t row) const { return Utf8(row, 0); }
+    std::string_view DescriptionUtf8(uint32_t row) const { return Utf8(row, 1); }
     // The bytes held, for the memory report.
     size_t MemoryBytes() const;
 
@@ -55,6 +59,7 @@ private:
     friend struct KeptIndexAccess;  // writes the rows to disk and maps them back
     TextSearchIndex() = default;
     QString Text(uint32_t row, int field) const;
+    std::string_view Utf8(uint32_t row, int field) const;
     bool IsNull(uint32_t row, int field) const;
 
     QString sql_;

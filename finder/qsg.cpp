@@ -36,19 +36,22 @@ QString ProductLine(const QString& part, const QString& description, const QStri
 
 namespace detail {
 
-namespace {
-
-QString RowField(const QString& line, int n) {
-    QString field = line.section(kTab, n, n);
-    while (field.endsWith(u' '))
-        field.chop(1);
-    return field;
-}
-
-}  // namespace
-
 ProductRow ProductRowOf(const QString& line) {
-    return {RowField(line, 0), RowField(line, 1), RowField(line, 2), QString()};
+    // The first three of the line's tab-separated fields (empty when it has fewer), each
+    // without the spaces that pad it.
+    QString fields[3];
+    QStringView rest(line);
+    for (QString& field : fields) {
+        const qsizetype tab = rest.indexOf(u'\t');
+        QStringView text = tab < 0 ? rest : rest.first(tab);
+        while (text.endsWith(u' '))
+            text.chop(1);
+        field = text.toString();
+        if (tab < 0)
+            break;
+        rest = rest.sliced(tab + 1);
+    }
+    return {std::move(fields[0]), std::move(fields[1]), std::move(fields[2]), QString()};
 }
 
 GuideRow GuideRowOf(const QString& line) {

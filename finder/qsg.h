@@ -14,6 +14,7 @@
 
 namespace finder {
 
+class SingleSearchRows;
 class TextSearch;
 class TextSearchIndex;
 class TextSearchReader;
@@ -198,6 +199,14 @@ public:
     int SearchRowCount() const;
     std::vector<ProductRow> SearchRows(int offset, int limit) const;
     QStringList SearchLines() const;
+    // The search for Filter's text by a caller that searches once and lists every row (the
+    // command line), the fastest way for one search: the kept rows when there are, else the
+    // query's rows sorted here (SingleSearchRows), returned, with the status the search leaves.
+    // Null when the search ran as Filter_Change runs it: List1 then holds the rows.
+    std::unique_ptr<SingleSearchRows> RunSingleSearch();
+    // The in-memory search whose rows List1 shows once it has run to its end; null when List1
+    // shows other rows.
+    std::shared_ptr<const TextSearch> ListedSearch() const;
 
     // Starts loading (or, the first time for a catalogue issue, reading and keeping in `folder`)
     // the classification groups' part lists in the background, unless they are there or on the

@@ -2,6 +2,7 @@
 
 #include "finder/FinderQueries.h"
 #include "finder/KeptIndex.h"
+#include "finder/SingleSearch.h"
 #include "finder/TextSearchIndex.h"
 
 #include "catalogue/EngineError.h"
@@ -86,6 +87,7 @@ public:
             search_->Index().Description(search_->Found().at(static_cast<size_t>(index)));
         return description.size() > kDescriptionWidth ? description : QString();
     }
+    const std::shared_ptr<const TextSearch>& Search() const { return search_; }
 
 private:
     std::shared_ptr<const TextSearch> search_;
@@ -246,6 +248,48 @@ void qsg::RunTextSearch() {
     ui::Toolkit().SetMousePointer(ui::vbDefault);
     ListBusy = false;
     Changed();
+}
+
+std::unique_ptr<SingleSearchRows> qsg::RunSingleSearch() {
+    const QString f = vb::Trim(Filter.Text);
+    const auto database = modsqg::CatalogueDatabase;
+    if (FirstActivation || ListBusy || f.size() < 2 || textSearches_ > 0 || !database ||
+        SearchIndexServes() || TextSearchReading()) {
+        Filter_Change();
+        return nullptr;
+    }
+    // Kept rows answer sooner than any query.
+    if (auto rows = kept::Load(kept::CacheFolder(), *database, TextSearchSql())) {
+        ShareTextSearchRows(std::move(rows));
+        Filter_Change();
+        return nullptr;
+    }
+    std::unique_ptr<SingleSearchRows> rows;
+    try {
+        rows = SingleSearchRows::Read(*database, f);
+    } catch (const std::exception&) {
+        // The search query runs and reports what it meets.
+    }
+    if (!rows) {
+        Filter_Change();
+        return nullptr;
+    }
+    ++textSearches_;
+    cmdOrder.Enabled = false;
+    CurrentList.reset();
+    search_.reset();
+    ClearList(List1);
+    // Nothing matching is an answer, not a failure.
+    SetStatus(rows->Count() == 0 ? NoMatchStatus(f) : QString());
+    Changed();
+    return rows;
+}
+
+std::shared_ptr<const TextSearch> qsg::ListedSearch() const {
+    const auto* rows = dynamic_cast<const SearchListRows*>(List1.Rows.get());
+    if (rows == nullptr || !rows->Search()->Done())
+        return nullptr;
+    return rows->Search();
 }
 
 void qsg::List1_Click() {

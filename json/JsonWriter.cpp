@@ -3,6 +3,10 @@
 #include <charconv>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace json {
 
 namespace {
@@ -159,50 +163,77 @@ void Writer::Break() {
 }
 
 void Writer::AppendString(QStringView text) {
-    out_ += '"';
+    // Written in place: room for the longest form (six bytes a unit, as \u2028) and the quotes,
+    // cut to what was written. A short text (a key, most values) is written on the stack and
+    // appended in one go.
+    const auto units = static_cast<size_t>(text.size());
+    if (units <= kShortText) {
+        char buffer[kShortText * 6 + 2];
+        char* const o = WriteString(buffer, text);
+        out_.append(buffer, static_cast<size_t>(o - buffer));
+        return;
+    }
+    const size_t at = out_.size();
+    out_.resize(at + units * 6 + 2);
+    char* const o = WriteString(out_.data() + at, text);
+    out_.resize(static_cast<size_t>(o - out_.data()));
+}
+
+char* Writer::WriteString(char* o, QStringView text) const {
+    *o++ = '"';
     const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
     while (p != end) {
-        const char16_t* const run = p;
-        while (p != end && Plain(*p))
-            ++p;
-        if (p != run) {
-            const size_t at = out_.size();
-            out_.resize(at + static_cast<size_t>(p - run));
-            char* to = out_.data() + at;
-            for (const char16_t* c = run; c != p; ++c)
-                *to++ = static_cast<char>(*c);
-            if (p == end)
+#if defined(__SSE2__)
+        // Eight plain units a step, narrowed to their bytes.
+        while (end - p >= 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i outside = _mm_or_si128(_mm_subs_epu16(units, _mm_set1_epi16(0x7F)),
+                                                 _mm_subs_epu16(_mm_set1_epi16(0x20), units));
+            const __m128i special = _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')),
+                                                 _mm_cmpeq_epi16(units, _mm_set1_epi16('\\')));
+            const __m128i plain =
+                _mm_andnot_si128(special, _mm_cmpeq_epi16(outside, _mm_setzero_si128()));
+            if (_mm_movemask_epi8(plain) != 0xFFFF)
                 break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o), _mm_packus_epi16(units, units));
+            p += 8;
+            o += 8;
         }
+#endif
+        while (p != end && Plain(*p))
+            *o++ = static_cast<char>(*p++);
+        if (p == end)
+            break;
         const char16_t c = *p++;
         if (c < 0x80) {
-            AppendEscape(c);
+            o = WriteEscape(o, c);
         } else if (c < 0x800) {
-            out_ += static_cast<char>(0xC0 | (c >> 6));
-            out_ += static_cast<char>(0x80 | (c & 0x3F));
+            *o++ = static_cast<char>(0xC0 | (c >> 6));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
         } else if (QChar::isHighSurrogate(c) && p != end && QChar::isLowSurrogate(*p)) {
             const char32_t u = QChar::surrogateToUcs4(c, *p++);
-            out_ += static_cast<char>(0xF0 | (u >> 18));
-            out_ += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-            out_ += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            out_ += static_cast<char>(0x80 | (u & 0x3F));
+            *o++ = static_cast<char>(0xF0 | (u >> 18));
+            *o++ = static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (u & 0x3F));
         } else if (QChar::isSurrogate(c) ||
                    (escaping_ == Escaping::LineSafe && (c == 0x2028 || c == 0x2029))) {
             if (escaping_ == Escaping::LineSafe && QChar::isSurrogate(c))
-                out_ += '?';
+                *o++ = '?';
             else
-                AppendEscape(c);
+                o = WriteEscape(o, c);
         } else {
-            out_ += static_cast<char>(0xE0 | (c >> 12));
-            out_ += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out_ += static_cast<char>(0x80 | (c & 0x3F));
+            *o++ = static_cast<char>(0xE0 | (c >> 12));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    out_ += '"';
+    *o++ = '"';
+    return o;
 }
 
-void Writer::AppendEscape(char16_t c) {
+char* Writer::WriteEscape(char* o, char16_t c) const {
     char name = 0;
     switch (c) {
         case u'"':
@@ -229,18 +260,17 @@ void Writer::AppendEscape(char16_t c) {
         default:
             break;
     }
+    *o++ = '\\';
     if (name) {
-        out_ += '\\';
-        out_ += name;
-        return;
+        *o++ = name;
+        return o;
     }
-    const char escape[] = {'\\',
-                           'u',
-                           kHexDigits[(c >> 12) & 0xF],
-                           kHexDigits[(c >> 8) & 0xF],
-                           kHexDigits[(c >> 4) & 0xF],
-                           kHexDigits[c & 0xF]};
-    out_.append(escape, sizeof escape);
+    *o++ = 'u';
+    *o++ = kHexDigits[(c >> 12) & 0xF];
+    *o++ = kHexDigits[(c >> 8) & 0xF];
+    *o++ = kHexDigits[(c >> 4) & 0xF];
+    *o++ = kHexDigits[c & 0xF];
+    return o;
 }
 
 }  // namespace json

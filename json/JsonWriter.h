@@ -72,13 +72,18 @@ private:
     void Next();
     void Break();
     void AppendString(QStringView text);
-    void AppendEscape(char16_t c);
+    // Writes the text as a JSON string at o, which has room for six bytes a unit and two;
+    // returns the place after it.
+    char* WriteString(char* o, QStringView text) const;
+    static constexpr size_t kShortText = 64;
+    // Writes c's escape at o; returns the place after it.
+    char* WriteEscape(char* o, char16_t c) const;
 
     Layout layout_;
     Escaping escaping_;
     std::string out_;
     // One entry per open object or array: whether nothing was written in it yet.
-    std::vector<bool> empty_;
+    std::vector<unsigned char> empty_;
     bool afterKey_ = false;
 };
 

@@ -8,8 +8,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
 
 namespace server {
 
@@ -277,9 +279,39 @@ Routes::Routes(Api& api, Metrics& metrics, AccessLog& accessLog, std::string all
     });
 }
 
+Routes::PathPattern::PathPattern(std::string_view pattern) {
+    if (pattern.ends_with("(.+)")) {
+        tail_ = Tail::Group;
+        pattern.remove_suffix(4);
+    } else if (pattern.ends_with(".*")) {
+        tail_ = Tail::Any;
+        pattern.remove_suffix(2);
+    }
+    if (pattern.find_first_of("^$\\|?*+()[]{}") != std::string_view::npos)
+        throw std::logic_error("a route pattern of a form not known: " + std::string(pattern));
+    fixed_ = pattern;
+}
+
+bool Routes::PathPattern::Match(const std::string& path, std::string* group) const {
+    const auto lineEnd = [](char c) { return c == '\n' || c == '\r'; };
+    if (path.size() < fixed_.size() + (tail_ == Tail::Group ? 1 : 0))
+        return false;
+    if (tail_ == Tail::None && path.size() != fixed_.size())
+        return false;
+    for (size_t i = 0; i < fixed_.size(); ++i) {
+        if (fixed_[i] == '.' ? lineEnd(path[i]) : path[i] != fixed_[i])
+            return false;
+    }
+    if (std::any_of(path.begin() + static_cast<std::ptrdiff_t>(fixed_.size()), path.end(), lineEnd))
+        return false;
+    if (group && tail_ == Tail::Group)
+        *group = path.substr(fixed_.size());
+    return true;
+}
+
 void Routes::Add(std::string method, const char* pattern, std::string endpoint, bool quick,
                  Handler handler) {
-    routes_.push_back(Route{std::move(method), std::regex(pattern), std::move(endpoint), quick,
+    routes_.push_back(Route{std::move(method), PathPattern(pattern), std::move(endpoint), quick,
                             std::move(handler)});
 }
 
@@ -337,8 +369,7 @@ const Routes::Route* Routes::Find(const http::Request& request, std::string& all
     const Route* found = nullptr;
     bool preflight = false;
     for (const Route& route : routes_) {
-        std::smatch match;
-        if (!std::regex_match(request.path, match, route.pattern))
+        if (!route.pattern.Match(request.path, nullptr))
             continue;
         if (route.method == method) {
             if (!found)
@@ -388,11 +419,10 @@ http::Response Routes::Handle(http::Request& request) {
         Finish(request, response);
         return response;
     }
-    std::smatch match;
-    std::regex_match(request.path, match, route->pattern);
     request.matches.clear();
-    for (size_t i = 1; i < match.size(); ++i)
-        request.matches.push_back(match[i].str());
+    std::string group;
+    if (route->pattern.Match(request.path, &group) && !group.empty())
+        request.matches.push_back(std::move(group));
     try {
         response = route->handler(request);
     } catch (const errors::Error& e) {

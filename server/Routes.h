@@ -6,8 +6,8 @@
 #include "server/Metrics.h"
 
 #include <functional>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace server {
@@ -34,9 +34,23 @@ public:
 
 private:
     using Handler = std::function<http::Response(const http::Request&)>;
+    // A route's path as the few forms of pattern the routes use: characters to match, where '.'
+    // stands for any character but a line end, then nothing more, ".*" (any characters but line
+    // ends) or "(.+)" (one or more, given to the handler).
+    class PathPattern {
+    public:
+        explicit PathPattern(std::string_view pattern);
+        // Whether the whole path matches; the group's text in `group` when there is one.
+        bool Match(const std::string& path, std::string* group) const;
+
+    private:
+        enum class Tail { None, Any, Group };
+        std::string fixed_;
+        Tail tail_ = Tail::None;
+    };
     struct Route {
         std::string method;
-        std::regex pattern;
+        PathPattern pattern;
         std::string endpoint;  // its name in the metrics
         bool quick;
         Handler handler;

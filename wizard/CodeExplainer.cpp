@@ -18,12 +18,12 @@ using catalogue::EngineError;
 using catalogue::Recordset;
 
 double Number(const Recordset& rs, const char* name) {
-    const catalogue::Variant& v = rs.Fields(QString::fromLatin1(name));
+    const catalogue::Variant& v = rs.Fields(QLatin1StringView(name));
     return v.IsNull() ? 0.0 : v.ToDouble();
 }
 
 QString Text(const Recordset& rs, const char* name) {
-    return modsqg::FieldToText(rs.Fields(QString::fromLatin1(name)));
+    return modsqg::FieldToText(rs.Fields(QLatin1StringView(name)));
 }
 
 // The page of each record, from the boundaries the step engine recorded for the pages it built.

@@ -193,23 +193,23 @@ catalogue::Recordset& PartWiz::Rs() {
 }
 
 Variant PartWiz::Fld(const char* name) {
-    return Guard([&] { return Rs().Fields(QString::fromLatin1(name)); });
+    return Guard([&] { return Rs().Fields(QLatin1StringView(name)); });
 }
 
 QString PartWiz::Text(const char* name) {
-    return Guard([&] { return Rs().Fields(QString::fromLatin1(name)).ToText(); });
+    return Guard([&] { return Rs().Fields(QLatin1StringView(name)).ToText(); });
 }
 
 double PartWiz::Num(const char* name) {
-    return Guard([&] { return Rs().Fields(QString::fromLatin1(name)).ToDouble(); });
+    return Guard([&] { return Rs().Fields(QLatin1StringView(name)).ToDouble(); });
 }
 
 int16_t PartWiz::Int(const char* name) {
-    return Guard([&] { return vb::CInt(Rs().Fields(QString::fromLatin1(name)).ToDouble()); });
+    return Guard([&] { return vb::CInt(Rs().Fields(QLatin1StringView(name)).ToDouble()); });
 }
 
 int32_t PartWiz::Lng(const char* name) {
-    return Guard([&] { return vb::CLng(Rs().Fields(QString::fromLatin1(name)).ToDouble()); });
+    return Guard([&] { return vb::CLng(Rs().Fields(QLatin1StringView(name)).ToDouble()); });
 }
 
 // Money as the currency format writes it; an amount beyond the currency's range is an

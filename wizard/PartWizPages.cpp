@@ -2,6 +2,8 @@
 
 #include "dialogs/dlgSelOpt.h"
 
+#include <QStringBuilder>
+
 namespace wizard {
 
 using namespace detail;
@@ -352,7 +354,7 @@ PartWiz::ChoiceRecord PartWiz::ReadChoice() {
 void PartWiz::AddListEntry(int& listSel) {
     const ChoiceRecord choice = ReadChoice();
     const QString price = choice.priced ? Money(choice.price) : QStringLiteral(" ");
-    LstOpt.AddItem(choice.desc + kTab + price + kTab + vb::Str(choice.rec));
+    LstOpt.AddItem(choice.desc % kTab % price % kTab % vb::Str(choice.rec));
     LstOptRows.push_back({choice.rec, price});
     if (ReadHardWay && RecInHardWayCode())
         CurStep.ListRec = choice.rec;

@@ -190,7 +190,7 @@ PageOption Option(PartWiz& wiz, long record, const QString& price, bool selected
     option.price = price.trimmed();
     option.selected = selected;
     try {
-        wiz.WizRs->FindFirst(QStringLiteral("SWRec = ") + QString::number(record));
+        wiz.WizRs->FindFirstNumber(QStringLiteral("SWRec"), static_cast<double>(record));
         if (!wiz.WizRs->NoMatch()) {
             option.text = modsqg::FieldToText(wiz.WizRs->Fields(QStringLiteral("SWDesc")));
             option.help = modsqg::FieldToText(wiz.WizRs->Fields(QStringLiteral("Helper")));

@@ -262,6 +262,80 @@ private slots:
         QCOMPARE(rs->Fields(QStringLiteral("AddPrice")).CurrencyValue(), int64_t{202500});
     }
 
+    // A field by name, letter case ignored as Qt ignores it: the first column of that name,
+    // among names alike in length and first and last letter, long names, and names folded from
+    // beyond ASCII.
+    void fieldsByName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("value");  // -1: no such column
+        QTest::newRow("as spelt") << QStringLiteral("SWRec") << 1;
+        QTest::newRow("other case: the first of two") << QStringLiteral("SWREC") << 1;
+        QTest::newRow("alike names, the second") << QStringLiteral("ab2C") << 4;
+        QTest::newRow("alike names, the first") << QStringLiteral("AB1C") << 3;
+        QTest::newRow("alike, but no such name") << QStringLiteral("Ab3c") << -1;
+        QTest::newRow("Kelvin sign folds to k") << QStringLiteral("KKY") << 5;
+        QTest::newRow("other case") << QStringLiteral("DESCRIPTION") << 6;
+        QTest::newRow("one letter short") << QStringLiteral("Descriptio") << -1;
+        QTest::newRow("one letter more") << QStringLiteral("Descriptionn") << -1;
+        QTest::newRow("one letter other") << QStringLiteral("Desxription") << -1;
+        QTest::newRow("a long name") << QStringLiteral("longcolumnnamehere") << 7;
+        QTest::newRow("unknown") << QStringLiteral("Typ") << -1;
+        QTest::newRow("empty") << QString() << -1;
+    }
+    void fieldsByName() {
+        QFETCH(QString, name);
+        QFETCH(int, value);
+        const QStringList columns = {QStringLiteral("SWRec"),
+                                     QStringLiteral("swrec"),
+                                     QStringLiteral("Ab1c"),
+                                     QStringLiteral("Ab2c"),
+                                     u'K' + QString(QChar(0x212A)) + u'y',
+                                     QStringLiteral("Description"),
+                                     QStringLiteral("LongColumnNameHere")};
+        std::vector<Variant> fields;
+        for (int i = 1; i <= columns.size(); ++i)
+            fields.push_back(Variant::Int32(i));
+        auto rs = Recordset::OfFields(columns, fields);
+        rs->MoveFirst();
+        if (value < 0) {
+            QVERIFY(!rs->HasField(name));
+            QVERIFY_THROWS_EXCEPTION(EngineError, rs->Fields(name));
+            return;
+        }
+        QCOMPARE(rs->Fields(name), Variant::Int32(value));
+        QCOMPARE(rs->Fields(QLatin1StringView(name.toLatin1())), Variant::Int32(value));
+    }
+    // A column whose name begins with a letter beyond ASCII that folds to ASCII.
+    void fieldsByNameFolded() {
+        auto rs = Recordset::OfFields(
+            {QString(QChar(0x212A)) + QStringLiteral("ey"), QStringLiteral("Item")},
+            {Variant::Int32(1), Variant::Int32(2)});
+        rs->MoveFirst();
+        QCOMPARE(rs->Fields(QStringLiteral("KEY")), Variant::Int32(1));
+        QCOMPARE(rs->Fields(QLatin1StringView("item")), Variant::Int32(2));
+        QVERIFY(!rs->HasField(QStringLiteral("Items")));
+    }
+
+    // A find by number gives the row the criteria text gives, the first time (row by row) and
+    // after (through the column's index), text and null fields among the numbers.
+    void findFirstNumber() {
+        const QStringList columns = {QStringLiteral("SWRec")};
+        const std::vector<Variant> fields = {Variant::Int32(3),
+                                             Variant::Text(QStringLiteral(" 7 ")), Variant::Null(),
+                                             Variant::Int32(7), Variant::Double(3)};
+        auto byText = Recordset::OfFields(columns, fields);
+        auto byNumber = Recordset::OfFields(columns, fields);
+        for (int round = 0; round < 3; ++round) {
+            for (const double number : {3.0, 7.0, 8.0, -1.0}) {
+                byText->FindFirst(QStringLiteral("SWRec = %1").arg(number));
+                byNumber->FindFirstNumber(QStringLiteral("swrec"), number);
+                QCOMPARE(byNumber->NoMatch(), byText->NoMatch());
+                QCOMPARE(byNumber->AbsolutePosition(), byText->AbsolutePosition());
+            }
+        }
+        QVERIFY_THROWS_EXCEPTION(EngineError, byNumber->FindFirstNumber(QStringLiteral("Typ"), 1));
+    }
+
     void alternateCodes() {
         auto rs = db_->OpenRecordset(kAlternateCodes, catalogue::dbOpenSnapshot,
                                      {QStringLiteral("P-100")});

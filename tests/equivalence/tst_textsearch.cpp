@@ -1,15 +1,18 @@
 // The text search answered from memory gives exactly the rows of the plain query: the same rows
 // in the same order with the same values, for many texts (quotes, wildcards, letter case,
 // characters beyond ASCII, texts found nowhere), also when a search narrows the rows of the
-// search for a shorter text; the rows kept on disk and mapped back give them too.
+// search for a shorter text; the rows kept on disk and mapped back give them too. A single
+// search's rows read unsorted and sorted here are the query's, line for line.
 #include "TestCatalogue.h"
 #include "common/ScriptedToolkit.h"
 
 #include "catalogue/generator/CatalogueGenerator.h"
 #include "finder/FinderQueries.h"
 #include "finder/KeptIndex.h"
+#include "finder/SingleSearch.h"
 #include "finder/TextSearchIndex.h"
 #include "finder/qsg.h"
+#include "startup/modsqg.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -176,6 +179,47 @@ private:
         QVERIFY2(nonEmpty * 3 >= texts.size(), qPrintable(QString::number(nonEmpty)));
     }
 
+    // The lines of a single search's rows against the query's rows made into lines, as bytes.
+    // Each text must be served by the single search, not left to the query.
+    void CompareSingle(catalogue::Database& db, const QStringList& texts) {
+        for (const QString& text : texts) {
+            auto plain =
+                db.OpenRecordset(finder::TextSearchSql(), catalogue::dbOpenDynaset, {text, text});
+            QByteArrayList expected;
+            if (plain->RowCount() > 0) {
+                for (plain->MoveFirst(); !plain->EOF_(); plain->MoveNext()) {
+                    auto field = [&](const char* name) {
+                        return modsqg::FieldToText(plain->Fields(QString::fromLatin1(name)));
+                    };
+                    expected << finder::ProductLine(field("Item"), field("PartDes"), field("PT"))
+                                    .toUtf8();
+                }
+            }
+            const auto rows = finder::SingleSearchRows::Read(db, text);
+            QVERIFY2(rows, qPrintable(QStringLiteral("text \"%1\" left to the query").arg(text)));
+            QByteArrayList found;
+            for (size_t i = 0; i < rows->Count(); ++i) {
+                const auto row = rows->At(i);
+                QByteArray line;
+                if (!finder::AppendProductLine(row.item, row.description, row.type, line)) {
+                    auto text = [](std::string_view v) {
+                        return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+                    };
+                    line =
+                        finder::ProductLine(text(row.item), text(row.description), text(row.type))
+                            .toUtf8();
+                }
+                found << line;
+            }
+            QVERIFY2(
+                found == expected,
+                qPrintable(QStringLiteral("text \"%1\": %2 rows sorted here, %3 from the query")
+                               .arg(text)
+                               .arg(found.size())
+                               .arg(expected.size())));
+        }
+    }
+
 private slots:
     void tiesCaseAndOddCharacters() {
         // A description with more characters beyond ASCII than the folded copy has bytes for.
@@ -197,6 +241,80 @@ private slots:
         const auto db = OpenCatalogueDatabase(folder);
         texts << SampledTexts(*db, 300, 5);
         Compare(folder, texts);
+        CompareSingle(*db, texts);
+    }
+
+    // Rows whose order the sort here could not promise are left to the query: a description
+    // holding a zero byte (the collation stops there), a type that is not a whole number.
+    void singleSearchLeavesOddRowsToTheQuery_data() {
+        QTest::addColumn<QString>("row");
+        QTest::newRow("zero byte") << "('Z-1', 'A', CAST(X'49736F00626172' AS TEXT), 1, -1, 1, 1)";
+        QTest::newRow("type 1.5") << "('Z-2', 'F', 'Isolator', 1, -1, 1, 1)";
+        QTest::newRow("blob description") << "('Z-3', 'A', X'49736F', 1, -1, 1, 1)";
+        QTest::newRow("blob part") << "(X'5A', 'A', 'Isolator', 1, -1, 1, 1)";
+    }
+    void singleSearchLeavesOddRowsToTheQuery() {
+        QFETCH(QString, row);
+        const QString folder = MakeCatalogueFolder(
+            QString::fromUtf8(kTieFixture) +
+            QStringLiteral("INSERT INTO ObPartsCat (ItemBase, ProdType, Cat, Sort) VALUES "
+                           "('F', 1.5, -1, 6);"
+                           "INSERT INTO ObParts (Item, ItemBase, Description, P_Sell, Sq, "
+                           "BoxStock, ProdGrp) VALUES %1;")
+                .arg(row));
+        const auto db = OpenCatalogueDatabase(folder);
+        QVERIFY(!finder::SingleSearchRows::Read(*db, QStringLiteral("Iso")));
+        QVERIFY(finder::SingleSearchRows::Read(*db, QStringLiteral("Kelvin")));
+    }
+
+    // The line made from UTF-8 is ProductLine's, byte for byte, or left to it.
+    void productLineFromUtf8_data() {
+        QTest::addColumn<QByteArray>("part");
+        QTest::addColumn<QByteArray>("description");
+        QTest::addColumn<bool>("made");
+        const QByteArray clef = "\xF0\x9D\x84\x9E";  // two UTF-16 units
+        QTest::newRow("short") << QByteArray("T-1") << QByteArray("Isolator") << true;
+        QTest::newRow("empty") << QByteArray() << QByteArray() << true;
+        QTest::newRow("60 exactly") << QByteArray("T-1") << QByteArray(60, 'x') << true;
+        QTest::newRow("61 cut") << QByteArray("T-1") << QByteArray(61, 'x') << true;
+        QTest::newRow("letters beyond ASCII cut")
+            << QByteArray("\xC2\xB5-1") << QByteArray("\xC2\xB5\xE2\x84\xA6").repeated(40) << true;
+        QTest::newRow("pair before the cut")
+            << QByteArray("T") << QByteArray(58, 'x') + clef + "yz" << true;
+        QTest::newRow("pair across the cut")
+            << QByteArray("T") << QByteArray(59, 'x') + clef + "yz" << false;
+        QTest::newRow("pair after the cut")
+            << QByteArray("T") << QByteArray(60, 'x') + clef << true;
+        QTest::newRow("stray byte") << QByteArray("T")
+                                    << QByteArray(
+                                           "a\xFF"
+                                           "b")
+                                    << false;
+        QTest::newRow("stray byte in the part") << QByteArray("T\x80") << QByteArray("a") << false;
+        QTest::newRow("byte order mark") << QByteArray("T")
+                                         << QByteArray(
+                                                "\xEF\xBB\xBF"
+                                                "ab")
+                                         << false;
+        QTest::newRow("zero byte") << QByteArray("T\0U", 3) << QByteArray("a\0b", 3) << true;
+    }
+    void productLineFromUtf8() {
+        QFETCH(QByteArray, part);
+        QFETCH(QByteArray, description);
+        QFETCH(bool, made);
+        QByteArray line = "before";
+        auto view = [](const QByteArray& b) {
+            return std::string_view(b.constData(), static_cast<size_t>(b.size()));
+        };
+        QCOMPARE(finder::AppendProductLine(view(part), view(description), "20", line), made);
+        if (made) {
+            QCOMPARE(line, "before" + finder::ProductLine(QString::fromUtf8(part),
+                                                          QString::fromUtf8(description),
+                                                          QStringLiteral("20"))
+                                          .toUtf8());
+        } else {
+            QCOMPARE(line, QByteArray("before"));
+        }
     }
 
     void generatedCatalogue() {
@@ -208,6 +326,19 @@ private slots:
         for (const char* text : kFixedTexts)
             texts << QString::fromUtf8(text);
         Compare(dir.path(), texts);
+        CompareSingle(*db, texts);
+    }
+
+    // Enough rows that SQLite's sorter writes sorted runs and merges them, with many ties.
+    void singleSearchOnALargerCatalogue() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        catalogue::GenerateDataFolder(dir.path(), 40000, 3, false);
+        const auto db = OpenCatalogueDatabase(dir.path());
+        QStringList texts = SampledTexts(*db, 12, 31);
+        texts << QStringLiteral("in") << QStringLiteral("SUPPLY") << QStringLiteral("µ")
+              << QStringLiteral("°c") << QStringLiteral("nothing at all");
+        CompareSingle(*db, texts);
     }
 
     // The finder searches the rows of the catalogue open now, read in the background or on

@@ -2,8 +2,12 @@
 #include "TestCatalogue.h"
 #include "common/RunProgram.h"
 #include "common/ScriptedToolkit.h"
+#include "finder/FinderQueries.h"
+#include "finder/KeptIndex.h"
 #include "finder/qsg.h"
+#include "startup/modsqg.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -62,6 +66,24 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.out, Lines(form.List1.AllItems()));
         QCOMPARE(run.err, err);
+        // The same bytes from the query's rows sorted here and from kept rows.
+        QTemporaryDir empty;
+        QTemporaryDir kept;
+        QVERIFY(empty.isValid() && kept.isValid());
+        QVERIFY(finder::kept::LoadOrRead(*modsqg::CatalogueDatabase, finder::TextSearchSql(), {},
+                                         kept.path()));
+        QVERIFY(!QDir(kept.path()).isEmpty());
+        for (const QString& cache : {empty.path(), kept.path()}) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("ZELT_CACHE_FOLDER"), cache);
+            const ProgramRun again = RunProgram(
+                BuiltProgram(QStringLiteral("zelt-order")),
+                {QStringLiteral("--data"), ZELT_TESTDATA_DIR, QStringLiteral("search"), text},
+                {.environment = environment});
+            QCOMPARE(again.exitCode, 0);
+            QCOMPARE(again.outBytes, run.outBytes);
+            QCOMPARE(again.err, err);
+        }
     }
 
     void guide_data() {

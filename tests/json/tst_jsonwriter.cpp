@@ -48,6 +48,34 @@ private slots:
         QCOMPARE(json::Writer().String(text).Text().toUtf8(), json);
     }
 
+    // Long texts are written eight units a step while they are plain: a unit to escape or
+    // encode at every place of such a run comes out as it does alone.
+    void longRuns() {
+        const QString runs = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789~ ");
+        const char16_t units[] = {0x00, 0x1F,  0x20,  u'"',  u'\\',  0x7E,   0x7F,   0x80,
+                                  0xFF, 0x100, 0x7FF, 0x800, 0x2028, 0x8000, 0xD83D, 0xFFFF};
+        for (const json::Escaping escaping :
+             {json::Escaping::LineSafe, json::Escaping::ShortNames}) {
+            for (const char16_t unit : units) {
+                QByteArray alone = json::Writer(json::Layout::Compact, escaping)
+                                       .String(QStringView(&unit, 1))
+                                       .ByteArray();
+                alone = alone.mid(1, alone.size() - 2);
+                // Texts written on the stack and in the output itself.
+                for (const QString& plain : {runs.left(21), runs + runs}) {
+                    for (qsizetype at = 0; at <= plain.size(); ++at) {
+                        const QString text = plain.left(at) + QChar(unit) + plain.mid(at);
+                        const QByteArray expected = '"' + plain.left(at).toLatin1() + alone +
+                                                    plain.mid(at).toLatin1() + '"';
+                        QCOMPARE(
+                            json::Writer(json::Layout::Compact, escaping).String(text).ByteArray(),
+                            expected);
+                    }
+                }
+            }
+        }
+    }
+
     // The catalogue check's report keeps the escapes of the Qt JSON document it was written with.
     void shortNames_data() {
         QTest::addColumn<QString>("text");
