@@ -106,8 +106,10 @@ struct Row {
 // Rows of a screenful of the search list.
 constexpr int kScreenful = 30;
 
+// measureKept: also time the kept rows mapped and checked once more. The memory session leaves it
+// out: that second mapping of the same file would count its pages twice in the peak.
 void Keystrokes(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vector<Row>& rows,
-                QStringList& log) {
+                QStringList& log, bool measureKept = true) {
     finder::qsg& logic = finder.Logic();
     {
         // Opening the text search panel starts reading the rows the searches narrow, in the
@@ -143,20 +145,23 @@ void Keystrokes(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vec
         rows.push_back(rowsRead);
 
         // The same rows at the next start: kept by the read above, mapped and checked.
-        Clock keptClock;
-        keptClock.start();
-        const auto kept = finder::kept::Load(finder::kept::CacheFolder(),
-                                             *modsqg::CatalogueDatabase, finder::TextSearchSql());
-        const double ready = Ms(keptClock);
-        Row keptRow;
-        keptRow.scenario = QStringLiteral("text search rows ready, kept");
-        keptRow.measured = QStringLiteral("the rows kept by the read above, mapped and checked");
-        keptRow.value = Stats{ready, ready, ready};
-        keptRow.wall = keptClock.Wall();
-        keptRow.target = 50;
-        if (!kept)
-            keptRow.measured += QStringLiteral(" (none kept: no cache folder to write)");
-        rows.push_back(keptRow);
+        if (measureKept) {
+            Clock keptClock;
+            keptClock.start();
+            const auto kept = finder::kept::Load(
+                finder::kept::CacheFolder(), *modsqg::CatalogueDatabase, finder::TextSearchSql());
+            const double ready = Ms(keptClock);
+            Row keptRow;
+            keptRow.scenario = QStringLiteral("text search rows ready, kept");
+            keptRow.measured =
+                QStringLiteral("the rows kept by the read above, mapped and checked");
+            keptRow.value = Stats{ready, ready, ready};
+            keptRow.wall = keptClock.Wall();
+            keptRow.target = 50;
+            if (!kept)
+                keptRow.measured += QStringLiteral(" (none kept: no cache folder to write)");
+            rows.push_back(keptRow);
+        }
     }
     auto* filter = finder.View().findChild<QLineEdit*>(QStringLiteral("Filter"));
     PauseMeter pauses;
@@ -568,7 +573,7 @@ int ChildSession(const QString& folder, const QString& part) {
     {
         Finder finder;
         stage("start");
-        Keystrokes(finder, nullptr, 1, rows, log);
+        Keystrokes(finder, nullptr, 1, rows, log, false);
         stage("keystrokes");
         Guide(finder, nullptr, 1, rows, log);
         stage("guide");
