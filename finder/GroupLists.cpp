@@ -140,12 +140,30 @@ std::shared_ptr<const GroupLists> GroupLists::Read(catalogue::Database& database
                 catalogue::dbOpenSnapshot);
             if (odd->RowCount() != 0)
                 return nullptr;
-            // Each row as its group (biased to sort as unsigned) above its part's number.
-            std::vector<uint64_t> rows;
+            // The rows in the order of their groups (the (FunGrp, Item) index gives it without a
+            // sort), each group's parts taken straight into the list, then put in order with
+            // each part once. Room for every row at once: grown by doubling, the list would hold
+            // its old and new blocks together at each step (tens of megabytes at a million parts).
+            TableLists& out = lists->tables_[t];
+            {
+                auto count = database.OpenRecordset(
+                    QStringLiteral("SELECT count(*) AS N FROM %1;").arg(table),
+                    catalogue::dbOpenSnapshot);
+                count->MoveFirst();
+                out.ownIds.reserve(static_cast<size_t>(
+                    std::max(0.0, count->Fields(QStringLiteral("N")).ToDouble())));
+            }
+            auto closeGroup = [&out] {
+                if (out.starts.empty())
+                    return;
+                const auto first = out.ownIds.begin() + out.starts.back();
+                std::sort(first, out.ownIds.end());
+                out.ownIds.erase(std::unique(first, out.ownIds.end()), out.ownIds.end());
+            };
             uint32_t seen = 0;
             database.ReadRows(
-                QStringLiteral("SELECT %1.Item, %1.FunGrp FROM %1;").arg(table), {},
-                [](const QStringList&) {},
+                QStringLiteral("SELECT %1.Item, %1.FunGrp FROM %1 ORDER BY %1.FunGrp;").arg(table),
+                {}, [](const QStringList&) {},
                 [&](const catalogue::RowView& row) {
                     if ((++seen & 0xFFFF) == 0 && checkStop)
                         checkStop();
@@ -162,22 +180,16 @@ std::shared_ptr<const GroupLists> GroupLists::Read(catalogue::Database& database
                         numbering.Number(data, static_cast<size_t>(size));
                     if (!part)
                         throw Irregular{};
-                    const auto biased = static_cast<uint32_t>(group) ^ 0x80000000u;
-                    rows.push_back((uint64_t{biased} << 32) | *part);
+                    if (out.keys.empty() || out.keys.back() != group) {
+                        if (!out.keys.empty() && group < out.keys.back())
+                            throw Irregular{};  // not in the order asked for
+                        closeGroup();
+                        out.keys.push_back(group);
+                        out.starts.push_back(static_cast<uint32_t>(out.ownIds.size()));
+                    }
+                    out.ownIds.push_back(*part);
                 });
-            std::sort(rows.begin(), rows.end());
-            rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-            TableLists& out = lists->tables_[t];
-            out.ownIds.reserve(rows.size());
-            for (const uint64_t row : rows) {
-                const auto group =
-                    static_cast<int32_t>(static_cast<uint32_t>(row >> 32) ^ 0x80000000u);
-                if (out.keys.empty() || out.keys.back() != group) {
-                    out.keys.push_back(group);
-                    out.starts.push_back(static_cast<uint32_t>(out.ownIds.size()));
-                }
-                out.ownIds.push_back(static_cast<uint32_t>(row));
-            }
+            closeGroup();
             out.starts.push_back(static_cast<uint32_t>(out.ownIds.size()));
             out.ids = out.ownIds.data();
             out.idCount = out.ownIds.size();
@@ -435,10 +447,14 @@ std::shared_ptr<const GroupLists> LoadOrReadGroupLists(catalogue::Database& data
     auto lists = GroupLists::Read(database, checkStop);
     // Kept only when the catalogue was not written over while it was read (the key is then
     // empty); a folder that cannot be written leaves the lists as read. Once kept, they are
-    // used from the file, which holds in memory only what is read.
+    // used from the file, which holds in memory only what is read. The lists as read are let go
+    // before the file is checked, which reads every page of it: the two together would hold
+    // the lists twice at the peak. Should the file not load back, they are read once more.
     if (lists && !folder.isEmpty() && KeepGroupLists(folder, database, *lists).isEmpty()) {
+        lists.reset();
         if (auto kept = LoadGroupLists(folder, database))
             return kept;
+        return GroupLists::Read(database, checkStop);
     }
     return lists;
 }
