@@ -340,7 +340,8 @@ struct GroupListsFile {
     }
 
     static std::shared_ptr<const GroupLists> Load(const QString& path, const QByteArray& key) {
-        std::optional<kept::Sections> file = kept::ReadSections(path, Kind(), key, kSections);
+        std::optional<kept::Sections> file =
+            kept::ReadSections(path, Kind(), key, kSections, kept::Pages::LetGo);
         if (!file)
             return nullptr;
         const std::vector<QByteArrayView>& sections = file->sections;
@@ -381,6 +382,8 @@ struct GroupListsFile {
                 if (std::adjacent_find(first, last, std::greater_equal<>()) != last)
                     return nullptr;
             }
+            file->mapping->Release(sections[6 + 3 * t].data(),
+                                   static_cast<size_t>(sections[6 + 3 * t].size()));
         }
         size_t typed = 0;
         if (!kept::InPlace(sections[13], lists->types_, typed) || typed != parts)

@@ -17,6 +17,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <system_error>
 #include <thread>
@@ -80,6 +81,39 @@ uint64_t Checksum(const char* body, uint64_t size) {
         // No thread to be had: both halves here.
         hashes[0] = XXH3_64bits(body, half);
         hashes[1] = XXH3_64bits(body + half, size - half);
+    }
+    return XXH3_64bits(hashes, sizeof hashes);
+}
+
+// The same, each stretch's pages let go once hashed, for a file of which only a little is read
+// after the check: the whole of it is then never in memory at once.
+uint64_t ChecksumLettingGo(const Mapping& mapping, const char* body, uint64_t size) {
+    static constexpr uint64_t kStretch = uint64_t{4} << 20;
+    auto hash = [&mapping](const char* from, uint64_t count) {
+        XXH3_state_t* state = XXH3_createState();
+        if (state == nullptr)
+            return XXH3_64bits(from, count);
+        XXH3_64bits_reset(state);
+        while (count > 0) {
+            const uint64_t n = std::min(count, kStretch);
+            XXH3_64bits_update(state, from, n);
+            mapping.Release(from, n);
+            from += n;
+            count -= n;
+        }
+        const uint64_t digest = XXH3_64bits_digest(state);
+        XXH3_freeState(state);
+        return digest;
+    };
+    const uint64_t half = size / 2;
+    uint64_t hashes[2] = {};
+    try {
+        std::thread first([&] { hashes[0] = hash(body, half); });
+        hashes[1] = hash(body + half, size - half);
+        first.join();
+    } catch (const std::system_error&) {
+        hashes[0] = hash(body, half);
+        hashes[1] = hash(body + half, size - half);
     }
     return XXH3_64bits(hashes, sizeof hashes);
 }
@@ -165,6 +199,18 @@ Mapping::~Mapping() {
 
 void Mapping::Release() const {
     ::madvise(const_cast<void*>(data_), size_, MADV_DONTNEED);
+}
+
+void Mapping::Release(const char* from, size_t count) const {
+    // Whole pages only: a page the stretch shares with its neighbours stays.
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pageSize <= 0)
+        return;
+    const auto page = static_cast<uintptr_t>(pageSize);
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(from) + page - 1) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(from) + count) / page * page;
+    if (start < end)
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
 void AppendText(QByteArray& out, const QByteArray& text) {
@@ -271,7 +317,7 @@ QString WriteSections(const QString& path, const FileKind& kind,
 }
 
 std::optional<Sections> ReadSections(const QString& path, const FileKind& kind,
-                                     const QByteArray& key, size_t count) {
+                                     const QByteArray& key, size_t count, Pages pages) {
     const Descriptor file(
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat info {};
@@ -279,8 +325,9 @@ std::optional<Sections> ReadSections(const QString& path, const FileKind& kind,
         info.st_size < static_cast<off_t>(sizeof(Header)))
         return std::nullopt;
     const auto size = static_cast<size_t>(info.st_size);
-    // Read ahead in one go: every page is read by the checksum anyway.
-    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.Fd(), 0);
+    // Read ahead in one go when the pages stay: the checksum reads every page anyway.
+    void* data = ::mmap(nullptr, size, PROT_READ,
+                        MAP_PRIVATE | (pages == Pages::Keep ? MAP_POPULATE : 0), file.Fd(), 0);
     if (data == MAP_FAILED)
         return std::nullopt;
     Sections out;
@@ -291,7 +338,9 @@ std::optional<Sections> ReadSections(const QString& path, const FileKind& kind,
     if (std::memcmp(header.magic, kind.magic, sizeof kind.magic) != 0 ||
         header.version != kind.version || header.byteOrder != kByteOrder ||
         header.bodySize != size - sizeof header ||
-        Checksum(body, header.bodySize) != header.checksum)
+        (pages == Pages::Keep
+             ? Checksum(body, header.bodySize)
+             : ChecksumLettingGo(*out.mapping, body, header.bodySize)) != header.checksum)
         return std::nullopt;
     Reader reader(body, static_cast<size_t>(header.bodySize));
     for (size_t i = 0; i < count; ++i) {

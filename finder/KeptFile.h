@@ -32,6 +32,8 @@ public:
     size_t Size() const { return size_; }
     // Lets the system drop the pages until they are read again (from the file, as mapped).
     void Release() const;
+    // The same for the whole pages of a stretch of the mapping.
+    void Release(const char* from, size_t count) const;
 
 private:
     const void* data_;
@@ -69,8 +71,12 @@ struct Sections {
     std::shared_ptr<const Mapping> mapping;
     std::vector<QByteArrayView> sections;  // the key's included
 };
+// Keep: every page is read ahead and stays, for a file read all over after the check.
+// LetGo: the pages are let go as the checksum passes them, for a file read only in part.
+enum class Pages { Keep, LetGo };
 std::optional<Sections> ReadSections(const QString& path, const FileKind& kind,
-                                     const QByteArray& key, size_t count);
+                                     const QByteArray& key, size_t count,
+                                     Pages pages = Pages::Keep);
 
 template <typename T>
 void Append(QByteArray& out, T value) {
