@@ -594,9 +594,10 @@ int ChildBareSearch(const QString& folder, const QString& text) {
     _exit(0);
 }
 
-// The guide only, 3 runs (without the full queries' baselines, which take minutes at a million
-// parts): zelt-bench --child guide DIR.
-int ChildGuide(const QString& folder) {
+// One finder scenario in a process of its own, 3 runs, without baselines; prints its table.
+int ChildFinderScenario(
+    const QString& folder,
+    const std::function<void(Finder&, std::vector<Row>&, QStringList&)>& scenario, bool printPeak) {
     PrepareQt();
     int argc = 1;
     char name[] = "zelt-bench";
@@ -609,37 +610,36 @@ int ChildGuide(const QString& folder) {
     QStringList log;
     {
         Finder finder;
-        Guide(finder, nullptr, 3, rows, log);
+        scenario(finder, rows, log);
     }
     for (const QString& line : log)
         std::fprintf(stderr, "%s\n", qPrintable(line));
-    std::fprintf(stderr, "  peak resident memory %ld kB\n", PeakResidentKb());
+    if (printPeak)
+        std::fprintf(stderr, "  peak resident memory %ld kB\n", PeakResidentKb());
     PrintTable(rows);
     std::fflush(stdout);
     _exit(0);
 }
 
+// The guide only (without the full queries' baselines, which take minutes at a million parts):
+// zelt-bench --child guide DIR.
+int ChildGuide(const QString& folder) {
+    return ChildFinderScenario(
+        folder,
+        [](Finder& finder, std::vector<Row>& rows, QStringList& log) {
+            Guide(finder, nullptr, 3, rows, log);
+        },
+        true);
+}
+
 // Searches only, for profiling the text search: zelt-bench --child keystrokes DIR.
 int ChildKeystrokes(const QString& folder) {
-    PrepareQt();
-    int argc = 1;
-    char name[] = "zelt-bench";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    ui::QtServices services;
-    ui::SetToolkit(&services);
-    modsqg::OpenCatalogue(folder);
-    std::vector<Row> rows;
-    QStringList log;
-    {
-        Finder finder;
-        Keystrokes(finder, nullptr, 3, rows, log);
-    }
-    for (const QString& line : log)
-        std::fprintf(stderr, "%s\n", qPrintable(line));
-    PrintTable(rows);
-    std::fflush(stdout);
-    _exit(0);
+    return ChildFinderScenario(
+        folder,
+        [](Finder& finder, std::vector<Row>& rows, QStringList& log) {
+            Keystrokes(finder, nullptr, 3, rows, log);
+        },
+        false);
 }
 
 QString Format(double value, const QString& unit) {

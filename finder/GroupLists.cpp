@@ -466,45 +466,13 @@ std::shared_ptr<const GroupLists> LoadOrReadGroupLists(catalogue::Database& data
 
 // ---- reading in the background ------------------------------------------------------------------
 
-namespace {
-
-struct Stopped {};
-
-}  // namespace
-
 GroupListsReader::GroupListsReader(std::shared_ptr<catalogue::Workspace> workspace,
-                                   QString cataloguePath, QString folder) {
-    thread_ = std::thread([this, workspace = std::move(workspace), path = std::move(cataloguePath),
-                           folder = std::move(folder)] {
-        try {
-            const std::shared_ptr<catalogue::Database> database = workspace->OpenDatabase(path);
-            lists_ = kept::LoadOrReadGroupLists(
-                *database,
-                [this] {
-                    if (stop_.load(std::memory_order_relaxed))
-                        throw Stopped{};
-                },
-                folder);
-        } catch (...) {
-            // Stopped, or the lists cannot be read here: the product list runs its queries.
-            lists_.reset();
-        }
-        finished_.store(true, std::memory_order_release);
-    });
-}
-
-GroupListsReader::~GroupListsReader() {
-    stop_.store(true, std::memory_order_relaxed);
-    Wait();
-}
-
-void GroupListsReader::Wait() {
-    if (thread_.joinable())
-        thread_.join();
-}
-
-std::shared_ptr<const GroupLists> GroupListsReader::Lists() const {
-    return Finished() ? lists_ : nullptr;
-}
+                                   QString cataloguePath, QString folder)
+    // Should the lists not be had, the product list runs its queries.
+    : read_(std::move(workspace), std::move(cataloguePath),
+            [folder = std::move(folder)](catalogue::Database& database,
+                                         const std::function<void()>& checkStop) {
+                return kept::LoadOrReadGroupLists(database, checkStop, folder);
+            }) {}
 
 }  // namespace finder

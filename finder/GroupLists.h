@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/DBEngine.h"
+#include "finder/BackgroundRead.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -98,19 +99,13 @@ class GroupListsReader final {
 public:
     GroupListsReader(std::shared_ptr<catalogue::Workspace> workspace, QString cataloguePath,
                      QString folder);
-    ~GroupListsReader();  // stops the read and waits for the thread
-    GroupListsReader(const GroupListsReader&) = delete;
-    GroupListsReader& operator=(const GroupListsReader&) = delete;
-    bool Finished() const { return finished_.load(std::memory_order_acquire); }
-    void Wait();
+    bool Finished() const { return read_.Finished(); }
+    void Wait() { read_.Wait(); }
     // The lists, once finished; null when they could not be had.
-    std::shared_ptr<const GroupLists> Lists() const;
+    std::shared_ptr<const GroupLists> Lists() const { return read_.Result(); }
 
 private:
-    std::thread thread_;
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> finished_{false};
-    std::shared_ptr<const GroupLists> lists_;
+    BackgroundRead<GroupLists> read_;
 };
 
 }  // namespace finder

@@ -419,43 +419,13 @@ std::unique_ptr<catalogue::Recordset> TextSearch::ToRecordset() {
 
 // ---- reading in the background ----------------------------------------------------------------
 
-namespace {
-
-struct Stopped {};
-
-}  // namespace
-
 TextSearchReader::TextSearchReader(std::shared_ptr<catalogue::Workspace> workspace,
-                                   QString cataloguePath, QString sql) {
-    thread_ = std::thread([this, workspace = std::move(workspace), path = std::move(cataloguePath),
-                           sql = std::move(sql)] {
-        try {
-            const std::shared_ptr<catalogue::Database> database = workspace->OpenDatabase(path);
-            rows_ = kept::LoadOrRead(*database, sql, [this] {
-                if (stop_.load(std::memory_order_relaxed))
-                    throw Stopped{};
-            });
-        } catch (...) {
-            // Stopped, or the rows cannot be read here: the search runs its query instead and
-            // reports what it meets.
-            rows_.reset();
-        }
-        finished_.store(true, std::memory_order_release);
-    });
-}
-
-TextSearchReader::~TextSearchReader() {
-    stop_.store(true, std::memory_order_relaxed);
-    Wait();
-}
-
-void TextSearchReader::Wait() {
-    if (thread_.joinable())
-        thread_.join();
-}
-
-std::shared_ptr<const TextSearchIndex> TextSearchReader::Rows() const {
-    return Finished() ? rows_ : nullptr;
-}
+                                   QString cataloguePath, QString sql)
+    // Should the rows not be had, the search runs its query instead and reports what it meets.
+    : read_(std::move(workspace), std::move(cataloguePath),
+            [sql = std::move(sql)](catalogue::Database& database,
+                                   const std::function<void()>& checkStop) {
+                return kept::LoadOrRead(database, sql, checkStop);
+            }) {}
 
 }  // namespace finder

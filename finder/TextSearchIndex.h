@@ -1,6 +1,7 @@
 #pragma once
 
 #include "catalogue/DBEngine.h"
+#include "finder/BackgroundRead.h"
 
 #include <QByteArray>
 #include <QString>
@@ -143,22 +144,16 @@ class TextSearchReader final {
 public:
     TextSearchReader(std::shared_ptr<catalogue::Workspace> workspace, QString cataloguePath,
                      QString sql);
-    ~TextSearchReader();
-    TextSearchReader(const TextSearchReader&) = delete;
-    TextSearchReader& operator=(const TextSearchReader&) = delete;
 
     // True once the read has ended, with the rows or without them.
-    bool Finished() const { return finished_.load(std::memory_order_acquire); }
+    bool Finished() const { return read_.Finished(); }
     // Waits for the end of the read.
-    void Wait();
+    void Wait() { read_.Wait(); }
     // The rows once Finished(); null when the read failed (the search then runs its query).
-    std::shared_ptr<const TextSearchIndex> Rows() const;
+    std::shared_ptr<const TextSearchIndex> Rows() const { return read_.Result(); }
 
 private:
-    std::atomic<bool> stop_{false};
-    std::atomic<bool> finished_{false};
-    std::shared_ptr<const TextSearchIndex> rows_;  // set by the thread before finished_
-    std::thread thread_;
+    BackgroundRead<TextSearchIndex> read_;
 };
 
 }  // namespace finder
