@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <system_error>
 #include <thread>
 
@@ -69,27 +70,34 @@ uint64_t Checksum(const std::vector<QByteArrayView>& pieces, uint64_t size) {
     return XXH3_64bits(hashes, sizeof hashes);
 }
 
-// The same for a body in memory, the first half hashed on a thread of its own.
-uint64_t Checksum(const char* body, uint64_t size) {
+// The checksum of a body in memory from a hash of a stretch of it, the first half hashed on a
+// thread of its own.
+uint64_t ChecksumOfHalves(const char* body, uint64_t size,
+                          const std::function<uint64_t(const char*, uint64_t)>& hash) {
     const uint64_t half = size / 2;
     uint64_t hashes[2] = {};
     try {
-        std::thread first([&] { hashes[0] = XXH3_64bits(body, half); });
-        hashes[1] = XXH3_64bits(body + half, size - half);
+        std::thread first([&] { hashes[0] = hash(body, half); });
+        hashes[1] = hash(body + half, size - half);
         first.join();
     } catch (const std::system_error&) {
         // No thread to be had: both halves here.
-        hashes[0] = XXH3_64bits(body, half);
-        hashes[1] = XXH3_64bits(body + half, size - half);
+        hashes[0] = hash(body, half);
+        hashes[1] = hash(body + half, size - half);
     }
     return XXH3_64bits(hashes, sizeof hashes);
+}
+
+uint64_t Checksum(const char* body, uint64_t size) {
+    return ChecksumOfHalves(
+        body, size, [](const char* from, uint64_t count) { return XXH3_64bits(from, count); });
 }
 
 // The same, each stretch's pages let go once hashed, for a file of which only a little is read
 // after the check: the whole of it is then never in memory at once.
 uint64_t ChecksumLettingGo(const Mapping& mapping, const char* body, uint64_t size) {
     static constexpr uint64_t kStretch = uint64_t{4} << 20;
-    auto hash = [&mapping](const char* from, uint64_t count) {
+    return ChecksumOfHalves(body, size, [&mapping](const char* from, uint64_t count) {
         XXH3_state_t* state = XXH3_createState();
         if (state == nullptr)
             return XXH3_64bits(from, count);
@@ -104,18 +112,7 @@ uint64_t ChecksumLettingGo(const Mapping& mapping, const char* body, uint64_t si
         const uint64_t digest = XXH3_64bits_digest(state);
         XXH3_freeState(state);
         return digest;
-    };
-    const uint64_t half = size / 2;
-    uint64_t hashes[2] = {};
-    try {
-        std::thread first([&] { hashes[0] = hash(body, half); });
-        hashes[1] = hash(body + half, size - half);
-        first.join();
-    } catch (const std::system_error&) {
-        hashes[0] = hash(body, half);
-        hashes[1] = hash(body + half, size - half);
-    }
-    return XXH3_64bits(hashes, sizeof hashes);
+    });
 }
 
 // Reads pread's whole count or fails.
