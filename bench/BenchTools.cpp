@@ -14,10 +14,22 @@
 
 namespace bench {
 
-double CpuNow() {
+namespace {
+
+double ClockMs(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+}  // namespace
+
+double CpuNow() {
+    return ClockMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+double ProcessCpuNow() {
+    return ClockMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 void Clock::start() {

@@ -16,6 +16,8 @@ namespace bench {
 // costs, while the wall clock also counts the time other programs held the cores. The wall time
 // is kept beside it. In milliseconds.
 double CpuNow();
+// The CPU time of the whole process (every thread), in milliseconds.
+double ProcessCpuNow();
 
 class Clock final {
 public:
@@ -36,6 +38,10 @@ struct Stats {
     double median = 0, low = 0, high = 0;  // median and the quartiles around it
 };
 Stats Summarise(std::vector<double> values);
+// A figure measured once: its own median and quartiles.
+inline Stats Once(double value) {
+    return Stats{value, value, value};
+}
 
 // A field of /proc/self/status in kB ("VmRSS"), -1 when it cannot be read.
 long StatusKb(const char* field);

@@ -51,6 +51,7 @@ namespace {
 using bench::Clock;
 using bench::CpuNow;
 using bench::Ms;
+using bench::Once;
 using bench::PauseMeter;
 using bench::PeakResidentKb;
 using bench::RunChild;
@@ -122,24 +123,19 @@ void Keystrokes(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vec
         Row row;
         row.scenario = QStringLiteral("text search opened");
         row.measured = QStringLiteral("click on Text Search to panel shown (once)");
-        row.value = Stats{opened, opened, opened};
+        row.value = Once(opened);
         row.wall = clock.Wall();
         row.target = 16;
         rows.push_back(row);
         // The read on its own thread: the process's CPU time while this thread waits for it.
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        const double before =
-            static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+        const double before = bench::ProcessCpuNow();
         logic.WaitForTextSearchRows();
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        const double read =
-            static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6 - before;
+        const double read = bench::ProcessCpuNow() - before;
         Row rowsRead;
         rowsRead.scenario = QStringLiteral("text search rows read");
         rowsRead.measured =
             QStringLiteral("in the background from the click, to the rows ready (once)");
-        rowsRead.value = Stats{read, read, read};
+        rowsRead.value = Once(read);
         rowsRead.wall = clock.Wall();
         rowsRead.target = 1500;
         rows.push_back(rowsRead);
@@ -155,7 +151,7 @@ void Keystrokes(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vec
             keptRow.scenario = QStringLiteral("text search rows ready, kept");
             keptRow.measured =
                 QStringLiteral("the rows kept by the read above, mapped and checked");
-            keptRow.value = Stats{ready, ready, ready};
+            keptRow.value = Once(ready);
             keptRow.wall = keptClock.Wall();
             keptRow.target = 50;
             if (!kept)
@@ -261,13 +257,13 @@ void Keystrokes(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vec
     slow.measured = QStringLiteral("\"%1\" to list filled (first screenful %2 ms)")
                         .arg(worstText)
                         .arg(worstFirst, 0, 'f', 2);
-    slow.value = Stats{worst, worst, worst};
-    slow.baseline = Stats{worstBare, worstBare, worstBare};
+    slow.value = Once(worst);
+    slow.baseline = Once(worstBare);
     rows.push_back(slow);
     Row slowPause;
     slowPause.scenario = QStringLiteral("keystroke, longest pause, worst text");
     slowPause.measured = QStringLiteral("\"%1\"").arg(worstPauseText);
-    slowPause.value = Stats{worstPause, worstPause, worstPause};
+    slowPause.value = Once(worstPause);
     slowPause.target = 16;
     rows.push_back(slowPause);
 }
@@ -381,7 +377,7 @@ void Guide(Finder& finder, bench::BareCatalogue* bare, int repeat, std::vector<R
     Row first;
     first.scenario = QStringLiteral("guide, output chosen, no kept lists");
     first.measured = QStringLiteral("the product list filled by its queries (once)");
-    first.value = Stats{withoutLists, withoutLists, withoutLists};
+    first.value = Once(withoutLists);
     first.wall = withoutListsWall;
     first.target = 100;
     rows.push_back(first);
@@ -500,8 +496,8 @@ void BatchMemoryRow(std::vector<Row>& rows) {
         "lines (baseline: 10,000 lines)");
     const double mb = static_cast<double>(many.peakKb) / 1024.0;
     const double fewMb = static_cast<double>(few.peakKb) / 1024.0;
-    row.value = Stats{mb, mb, mb};
-    row.baseline = Stats{fewMb, fewMb, fewMb};
+    row.value = Once(mb);
+    row.baseline = Once(fewMb);
     row.unit = QStringLiteral("MB");
     row.target = 1.1;
     row.targetIsRatio = true;
@@ -733,8 +729,8 @@ int RunAll(const QString& folder, int repeat) {
         row.scenario = QStringLiteral("memory");
         row.measured = QStringLiteral("peak resident memory over a session of all of the above");
         const double mb = session.toDouble() / 1024.0, bareMb = window.toDouble() / 1024.0;
-        row.value = Stats{mb, mb, mb};
-        row.baseline = Stats{bareMb, bareMb, bareMb};
+        row.value = Once(mb);
+        row.baseline = Once(bareMb);
         row.unit = QStringLiteral("MB");
         row.target = parts > 500000 ? 300 : 100;
         rows.push_back(row);
