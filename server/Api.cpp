@@ -5,6 +5,7 @@
 #include "catalogue/EngineError.h"
 #include "catalogue/ResultCache.h"
 #include "files/LineReader.h"
+#include "finder/TextSearchWords.h"
 #include "finder/qsg.h"
 #include "json/JsonWriter.h"
 #include "server/PageJson.h"
@@ -253,16 +254,24 @@ Reply Api::OnCurrentIssue(F&& work) {
 
 namespace {
 
-// The rows the text search narrows in memory: read once, by the first worker that searches the
-// issue, and searched by every worker's form.
+// The rows the text search narrows in memory, and their words: made once, by the first worker that
+// searches the issue, and searched by every worker's form.
 void ShareSearchRows(Issue& issue, finder::qsg& form) {
     const std::lock_guard<std::mutex> lock(issue.searchRowsMutex);
     if (issue.searchRowsRead) {
         form.ShareTextSearchRows(issue.searchRows);
-        return;
+    } else {
+        issue.searchRows = form.TextSearchRows();
+        issue.searchRowsRead = true;
+        try {
+            if (issue.searchRows)
+                issue.searchWords =
+                    std::make_shared<const finder::TextSearchWords>(issue.searchRows);
+        } catch (const std::exception&) {
+            // Too many words: every search scans all rows, as a window's does.
+        }
     }
-    issue.searchRows = form.TextSearchRows();
-    issue.searchRowsRead = true;
+    form.ShareTextSearchWords(issue.searchWords);
 }
 
 }  // namespace

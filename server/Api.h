@@ -21,6 +21,7 @@ class Workspace;
 struct FileIdentity;
 }  // namespace catalogue
 namespace finder {
+class TextSearchWords;
 class TextSearchIndex;
 class qsg;
 }  // namespace finder
@@ -77,6 +78,8 @@ struct Issue {
     std::mutex searchRowsMutex;
     bool searchRowsRead = false;
     std::shared_ptr<const finder::TextSearchIndex> searchRows;
+    // The words of searchRows, made with them.
+    std::shared_ptr<const finder::TextSearchWords> searchWords;
 };
 
 class Api final {
