@@ -293,7 +293,6 @@ void qsg::ShareTextSearchRows(std::shared_ptr<const TextSearchIndex> rows) {
 }
 
 void qsg::ShareTextSearchWords(std::shared_ptr<const TextSearchWords> words) {
-    lastSearch_.reset();
     searchWords_ = std::move(words);
 }
 

@@ -197,6 +197,7 @@ public:
     // `words` were made from (a server, searching one issue's rows on every worker, makes them
     // once).
     void ShareTextSearchWords(std::shared_ptr<const TextSearchWords> words);
+    bool HasTextSearchWords() const { return searchWords_ != nullptr; }
     void List1_Click();
     void List1_DblClick();
     // The text search's rows for callers that are not windows: how many it found, `limit` of

@@ -342,6 +342,21 @@ private slots:
         CompareSingle(*db, texts);
     }
 
+    // Making the words stops when asked (a server's issue replaced meanwhile).
+    void wordsStopWhenAsked() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        catalogue::GenerateDataFolder(dir.path(), 200, 5, false);
+        const auto db = OpenCatalogueDatabase(dir.path());
+        const auto index =
+            std::make_shared<const finder::TextSearchIndex>(*db, finder::TextSearchSql());
+        std::stop_source stop;
+        stop.request_stop();
+        QVERIFY_THROWS_EXCEPTION(finder::TextSearchWords::Stopped,
+                                 finder::TextSearchWords(index, stop.get_token()));
+        QVERIFY(finder::TextSearchWords(index).WordCount() > 0);
+    }
+
     // Enough rows that SQLite's sorter writes sorted runs and merges them, with many ties.
     void singleSearchOnALargerCatalogue() {
         QTemporaryDir dir;
