@@ -77,30 +77,10 @@ void PrintSearchRows(const finder::SingleSearchRows& rows) {
 
 // The rows of an in-memory search, as SearchListRows makes them.
 void PrintSearchRows(const finder::TextSearch& search) {
-    const finder::TextSearchIndex& index = search.Index();
-    const std::vector<uint32_t>& found = search.Found();
-    std::vector<std::pair<int32_t, QByteArray>> wholeTypes;  // the types' texts made so far
-    QByteArray oddType;
-    PrintProductLines(found.size(), [&](size_t i, std::string_view& item,
-                                        std::string_view& description, std::string_view& type) {
-        const uint32_t row = found[i];
-        item = index.ItemUtf8(row);
-        description = index.DescriptionUtf8(row);
-        const catalogue::Variant value = index.Field(row, 2);
-        const QByteArray* text = nullptr;
-        if (value.kind() == catalogue::Variant::Kind::Int32) {
-            const auto code = static_cast<int32_t>(value.ToDouble());
-            for (const auto& [c, t] : wholeTypes)
-                if (c == code)
-                    text = &t;
-            if (text == nullptr)
-                text = &wholeTypes.emplace_back(code, modsqg::FieldToText(value).toUtf8()).second;
-        } else {
-            oddType = modsqg::FieldToText(value).toUtf8();
-            text = &oddType;
-        }
-        type = std::string_view(text->constData(), static_cast<size_t>(text->size()));
-    });
+    finder::SearchRowFields fields(search);
+    PrintProductLines(fields.Count(),
+                      [&](size_t i, std::string_view& item, std::string_view& description,
+                          std::string_view& type) { fields.Get(i, item, description, type); });
 }
 
 // An empty list says why on standard error: the status line the window shows, when the run

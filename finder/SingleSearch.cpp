@@ -1,6 +1,7 @@
 #include "finder/SingleSearch.h"
 
 #include "finder/FinderQueries.h"
+#include "finder/TextSearchIndex.h"
 #include "finder/Utf8Units.h"
 #include "finder/qsgInternal.h"
 #include "startup/modsqg.h"
@@ -296,6 +297,58 @@ bool AppendProductLine(std::string_view part, std::string_view description, std:
     put(type.data(), type.size());
     *p = '\t';
     return true;
+}
+
+ProductFieldsUtf8 ProductFieldsOf(std::string_view line) {
+    std::string_view fields[3];
+    std::string_view rest = line;
+    for (std::string_view& field : fields) {
+        const size_t tab = rest.find('\t');
+        std::string_view text = rest.substr(0, tab);
+        while (!text.empty() && text.back() == ' ')
+            text.remove_suffix(1);
+        field = text;
+        if (tab == std::string_view::npos)
+            break;
+        rest.remove_prefix(tab + 1);
+    }
+    return {fields[0], fields[1], fields[2]};
+}
+
+bool DescriptionIsCut(std::string_view utf8) {
+    size_t units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Each character's first byte counts; one of four bytes counts twice (a surrogate pair).
+        units += (byte & 0xC0) != 0x80 ? (byte >= 0xF0 ? 2 : 1) : 0;
+    }
+    return units > static_cast<size_t>(detail::kDescriptionWidth);
+}
+
+size_t SearchRowFields::Count() const {
+    return search_.Found().size();
+}
+
+void SearchRowFields::Get(size_t i, std::string_view& item, std::string_view& description,
+                          std::string_view& type) {
+    const TextSearchIndex& index = search_.Index();
+    const uint32_t row = search_.Found()[i];
+    item = index.ItemUtf8(row);
+    description = index.DescriptionUtf8(row);
+    const catalogue::Variant value = index.Field(row, 2);
+    const QByteArray* text = nullptr;
+    if (value.kind() == catalogue::Variant::Kind::Int32) {
+        const auto code = static_cast<int32_t>(value.ToDouble());
+        for (const auto& [c, t] : wholeTypes_)
+            if (c == code)
+                text = &t;
+        if (text == nullptr)
+            text = &wholeTypes_.emplace_back(code, modsqg::FieldToText(value).toUtf8()).second;
+    } else {
+        oddType_ = modsqg::FieldToText(value).toUtf8();
+        text = &oddType_;
+    }
+    type = std::string_view(text->constData(), static_cast<size_t>(text->size()));
 }
 
 }  // namespace finder

@@ -59,4 +59,33 @@ private:
 bool AppendProductLine(std::string_view part, std::string_view description, std::string_view type,
                        QByteArray& out);
 
+// A product list's UTF-8 row read back as the finder reads its rows back: the first three of the
+// line's tab-separated fields (empty when it has fewer), each without the spaces that pad it.
+struct ProductFieldsUtf8 {
+    std::string_view part, description, type;
+};
+ProductFieldsUtf8 ProductFieldsOf(std::string_view line);
+
+// Whether a product list cuts this description (valid UTF-8) to its width: the list then offers
+// the whole description apart.
+bool DescriptionIsCut(std::string_view utf8);
+
+class TextSearch;
+
+// The fields of an in-memory search's rows as its list makes its lines from them: the part
+// number and description as UTF-8 (Null as empty), the type as the lists write it.
+class SearchRowFields final {
+public:
+    explicit SearchRowFields(const TextSearch& search) : search_(search) {}
+    size_t Count() const;
+    // The i-th row found.
+    void Get(size_t i, std::string_view& item, std::string_view& description,
+             std::string_view& type);
+
+private:
+    const TextSearch& search_;
+    std::vector<std::pair<int32_t, QByteArray>> wholeTypes_;  // the types' texts made so far
+    QByteArray oddType_;
+};
+
 }  // namespace finder

@@ -5,6 +5,8 @@
 #include "catalogue/EngineError.h"
 #include "catalogue/ResultCache.h"
 #include "files/LineReader.h"
+#include "finder/SingleSearch.h"
+#include "finder/TextSearchIndex.h"
 #include "finder/TextSearchWords.h"
 #include "finder/qsg.h"
 #include "json/JsonWriter.h"
@@ -114,6 +116,54 @@ void WriteProductRows(json::Writer& out, const std::vector<finder::ProductRow>& 
             .EndObject();
     }
     out.EndArray();
+}
+
+// The rows of an in-memory search as WriteProductRows writes the list's rows, made from the
+// rows' UTF-8 as the list makes its lines; false, writing nothing, when a row's line is one
+// only ProductLine makes.
+bool WriteSearchRows(json::Writer& out, const finder::TextSearch& search, int offset, int limit,
+                     bool whole) {
+    finder::SearchRowFields fields(search);
+    const auto count = static_cast<int>(fields.Count());
+    const int end = offset < 0 || limit <= 0 || offset >= count
+                        ? offset
+                        : offset + std::min(limit, count - offset);
+    struct Line {
+        qsizetype end;
+        std::string_view wholeDescription;  // where the list cuts the description
+    };
+    std::vector<Line> lines;
+    lines.reserve(static_cast<size_t>(std::max(0, end - offset)));
+    QByteArray text;
+    std::string_view item, description, type;
+    for (int i = offset; i < end; ++i) {
+        fields.Get(static_cast<size_t>(i), item, description, type);
+        if (!finder::AppendProductLine(item, description, type, text))
+            return false;
+        lines.push_back({text.size(),
+                         finder::DescriptionIsCut(description) ? description : std::string_view()});
+    }
+    auto string = [](std::string_view utf8) {
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    };
+    out.BeginArray();
+    qsizetype start = 0;
+    for (const Line& line : lines) {
+        const finder::ProductFieldsUtf8 row = finder::ProductFieldsOf(
+            std::string_view(text.constData() + start, static_cast<size_t>(line.end - start)));
+        start = line.end;
+        out.BeginObject()
+            .Key(u"part")
+            .String(string(row.part))
+            .Key(u"description")
+            .String(string(whole && !line.wholeDescription.empty() ? line.wholeDescription
+                                                                   : row.description))
+            .Key(u"type")
+            .String(string(row.type))
+            .EndObject();
+    }
+    out.EndArray();
+    return true;
 }
 
 // The status line, when a run that left its list empty set one.
@@ -315,7 +365,9 @@ Reply Api::Search(const QString& text, int limit, int offset, bool whole) {
             form.Filter_Change();
             json::Writer out;
             out.BeginObject().Key(u"rows");
-            WriteProductRows(out, form.SearchRows(offset, limit), whole);
+            const std::shared_ptr<const finder::TextSearch> listed = form.ListedSearch();
+            if (!listed || !WriteSearchRows(out, *listed, offset, limit, whole))
+                WriteProductRows(out, form.SearchRows(offset, limit), whole);
             out.Key(u"total").Integer(form.SearchRowCount());
             out.Key(u"status").String(EmptyStatus(form, form.SearchRowCount(), {}));
             out.EndObject();

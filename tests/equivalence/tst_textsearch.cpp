@@ -14,6 +14,7 @@
 #include "finder/TextSearchIndex.h"
 #include "finder/TextSearchWords.h"
 #include "finder/qsg.h"
+#include "finder/qsgInternal.h"
 #include "startup/modsqg.h"
 
 #include <QTemporaryDir>
@@ -310,6 +311,8 @@ private slots:
                                                 "ab")
                                          << false;
         QTest::newRow("zero byte") << QByteArray("T\0U", 3) << QByteArray("a\0b", 3) << true;
+        QTest::newRow("tab and padding in the fields")
+            << QByteArray("T\t1  ") << QByteArray("a  \tb ") << true;
     }
     void productLineFromUtf8() {
         QFETCH(QByteArray, part);
@@ -321,10 +324,21 @@ private slots:
         };
         QCOMPARE(finder::AppendProductLine(view(part), view(description), "20", line), made);
         if (made) {
-            QCOMPARE(line, "before" + finder::ProductLine(QString::fromUtf8(part),
-                                                          QString::fromUtf8(description),
-                                                          QStringLiteral("20"))
-                                          .toUtf8());
+            const QString expected = finder::ProductLine(
+                QString::fromUtf8(part), QString::fromUtf8(description), QStringLiteral("20"));
+            QCOMPARE(line, "before" + expected.toUtf8());
+            // Read back as the finder reads its lines back.
+            const finder::ProductRow row = finder::detail::ProductRowOf(expected);
+            const finder::ProductFieldsUtf8 fields =
+                finder::ProductFieldsOf(view(line).substr(std::strlen("before")));
+            auto text = [](std::string_view v) {
+                return QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+            };
+            QCOMPARE(text(fields.part), row.part);
+            QCOMPARE(text(fields.description), row.description);
+            QCOMPARE(text(fields.type), row.type);
+            QCOMPARE(finder::DescriptionIsCut(view(description)),
+                     QString::fromUtf8(description).size() > 60);
         } else {
             QCOMPARE(line, QByteArray("before"));
         }
