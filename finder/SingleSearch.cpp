@@ -316,13 +316,16 @@ ProductFieldsUtf8 ProductFieldsOf(std::string_view line) {
 }
 
 bool DescriptionIsCut(std::string_view utf8) {
+    constexpr auto width = static_cast<size_t>(detail::kDescriptionWidth);
+    if (utf8.size() <= width)
+        return false;  // no more units than bytes
     size_t units = 0;
     for (const char c : utf8) {
         const auto byte = static_cast<unsigned char>(c);
         // Each character's first byte counts; one of four bytes counts twice (a surrogate pair).
-        units += (byte & 0xC0) != 0x80 ? (byte >= 0xF0 ? 2 : 1) : 0;
+        units += static_cast<size_t>((byte & 0xC0) != 0x80) + static_cast<size_t>(byte >= 0xF0);
     }
-    return units > static_cast<size_t>(detail::kDescriptionWidth);
+    return units > width;
 }
 
 size_t SearchRowFields::Count() const {
