@@ -228,10 +228,6 @@ int Recordset::ColumnIndex(const FieldName& name) const {
     return column;
 }
 
-const Variant& Recordset::Fields(const FieldName& name) const {
-    return FieldAt(ColumnIndex(name));
-}
-
 const Variant& Recordset::FieldAt(int index) const {
     CheckOpen();
     if (pos_ < 0 || pos_ >= RowCount())

@@ -64,7 +64,14 @@ public:
     // 3021 without a current row, 3265 for an unknown name.
     const Variant& Fields(const QString& name) const;
     const Variant& Fields(QLatin1StringView name) const;
-    const Variant& Fields(const FieldName& name) const;
+    const Variant& Fields(const FieldName& name) const {
+        // The common case inline: the name was looked up before, and there is a current row.
+        const size_t id = name.Id();
+        const int column = id < resolved_.size() ? resolved_[id] : kUnresolved;
+        if (column >= 0 && !closed_ && pos_ >= 0 && pos_ < rowCount_)
+            return Cell(pos_, static_cast<size_t>(column));
+        return FieldAt(ColumnIndex(name));
+    }
     bool HasField(const QString& name) const;
     const QStringList& ColumnNames() const { return columns_; }
 

@@ -27,6 +27,12 @@ Writer::Writer(Layout layout, Escaping escaping) : layout_(layout), escaping_(es
     empty_.reserve(8);
 }
 
+Writer& Writer::Reserve(size_t bytes) {
+    if (out_.size() < bytes)
+        out_.resize(bytes);
+    return *this;
+}
+
 void Writer::Grow(size_t n) {
     out_.resize(std::max(out_.size() * 2, used_ + n));
 }

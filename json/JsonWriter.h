@@ -61,6 +61,10 @@ public:
     // An already written JSON value (UTF-8), copied as it is.
     Writer& Raw(std::string_view json);
 
+    // Room for a text of about this many bytes, so that writing it does not grow the buffer
+    // step by step (a hint; a longer text is written all the same).
+    Writer& Reserve(size_t bytes);
+
     // The text written so far (UTF-8).
     const std::string& Bytes() const;
     // The text written so far, handed over; the writer is empty after.

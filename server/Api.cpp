@@ -457,7 +457,11 @@ Reply Api::Wizard(const QString& part, const QByteArray& body) {
             if (outcome.state == wizard::PagesOutcome::State::Result &&
                 !outcome.result.faults.isEmpty())
                 throw wizard::WizardFault(wizard::FaultMessage(outcome.result));
+            // Room for an answer the size of this worker's last one (a page's answers are
+            // tens of kilobytes): written without growing step by step.
+            thread_local size_t lastAnswerBytes = 0;
             json::Writer out;
+            out.Reserve(std::min<size_t>(lastAnswerBytes + 1024, 1 << 20));
             out.BeginObject()
                 .Key("part")
                 .String(part)
@@ -494,7 +498,9 @@ Reply Api::Wizard(const QString& part, const QByteArray& body) {
                     break;
             }
             out.EndObject();
-            return JsonReply(out);
+            Reply reply = JsonReply(out);
+            lastAnswerBytes = reply.body.size();
+            return reply;
         });
     });
 }

@@ -166,16 +166,22 @@ private slots:
     }
 
     // A text far longer than the writer starts with, written amid others: nothing written
-    // before it or after it is lost as the writer grows.
+    // before it or after it is lost as the writer grows, or in room reserved before.
     void growing() {
         QString longText;
         for (int i = 0; i < 2000; ++i)
             longText += QStringLiteral("ab\u00b5\"");
+        const auto write = [&](json::Writer& writer) {
+            writer.BeginArray();
+            for (int i = 0; i < 300; ++i)
+                writer.Integer(i);
+            writer.String(longText).Bool(true).EndArray();
+        };
         json::Writer writer;
-        writer.BeginArray();
-        for (int i = 0; i < 300; ++i)
-            writer.Integer(i);
-        writer.String(longText).Bool(true).EndArray();
+        write(writer);
+        json::Writer reserved;
+        write(reserved.Reserve(1 << 16));
+        QCOMPARE(reserved.Take(), writer.Bytes());
         QJsonParseError error{};
         const QJsonDocument read = QJsonDocument::fromJson(writer.ByteArray(), &error);
         QCOMPARE(error.error, QJsonParseError::NoError);
