@@ -1,6 +1,8 @@
 #include "finder/TextSearchIndex.h"
 
+#include "finder/FindBytes.h"
 #include "finder/KeptIndex.h"
+#include "finder/TextSearchWords.h"
 #include "finder/Utf8Units.h"
 
 #include <QChar>
@@ -75,6 +77,58 @@ __attribute__((target("avx2"))) const char* FindAvx2(const char* p, const char* 
     return FindPlain(p, end, needle, size);
 }
 
+// As KeepHolding, 32 places a step. A row's bytes are read on past its end as far as `limit`
+// (the end of the buffer): a row of some dozens of bytes then takes a step or two and no tail.
+__attribute__((target("avx2"))) void KeepHoldingAvx2(const char* base, const char* limit,
+                                                     const uint32_t* starts, const uint32_t* rows,
+                                                     size_t count, const char* needle, size_t size,
+                                                     std::vector<uint32_t>& out) {
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i last = _mm256_set1_epi8(needle[size - 1]);
+    // A needle of up to 16 bytes is compared in one step where 16 bytes may be read.
+    alignas(16) char padded[16] = {};
+    const bool shortNeedle = size <= 16;
+    std::memcpy(padded, needle, std::min<size_t>(size, 16));
+    const __m128i whole = _mm_load_si128(reinterpret_cast<const __m128i*>(padded));
+    const uint32_t wholeMask = shortNeedle ? (1u << size) - 1 : 0;
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t row = rows[i];
+        const char* p = base + starts[row];
+        const char* const end = base + starts[row + 1];
+        if (end - p < static_cast<std::ptrdiff_t>(size))
+            continue;
+        const char* const lastPlace = end - size;
+        bool holds = false;
+        for (; !holds && p <= lastPlace; p += 32) {
+            if (limit - p < static_cast<std::ptrdiff_t>(size) + 31) {
+                holds = FindPlain(p, end, needle, size) != nullptr;
+                break;
+            }
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + size - 1));
+            auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(
+                _mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+            if (lastPlace - p < 31)
+                mask &= (2u << (lastPlace - p)) - 1;  // no place past the row's last
+            for (; mask != 0; mask &= mask - 1) {
+                const char* const at = p + __builtin_ctz(mask);
+                if (shortNeedle && limit - at >= 16) {
+                    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+                    holds =
+                        (static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, whole))) &
+                         wholeMask) == wholeMask;
+                } else {
+                    holds = std::memcmp(at, needle, size) == 0;
+                }
+                if (holds)
+                    break;
+            }
+        }
+        if (holds)
+            out.push_back(row);
+    }
+}
+
 // Sixteen places a step, as FindAvx2.
 const char* FindSse2(const char* p, const char* end, const char* needle, size_t size) {
     const __m128i first = _mm_set1_epi8(needle[0]);
@@ -106,7 +160,30 @@ const char* Find(const char* p, const char* end, const char* needle, size_t size
     return FindPlain(p, end, needle, size);
 }
 
+// Appends to `out`, in order, the rows of `rows` whose folded bytes [starts[row],
+// starts[row + 1]) of the buffer [base, limit) hold the needle (`size` 1 or more).
+void KeepHolding(const char* base, const char* limit, const uint32_t* starts, const uint32_t* rows,
+                 size_t count, const char* needle, size_t size, std::vector<uint32_t>& out) {
+#if defined(ZELT_FIND_WIDE)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (size >= 2 && avx2) {
+        KeepHoldingAvx2(base, limit, starts, rows, count, needle, size, out);
+        return;
+    }
+#else
+    (void)limit;
+#endif
+    for (size_t i = 0; i < count; ++i) {
+        if (Find(base + starts[rows[i]], base + starts[rows[i] + 1], needle, size) != nullptr)
+            out.push_back(rows[i]);
+    }
+}
+
 }  // namespace
+
+const char* FindBytes(const char* p, const char* end, const char* needle, size_t size) {
+    return Find(p, end, needle, size);
+}
 
 namespace {
 
@@ -262,7 +339,7 @@ size_t TextSearchIndex::MemoryBytes() const {
 // ---- a search -------------------------------------------------------------------------------
 
 TextSearch::TextSearch(std::shared_ptr<const TextSearchIndex> index, const QString& text,
-                       const TextSearch* narrowed)
+                       const TextSearch* narrowed, const TextSearchWords* words)
     : index_(std::move(index)), found_(std::make_shared<std::vector<uint32_t>>()) {
     // The value travels to the query as UTF-8, so that is the text it looks for.
     text_ = QString::fromUtf8(text.toUtf8());
@@ -299,10 +376,28 @@ TextSearch::TextSearch(std::shared_ptr<const TextSearchIndex> index, const QStri
     if (!exact_ && needle_.size() < 2 &&
         !(needle_.size() == 1 && static_cast<unsigned char>(needle_.at(0)) > 0x80))
         needle_.clear();
+    // The rows holding the needle are those of the words holding it.
+    if (words != nullptr && words->Index() == index_ &&
+        TextSearchWords::Answers(needle_.constData(), static_cast<size_t>(needle_.size()))) {
+        auto rows = std::make_shared<std::vector<uint32_t>>(
+            words->Rows(needle_.constData(), static_cast<size_t>(needle_.size())));
+        fromWords_ = true;
+        if (exact_) {
+            found_ = rows;  // the rows found, in order: nothing is left to scan
+            next_ = static_cast<uint32_t>(rows->size());
+        } else {
+            found_->reserve(rows->size());
+        }
+        candidates_ = std::move(rows);
+        candidatesHold_ = true;
+        return;
+    }
     // A row holding this text holds the narrowed search's text too.
     if (narrowed != nullptr && narrowed->index_ == index_ && narrowed->Done() &&
-        text_.contains(narrowed->text_, Qt::CaseInsensitive))
+        text_.contains(narrowed->text_, Qt::CaseInsensitive)) {
         candidates_ = narrowed->found_;
+        narrowed_ = true;
+    }
 }
 
 void TextSearch::Test(uint32_t row, std::vector<uint32_t>& out) const {
@@ -317,12 +412,6 @@ void TextSearch::Test(uint32_t row, std::vector<uint32_t>& out) const {
             return;
         }
     }
-}
-
-bool TextSearch::RowHolds(uint32_t row) const {
-    const char* const base = index_->folded_.constData();
-    return Find(base + index_->rowStart_[row], base + index_->rowStart_[row + 1],
-                needle_.constData(), static_cast<size_t>(needle_.size())) != nullptr;
 }
 
 bool TextSearch::Continue(uint32_t rows, uint32_t splitRows) {
@@ -362,11 +451,27 @@ bool TextSearch::Continue(uint32_t rows, uint32_t splitRows) {
 void TextSearch::Scan(uint32_t from, uint32_t to, std::vector<uint32_t>& out) const {
     const TextSearchIndex& index = *index_;
     if (candidates_) {
-        for (uint32_t i = from; i < to; ++i) {
-            const uint32_t row = (*candidates_)[i];
-            if (needle_.isEmpty() || RowHolds(row))
-                Test(row, out);
+        const uint32_t* const rows = candidates_->data() + from;
+        const size_t count = to - from;
+        if (needle_.isEmpty() || candidatesHold_) {
+            for (size_t i = 0; i < count; ++i)
+                Test(rows[i], out);
+            return;
         }
+        const QByteArray& folded = index.folded_;
+        const auto keep = [&](std::vector<uint32_t>& holding) {
+            KeepHolding(folded.constData(), folded.constData() + folded.size(),
+                        index.rowStart_.data(), rows, count, needle_.constData(),
+                        static_cast<size_t>(needle_.size()), holding);
+        };
+        if (exact_) {
+            keep(out);
+            return;
+        }
+        std::vector<uint32_t> holding;
+        keep(holding);
+        for (const uint32_t row : holding)
+            Test(row, out);
         return;
     }
     if (needle_.isEmpty()) {
@@ -387,18 +492,7 @@ void TextSearch::Scan(uint32_t from, uint32_t to, std::vector<uint32_t>& out) co
         const char* hit = Find(p, stop, needle_.constData(), size);
         if (hit == nullptr)
             break;
-        const auto at = static_cast<uint32_t>(hit - base);
-        // The hit's row: a few rows on as a rule, so the search gallops from the last one.
-        uint32_t step = 1;
-        while (row + step < to && starts[row + step] <= at) {
-            row += step;
-            step *= 2;
-        }
-        const uint32_t limit = std::min(row + step, to);
-        row = static_cast<uint32_t>(
-                  std::upper_bound(starts.begin() + row, starts.begin() + limit + 1, at) -
-                  starts.begin()) -
-              1;
+        row = StretchHolding(starts, row, to, static_cast<uint32_t>(hit - base));
         Test(row, out);
         ++row;
         p = base + starts[row];

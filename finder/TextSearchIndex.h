@@ -28,6 +28,8 @@ namespace finder {
 // The rows are held compactly: the part numbers and descriptions in one buffer of UTF-8 text,
 // their case foldings in one buffer of bytes, and offsets into both; the product type as a
 // number. A large catalogue holds about a million of them.
+class TextSearchWords;
+
 class TextSearchIndex final {
 public:
     // Runs the search query (its two values empty) on `database`; `checkStop` runs now and then
@@ -58,6 +60,7 @@ public:
 private:
     friend class TextSearch;
     friend struct KeptIndexAccess;  // writes the rows to disk and maps them back
+    friend class TextSearchWords;   // indexes the folded text's runs
     TextSearchIndex() = default;
     QString Text(uint32_t row, int field) const;
     std::string_view Utf8(uint32_t row, int field) const;
@@ -94,11 +97,16 @@ public:
     // `narrowed`: a finished search of the same index whose text the new one contains (letter
     // case ignored), such as the text before the last keystroke: only its rows can hold the
     // new text, so only they are scanned. Ignored when it is no such search.
+    // `words`: the words of the same index: the rows holding the text are those of the words
+    // holding it (ahead of a narrowed search's rows). Ignored when they are of another index,
+    // or the text holds a space.
     TextSearch(std::shared_ptr<const TextSearchIndex> index, const QString& text,
-               const TextSearch* narrowed = nullptr);
+               const TextSearch* narrowed = nullptr, const TextSearchWords* words = nullptr);
     const QString& Text() const { return text_; }
     // Whether only the rows of a narrowed search are scanned.
-    bool Narrowed() const { return candidates_ != nullptr; }
+    bool Narrowed() const { return narrowed_; }
+    // Whether the rows holding the text were found from the words.
+    bool FromWords() const { return fromWords_; }
 
     // The shortest stretch of rows worth scanning in two halves at once; no stretch is split.
     static constexpr uint32_t kSplitRows = 16384;
@@ -119,8 +127,6 @@ private:
     // order. Reads the index and the search only, so two scans of one search may run at once.
     void Scan(uint32_t from, uint32_t to, std::vector<uint32_t>& out) const;
     void Test(uint32_t row, std::vector<uint32_t>& out) const;
-    // Whether the folded row holds the needle.
-    bool RowHolds(uint32_t row) const;
     uint32_t End() const {
         return candidates_ ? static_cast<uint32_t>(candidates_->size()) : index_->RowCount();
     }
@@ -131,8 +137,13 @@ private:
     // run of the text's characters that have a byte (rows holding it are then tested in full).
     QByteArray needle_;
     bool exact_ = true;
-    // When narrowed: the rows to scan (the narrowed search's finds), else every row.
+    // When narrowed or from words: the rows to scan (the narrowed search's finds, or the rows
+    // holding the needle), else every row.
     std::shared_ptr<const std::vector<uint32_t>> candidates_;
+    bool narrowed_ = false;
+    bool fromWords_ = false;
+    // The candidates are known to hold the needle.
+    bool candidatesHold_ = false;
     uint32_t next_ = 0;  // the first row (or candidate) not scanned yet
     std::shared_ptr<std::vector<uint32_t>> found_;
 };

@@ -292,6 +292,10 @@ void qsg::ShareTextSearchRows(std::shared_ptr<const TextSearchIndex> rows) {
     searchIndexDatabase_ = modsqg::CatalogueDatabase;
 }
 
+void qsg::ShareTextSearchWords(std::shared_ptr<const TextSearchWords> words) {
+    searchWords_ = std::move(words);
+}
+
 void qsg::ShowHelper(const QString& HelpCode) {
     if (HelpCode == LastHelpKey)
         return;

@@ -15,6 +15,7 @@
 namespace finder {
 
 class SingleSearchRows;
+class TextSearchWords;
 class TextSearch;
 class TextSearchIndex;
 class TextSearchReader;
@@ -192,6 +193,11 @@ public:
     std::shared_ptr<const TextSearchIndex> TextSearchRows();
     // Searches rows another form read from the same catalogue file, from the first search on.
     void ShareTextSearchRows(std::shared_ptr<const TextSearchIndex> rows);
+    // Finds the rows holding a text from the words of the rows searched, while they are the rows
+    // `words` were made from (a server, searching one issue's rows on every worker, makes them
+    // once).
+    void ShareTextSearchWords(std::shared_ptr<const TextSearchWords> words);
+    bool HasTextSearchWords() const { return searchWords_ != nullptr; }
     void List1_Click();
     void List1_DblClick();
     // The text search's rows for callers that are not windows: how many it found, `limit` of
@@ -273,6 +279,7 @@ private:
     QElapsedTimer pumpClock_;  // since pending events last ran
     // The in-memory rows of the text search, for the catalogue they were read from.
     std::shared_ptr<const TextSearchIndex> searchIndex_;
+    std::shared_ptr<const TextSearchWords> searchWords_;
     std::weak_ptr<catalogue::Database> searchIndexDatabase_;
     std::unique_ptr<TextSearchReader> searchReader_;
     std::weak_ptr<catalogue::Database> searchReaderDatabase_;

@@ -98,7 +98,7 @@ private:
 void qsg::ShowSearchFromMemory(const QString& f,
                                const std::shared_ptr<const TextSearchIndex>& rows) {
     CurrentList.reset();
-    auto search = std::make_shared<TextSearch>(rows, f, lastSearch_.get());
+    auto search = std::make_shared<TextSearch>(rows, f, lastSearch_.get(), searchWords_.get());
     search_ = search;
     const TextSearch* const mine = search.get();
     // Newer typing (or a newer query) overtakes this search; the deferred one follows.

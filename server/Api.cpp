@@ -5,6 +5,7 @@
 #include "catalogue/EngineError.h"
 #include "catalogue/ResultCache.h"
 #include "files/LineReader.h"
+#include "finder/TextSearchWords.h"
 #include "finder/qsg.h"
 #include "json/JsonWriter.h"
 #include "server/PageJson.h"
@@ -253,16 +254,39 @@ Reply Api::OnCurrentIssue(F&& work) {
 
 namespace {
 
-// The rows the text search narrows in memory: read once, by the first worker that searches the
-// issue, and searched by every worker's form.
+// The rows the text search narrows in memory, read once, by the first worker that searches the
+// issue, and searched by every worker's form; and their words, made once in the background,
+// which every form uses from when they are there.
 void ShareSearchRows(Issue& issue, finder::qsg& form) {
     const std::lock_guard<std::mutex> lock(issue.searchRowsMutex);
     if (issue.searchRowsRead) {
         form.ShareTextSearchRows(issue.searchRows);
-        return;
+    } else {
+        issue.searchRows = form.TextSearchRows();
+        issue.searchRowsRead = true;
+        if (issue.searchRows) {
+            issue.wordsMaker =
+                std::jthread([&issue, rows = issue.searchRows](std::stop_token stop) {
+                    try {
+                        auto words = std::make_shared<const finder::TextSearchWords>(rows, stop);
+                        const std::lock_guard<std::mutex> made(issue.searchRowsMutex);
+                        issue.searchWords = std::move(words);
+                        issue.searchWordsMade = true;
+                    } catch (const std::exception&) {
+                        // Stopped, or too many words: the searches go on scanning the rows.
+                    }
+                });
+        }
     }
-    issue.searchRows = form.TextSearchRows();
-    issue.searchRowsRead = true;
+    form.ShareTextSearchWords(issue.searchWords);
+}
+
+// A form made before the words were there takes them once they are.
+void ShareSearchWords(Issue& issue, finder::qsg& form) {
+    if (form.HasTextSearchWords() || !issue.searchWordsMade.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard<std::mutex> lock(issue.searchRowsMutex);
+    form.ShareTextSearchWords(issue.searchWords);
 }
 
 }  // namespace
@@ -283,6 +307,7 @@ Reply Api::Search(const QString& text, int limit, int offset, bool whole) {
                 ShareSearchRows(*issue, *searchForm);
             }
             finder::qsg& form = *searchForm;
+            ShareSearchWords(*issue, form);
             // Each search starts from an empty list and status, as a fresh window would.
             form.List1.Clear();
             form.ReportStatus.Caption.clear();

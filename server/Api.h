@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace catalogue {
@@ -21,6 +22,7 @@ class Workspace;
 struct FileIdentity;
 }  // namespace catalogue
 namespace finder {
+class TextSearchWords;
 class TextSearchIndex;
 class qsg;
 }  // namespace finder
@@ -77,6 +79,12 @@ struct Issue {
     std::mutex searchRowsMutex;
     bool searchRowsRead = false;
     std::shared_ptr<const finder::TextSearchIndex> searchRows;
+    // The words of searchRows, made in the background once they are read (under
+    // searchRowsMutex); until they are there, searches scan the rows.
+    std::shared_ptr<const finder::TextSearchWords> searchWords;
+    std::atomic<bool> searchWordsMade{false};  // set once searchWords is
+    // Makes searchWords; the last member, so that it stops and ends before the others go.
+    std::jthread wordsMaker;
 };
 
 class Api final {

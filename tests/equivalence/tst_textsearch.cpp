@@ -1,7 +1,8 @@
 // The text search answered from memory gives exactly the rows of the plain query: the same rows
 // in the same order with the same values, for many texts (quotes, wildcards, letter case,
 // characters beyond ASCII, texts found nowhere), also when a search narrows the rows of the
-// search for a shorter text; the rows kept on disk and mapped back give them too. A single
+// search for a shorter text, and when the rows are found from the rows' words; the rows kept on
+// disk and mapped back give them too. A single
 // search's rows read unsorted and sorted here are the query's, line for line.
 #include "TestCatalogue.h"
 #include "common/ScriptedToolkit.h"
@@ -11,6 +12,7 @@
 #include "finder/KeptIndex.h"
 #include "finder/SingleSearch.h"
 #include "finder/TextSearchIndex.h"
+#include "finder/TextSearchWords.h"
 #include "finder/qsg.h"
 #include "startup/modsqg.h"
 
@@ -132,6 +134,8 @@ private:
         const QString sql = index->Sql();
         int nonEmpty = 0;
         int narrowedCount = 0;
+        int fromWordsCount = 0;
+        const finder::TextSearchWords words(index);
         // Scanned a slice at a time, as the window scans, in slices of several sizes; slices
         // split in two halves scanned at once (every slice of two rows or more, a small slice
         // split at odd places, the whole index split once), or not split.
@@ -172,7 +176,16 @@ private:
             QVERIFY2(
                 Rows(*narrowed.ToRecordset()) == expected,
                 qPrintable(QStringLiteral("text \"%1\" narrowed from \"%2\"").arg(text, shorter)));
+            // Found from the words (ahead of the narrowed rows), or scanned when it holds a
+            // space.
+            finder::TextSearch fromWords(index, text, &wider, &words);
+            fromWordsCount += fromWords.FromWords() ? 1 : 0;
+            while (!fromWords.Continue(slice, split)) {
+            }
+            QVERIFY2(Rows(*fromWords.ToRecordset()) == expected,
+                     qPrintable(QStringLiteral("text \"%1\" from the words").arg(text)));
         }
+        QVERIFY2(fromWordsCount * 2 >= texts.size(), qPrintable(QString::number(fromWordsCount)));
         QVERIFY2(narrowedCount * 10 >= texts.size() * 9,
                  qPrintable(QString::number(narrowedCount)));
         // The texts must exercise the search, not only miss.
@@ -327,6 +340,21 @@ private slots:
             texts << QString::fromUtf8(text);
         Compare(dir.path(), texts);
         CompareSingle(*db, texts);
+    }
+
+    // Making the words stops when asked (a server's issue replaced meanwhile).
+    void wordsStopWhenAsked() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        catalogue::GenerateDataFolder(dir.path(), 200, 5, false);
+        const auto db = OpenCatalogueDatabase(dir.path());
+        const auto index =
+            std::make_shared<const finder::TextSearchIndex>(*db, finder::TextSearchSql());
+        std::stop_source stop;
+        stop.request_stop();
+        QVERIFY_THROWS_EXCEPTION(finder::TextSearchWords::Stopped,
+                                 finder::TextSearchWords(index, stop.get_token()));
+        QVERIFY(finder::TextSearchWords(index).WordCount() > 0);
     }
 
     // Enough rows that SQLite's sorter writes sorted runs and merges them, with many ties.
