@@ -71,6 +71,8 @@ Writer& Writer::Key(QStringView key) {
 }
 
 Writer& Writer::Key(std::string_view plainKey) {
+    Q_ASSERT(std::all_of(plainKey.begin(), plainKey.end(),
+                         [](char c) { return Plain(static_cast<unsigned char>(c)); }));
     Next();
     char* o = Room(plainKey.size() + 4);
     *o++ = '"';
