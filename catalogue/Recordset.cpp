@@ -3,7 +3,9 @@
 #include "catalogue/EngineError.h"
 #include "catalogue/FindCriteria.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace catalogue {
 
@@ -13,7 +15,12 @@ namespace {
     throw EngineError(err::NoCurrentRecord, QStringLiteral("No current record."));
 }
 
+std::atomic<size_t> fieldNames{0};
+
 }  // namespace
+
+FieldName::FieldName(const char* name)
+    : name_(name, static_cast<qsizetype>(std::strlen(name))), id_(fieldNames.fetch_add(1)) {}
 
 Recordset::Recordset(QStringList columnNames, std::vector<std::vector<Variant>> rows)
     : columns_(std::move(columnNames)), rowCount_(static_cast<long>(rows.size())) {
@@ -211,6 +218,16 @@ const Variant& Recordset::Fields(QLatin1StringView name) const {
     return FieldAt(ColumnIndex(name));
 }
 
+int Recordset::ColumnIndex(const FieldName& name) const {
+    const size_t id = name.Id();
+    if (id >= resolved_.size())
+        resolved_.resize(id + 1, kUnresolved);
+    int& column = resolved_[id];
+    if (column == kUnresolved)
+        column = ColumnIndex(name.Name());
+    return column;
+}
+
 const Variant& Recordset::FieldAt(int index) const {
     CheckOpen();
     if (pos_ < 0 || pos_ >= RowCount())
@@ -248,15 +265,28 @@ const FindCriteria& ParsedCriteria(const QString& text) {
 
 void Recordset::FindFirstNumber(const QString& column, double number) {
     CheckOpen();
+    if (!FoundNumber(ColumnIndex(QStringView(column)), number))
+        FindEqual(column, number);
+}
+
+void Recordset::FindFirstNumber(const FieldName& column, double number) {
+    CheckOpen();
+    if (!FoundNumber(ColumnIndex(column), number))
+        FindEqual(QString(column.Name()), number);
+}
+
+bool Recordset::FoundNumber(int index, double number) {
     // Through the column's index when it has one, as Find goes for such a criteria.
-    const int index = ColumnIndex(QStringView(column));
     long found = -1;
-    if (index >= 0 && FindNumber(index, number, 0, found)) {
-        noMatch_ = found < 0;
-        if (found >= 0)
-            pos_ = found;
-        return;
-    }
+    if (index < 0 || !FindNumber(index, number, 0, found))
+        return false;
+    noMatch_ = found < 0;
+    if (found >= 0)
+        pos_ = found;
+    return true;
+}
+
+void Recordset::FindEqual(const QString& column, double number) {
     FindCriteria criteria;
     criteria.terms.push_back(Comparison{column, QStringLiteral("="), Variant::Double(number)});
     Find(criteria, 0);
@@ -311,6 +341,10 @@ bool Recordset::FindNumber(int column, double wanted, long from, long& row) {
     if (!index.built && ++index.finds < 2)
         return false;
     if (!index.built) {
+        std::vector<std::pair<double, long>> numbers;
+        numbers.reserve(static_cast<size_t>(RowCount()));
+        const double denseLimit = 4.0 * static_cast<double>(RowCount()) + 64;
+        index.dense = true;
         for (long r = 0; r < RowCount(); ++r) {
             double number = 0;
             if (!FieldNumber(Cell(r, static_cast<size_t>(column)), number))
@@ -318,14 +352,34 @@ bool Recordset::FindNumber(int column, double wanted, long from, long& row) {
             if (std::isnan(number)) {
                 if (index.firstNaN < 0)
                     index.firstNaN = r;
-            } else {
-                index.firstRow.emplace(number, r);  // the first row keeps its place
+                continue;
             }
+            numbers.emplace_back(number, r);
+            index.dense =
+                index.dense && number >= 0 && number < denseLimit && number == std::trunc(number);
+        }
+        if (index.dense) {
+            index.firstRowOf.assign(static_cast<size_t>(denseLimit), -1);
+            for (const auto& [number, r] : numbers) {
+                long& first = index.firstRowOf[static_cast<size_t>(number)];
+                if (first < 0)
+                    first = r;  // the first row keeps its place
+            }
+        } else {
+            index.firstRow.reserve(numbers.size());
+            for (const auto& [number, r] : numbers)
+                index.firstRow.emplace(number, r);  // the first row keeps its place
         }
         index.built = true;
     }
-    const auto found = index.firstRow.find(wanted);
-    row = found != index.firstRow.end() ? found->second : -1;
+    if (index.dense) {
+        const bool held = wanted >= 0 && wanted < static_cast<double>(index.firstRowOf.size()) &&
+                          wanted == std::trunc(wanted);
+        row = held ? index.firstRowOf[static_cast<size_t>(wanted)] : -1;
+    } else {
+        const auto found = index.firstRow.find(wanted);
+        row = found != index.firstRow.end() ? found->second : -1;
+    }
     if (index.firstNaN >= 0 && (row < 0 || index.firstNaN < row))
         row = index.firstNaN;
     return true;

@@ -15,6 +15,23 @@ namespace catalogue {
 
 struct FindCriteria;
 
+// A column name spelled in the program's source, read over and over (the wizard reads a
+// product's fields record after record): each recordset looks it up once and keeps the index.
+// Made once, as a constant that lives as long as the program.
+class FieldName final {
+public:
+    explicit FieldName(const char* name);
+    FieldName(const FieldName&) = delete;
+    FieldName& operator=(const FieldName&) = delete;
+    QLatin1StringView Name() const { return name_; }
+    // Numbers the names from 0 as they are made: a recordset's slot for the name.
+    size_t Id() const { return id_; }
+
+private:
+    QLatin1StringView name_;
+    size_t id_;
+};
+
 enum RecordsetType { dbOpenDynaset = 2, dbOpenSnapshot = 4 };
 
 // The rows of one query with a current row. Rows arrive in the query's ORDER BY order and are
@@ -47,6 +64,14 @@ public:
     // 3021 without a current row, 3265 for an unknown name.
     const Variant& Fields(const QString& name) const;
     const Variant& Fields(QLatin1StringView name) const;
+    const Variant& Fields(const FieldName& name) const {
+        // The common case inline: the name was looked up before, and there is a current row.
+        const size_t id = name.Id();
+        const int column = id < resolved_.size() ? resolved_[id] : kUnresolved;
+        if (column >= 0 && !closed_ && pos_ >= 0 && pos_ < rowCount_)
+            return Cell(pos_, static_cast<size_t>(column));
+        return FieldAt(ColumnIndex(name));
+    }
     bool HasField(const QString& name) const;
     const QStringList& ColumnNames() const { return columns_; }
 
@@ -59,6 +84,7 @@ public:
     bool NoMatch() const { return noMatch_; }
     // As FindFirst("column = number"), without reading a criteria text.
     void FindFirstNumber(const QString& column, double number);
+    void FindFirstNumber(const FieldName& column, double number);
 
     void Close();  // later use raises 3420 ("Object invalid or no longer set.")
 
@@ -71,6 +97,7 @@ private:
     Recordset(QStringList columnNames, std::vector<Variant> fields, long rowCount);
     int ColumnIndex(QStringView name) const;
     int ColumnIndex(QLatin1StringView name) const;
+    int ColumnIndex(const FieldName& name) const;  // looked up once
     template <typename Name>
     int FindColumn(Name name) const;
     // Each column by a slot of its name (see NameSlot): found without comparing every name.
@@ -79,6 +106,11 @@ private:
     const Variant& FieldAt(int index) const;
     void CheckOpen() const;
     void Find(const QString& criteria, long from);
+    // FindFirstNumber through the number index of the column at `index` (-1: no column has
+    // the name); false when that cannot answer.
+    bool FoundNumber(int index, double number);
+    // FindFirstNumber row by row, as Find reads "column = number".
+    void FindEqual(const QString& column, double number);
     void Find(const FindCriteria& criteria, long from);
 
     const Variant& Cell(long row, size_t column) const {
@@ -91,6 +123,9 @@ private:
     static constexpr int8_t kNoColumn = -1;
     static constexpr int8_t kManyColumns = -2;  // several columns: compared in order
     std::array<int8_t, 64> nameSlots_{};
+    // The column of each FieldName asked for (by its Id), kUnresolved until asked.
+    static constexpr int kUnresolved = -2;
+    mutable std::vector<int> resolved_;
     std::shared_ptr<const std::vector<Variant>> fields_;
     std::vector<uint32_t> chosen_;  // the rows shown, when not all of fields_ in order
     // The first row holding each number, of a column found by "column = number" more than
@@ -100,6 +135,10 @@ private:
         int finds = 0;
         bool built = false;
         std::unordered_map<double, long> firstRow;
+        // In place of firstRow when every number is a whole number from 0 to a few times the
+        // row count (record numbers): the first row of each, -1 for none.
+        std::vector<long> firstRowOf;
+        bool dense = false;
         long firstNaN = -1;
     };
     std::unordered_map<int, NumberIndex> numberIndexes_;

@@ -1,7 +1,9 @@
 #include "json/JsonWriter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -21,8 +23,23 @@ bool Plain(char16_t c) {
 }  // namespace
 
 Writer::Writer(Layout layout, Escaping escaping) : layout_(layout), escaping_(escaping) {
-    out_.reserve(256);
+    out_.resize(256);
     empty_.reserve(8);
+}
+
+Writer& Writer::Reserve(size_t bytes) {
+    if (out_.size() < bytes)
+        out_.resize(bytes);
+    return *this;
+}
+
+void Writer::Grow(size_t n) {
+    out_.resize(std::max(out_.size() * 2, used_ + n));
+}
+
+void Writer::Put(std::string_view bytes) {
+    std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+    used_ += bytes.size();
 }
 
 Writer& Writer::BeginObject() {
@@ -48,10 +65,24 @@ Writer& Writer::EndArray() {
 Writer& Writer::Key(QStringView key) {
     Next();
     AppendString(key);
+    Put(layout_ == Layout::Indented ? std::string_view(": ") : std::string_view(":"));
+    afterKey_ = true;
+    return *this;
+}
+
+Writer& Writer::Key(std::string_view plainKey) {
+    Q_ASSERT(std::all_of(plainKey.begin(), plainKey.end(),
+                         [](char c) { return Plain(static_cast<unsigned char>(c)); }));
+    Next();
+    char* o = Room(plainKey.size() + 4);
+    *o++ = '"';
+    std::memcpy(o, plainKey.data(), plainKey.size());
+    o += plainKey.size();
+    *o++ = '"';
+    *o++ = ':';
     if (layout_ == Layout::Indented)
-        out_ += ": ";
-    else
-        out_ += ':';
+        *o++ = ' ';
+    Wrote(o);
     afterKey_ = true;
     return *this;
 }
@@ -64,9 +95,8 @@ Writer& Writer::String(QStringView text) {
 
 Writer& Writer::Integer(long long value) {
     Next();
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out_.append(digits, end);
+    char* const o = Room(24);
+    Wrote(std::to_chars(o, o + 24, value).ptr);
     return *this;
 }
 
@@ -77,25 +107,24 @@ Writer& Writer::Number(double value) {
         return Integer(static_cast<long long>(value));
     Next();
     if (!std::isfinite(value)) {
-        out_ += QByteArray::number(value, 'g', 15).toStdString();
+        const QByteArray text = QByteArray::number(value, 'g', 15);
+        Put(std::string_view(text.constData(), static_cast<size_t>(text.size())));
         return *this;
     }
-    char digits[32];
-    const auto end =
-        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 15).ptr;
-    out_.append(digits, end);
+    char* const o = Room(32);
+    Wrote(std::to_chars(o, o + 32, value, std::chars_format::general, 15).ptr);
     return *this;
 }
 
 Writer& Writer::Bool(bool value) {
     Next();
-    out_ += value ? "true" : "false";
+    Put(value ? std::string_view("true") : std::string_view("false"));
     return *this;
 }
 
 Writer& Writer::Null() {
     Next();
-    out_ += "null";
+    Put("null");
     return *this;
 }
 
@@ -108,29 +137,36 @@ Writer& Writer::Strings(const QStringList& texts) {
 
 Writer& Writer::Raw(std::string_view json) {
     Next();
-    out_ += json;
+    Put(json);
     return *this;
 }
 
+const std::string& Writer::Bytes() const {
+    out_.resize(used_);
+    return out_;
+}
+
 std::string Writer::Take() {
+    out_.resize(used_);
     std::string taken = std::move(out_);
     out_.clear();
+    used_ = 0;
     empty_.clear();
     afterKey_ = false;
     return taken;
 }
 
 QString Writer::Text() const {
-    return QString::fromUtf8(out_.data(), static_cast<qsizetype>(out_.size()));
+    return QString::fromUtf8(out_.data(), static_cast<qsizetype>(used_));
 }
 
 QByteArray Writer::ByteArray() const {
-    return QByteArray(out_.data(), static_cast<qsizetype>(out_.size()));
+    return QByteArray(out_.data(), static_cast<qsizetype>(used_));
 }
 
 void Writer::Open(char bracket) {
     Next();
-    out_ += bracket;
+    Put(bracket);
     empty_.push_back(true);
 }
 
@@ -139,7 +175,7 @@ void Writer::Close(char bracket) {
     empty_.pop_back();
     if (!empty)
         Break();
-    out_ += bracket;
+    Put(bracket);
 }
 
 void Writer::Next() {
@@ -150,7 +186,7 @@ void Writer::Next() {
     if (empty_.empty())
         return;
     if (!empty_.back())
-        out_ += ',';
+        Put(',');
     empty_.back() = false;
     Break();
 }
@@ -158,25 +194,17 @@ void Writer::Next() {
 void Writer::Break() {
     if (layout_ != Layout::Indented)
         return;
-    out_ += '\n';
-    out_.append(empty_.size() * 2, ' ');
+    const size_t indent = empty_.size() * 2;
+    char* const o = Room(indent + 1);
+    o[0] = '\n';
+    std::memset(o + 1, ' ', indent);
+    used_ += indent + 1;
 }
 
 void Writer::AppendString(QStringView text) {
-    // Written in place: room for the longest form (six bytes a unit, as \u2028) and the quotes,
-    // cut to what was written. A short text (a key, most values) is written on the stack and
-    // appended in one go.
-    const auto units = static_cast<size_t>(text.size());
-    if (units <= kShortText) {
-        char buffer[kShortText * 6 + 2];
-        char* const o = WriteString(buffer, text);
-        out_.append(buffer, static_cast<size_t>(o - buffer));
-        return;
-    }
-    const size_t at = out_.size();
-    out_.resize(at + units * 6 + 2);
-    char* const o = WriteString(out_.data() + at, text);
-    out_.resize(static_cast<size_t>(o - out_.data()));
+    // Written in place, in room for the longest form (six bytes a unit, as \u2028) and the
+    // quotes.
+    Wrote(WriteString(Room(static_cast<size_t>(text.size()) * 6 + 2), text));
 }
 
 char* Writer::WriteString(char* o, QStringView text) const {

@@ -44,6 +44,9 @@ public:
     Writer& EndArray();
     // The name of the object member whose value comes next.
     Writer& Key(QStringView key);
+    // The same for a name the program spells, of ASCII letters and digits only: written as it
+    // is, without looking for characters to escape.
+    Writer& Key(std::string_view plainKey);
 
     Writer& String(QStringView text);
     // A whole number, as the decimal digits of its value.
@@ -58,8 +61,12 @@ public:
     // An already written JSON value (UTF-8), copied as it is.
     Writer& Raw(std::string_view json);
 
+    // Room for a text of about this many bytes, so that writing it does not grow the buffer
+    // step by step (a hint; a longer text is written all the same).
+    Writer& Reserve(size_t bytes);
+
     // The text written so far (UTF-8).
-    const std::string& Bytes() const { return out_; }
+    const std::string& Bytes() const;
     // The text written so far, handed over; the writer is empty after.
     std::string Take();
     QString Text() const;
@@ -75,13 +82,29 @@ private:
     // Writes the text as a JSON string at o, which has room for six bytes a unit and two;
     // returns the place after it.
     char* WriteString(char* o, QStringView text) const;
-    static constexpr size_t kShortText = 64;
+    // Room for n more bytes after what is written, where a value is written in place; the
+    // bytes written there count once Wrote() is told where they end.
+    char* Room(size_t n) {
+        if (out_.size() - used_ < n)
+            Grow(n);
+        return out_.data() + used_;
+    }
+    void Grow(size_t n);
+    void Wrote(const char* end) { used_ = static_cast<size_t>(end - out_.data()); }
+    void Put(char c) {
+        *Room(1) = c;
+        ++used_;
+    }
+    void Put(std::string_view bytes);
     // Writes c's escape at o; returns the place after it.
     char* WriteEscape(char* o, char16_t c) const;
 
     Layout layout_;
     Escaping escaping_;
-    std::string out_;
+    // The text is out_'s first used_ bytes; the rest is room for the next values (grown as
+    // needed, trimmed when the text is read).
+    mutable std::string out_;
+    size_t used_ = 0;
     // One entry per open object or array: whether nothing was written in it yet.
     std::vector<unsigned char> empty_;
     bool afterKey_ = false;

@@ -534,44 +534,50 @@ Reply Api::Wizard(const QString& part, const QByteArray& body) {
             if (outcome.state == wizard::PagesOutcome::State::Result &&
                 !outcome.result.faults.isEmpty())
                 throw wizard::WizardFault(wizard::FaultMessage(outcome.result));
+            // Room for an answer the size of this worker's last one (a page's answers are
+            // tens of kilobytes): written without growing step by step.
+            thread_local size_t lastAnswerBytes = 0;
             json::Writer out;
+            out.Reserve(std::min<size_t>(lastAnswerBytes + 1024, 1 << 20));
             out.BeginObject()
-                .Key(u"part")
+                .Key("part")
                 .String(part)
-                .Key(u"state")
+                .Key("state")
                 .String(StateName(outcome.state))
-                .Key(u"refused")
+                .Key("refused")
                 .Bool(outcome.refused)
-                .Key(u"messages")
+                .Key("messages")
                 .BeginArray();
             for (const wizard::WizardMessage& message : outcome.messages) {
                 out.BeginObject()
-                    .Key(u"title")
+                    .Key("title")
                     .String(message.title)
-                    .Key(u"text")
+                    .Key("text")
                     .String(message.text)
                     .EndObject();
             }
             out.EndArray();
             switch (outcome.state) {
                 case wizard::PagesOutcome::State::Result:
-                    out.Key(u"result");
+                    out.Key("result");
                     wizard::WriteJson(out, outcome.result);
                     break;
                 case wizard::PagesOutcome::State::Closed:
-                    out.Key(u"status").String(outcome.result.status);
+                    out.Key("status").String(outcome.result.status);
                     break;
                 case wizard::PagesOutcome::State::Question:
-                    out.Key(u"question");
+                    out.Key("question");
                     WriteQuestion(out, *outcome.question);
                     [[fallthrough]];
                 case wizard::PagesOutcome::State::Page:
-                    out.Key(u"page");
+                    out.Key("page");
                     WritePage(out, outcome.page);
                     break;
             }
             out.EndObject();
-            return JsonReply(out);
+            Reply reply = JsonReply(out);
+            lastAnswerBytes = reply.body.size();
+            return reply;
         });
     });
 }

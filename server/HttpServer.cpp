@@ -460,7 +460,11 @@ void Server::Answer(Connection& connection, const Request& request, Response res
     Budget(connection, 0);
     if (!connection.keepAlive)
         connection.closeAfterWrite = true;
-    connection.out += response.Serialize(!connection.closeAfterWrite, request.method == "HEAD");
+    std::string bytes = response.Serialize(!connection.closeAfterWrite, request.method == "HEAD");
+    if (connection.out.empty())
+        connection.out = std::move(bytes);  // as a rule: nothing else is waiting to go
+    else
+        connection.out += bytes;
     connection.request.method = request.method;
     connection.request.path = request.path;
     connection.request.start = request.start;

@@ -8,21 +8,21 @@ namespace {
 
 void WriteOption(json::Writer& out, const wizard::PageOption& option) {
     out.BeginObject()
-        .Key(u"record")
+        .Key("record")
         .Integer(option.record)
-        .Key(u"text")
+        .Key("text")
         .String(option.text)
-        .Key(u"price")
+        .Key("price")
         .String(option.price)
-        .Key(u"help")
+        .Key("help")
         .String(option.help)
-        .Key(u"selected")
+        .Key("selected")
         .Bool(option.selected)
         .EndObject();
 }
 
 void WriteGroup(json::Writer& out, const wizard::PageGroup& group) {
-    out.BeginObject().Key(u"caption").String(group.caption).Key(u"options").BeginArray();
+    out.BeginObject().Key("caption").String(group.caption).Key("options").BeginArray();
     for (const wizard::PageOption& option : group.options)
         WriteOption(out, option);
     out.EndArray().EndObject();
@@ -48,56 +48,56 @@ QString Newlines(const QString& text) {
 
 void WritePage(json::Writer& out, const wizard::WizardPage& page) {
     out.BeginObject();
-    out.Key(u"step").Integer(page.step);
-    out.Key(u"description").String(page.description);
-    out.Key(u"basePrice").String(page.basePrice);
-    out.Key(u"status").String(page.status);
-    out.Key(u"menu").String(Newlines(page.menu));
-    out.Key(u"help").String(page.help);
-    out.Key(u"list");
+    out.Key("step").Integer(page.step);
+    out.Key("description").String(page.description);
+    out.Key("basePrice").String(page.basePrice);
+    out.Key("status").String(page.status);
+    out.Key("menu").String(Newlines(page.menu));
+    out.Key("help").String(page.help);
+    out.Key("list");
     WriteGroupOrNull(out, page.list);
-    out.Key(u"groups").BeginArray();
+    out.Key("groups").BeginArray();
     for (const wizard::PageGroup& group : page.groups)
         WriteGroup(out, group);
     out.EndArray();
-    out.Key(u"checks");
+    out.Key("checks");
     WriteGroupOrNull(out, page.checks);
-    out.Key(u"typeIn");
+    out.Key("typeIn");
     if (page.typeIn) {
         out.BeginObject()
-            .Key(u"record")
+            .Key("record")
             .Integer(page.typeIn->record)
-            .Key(u"caption")
+            .Key("caption")
             .String(page.typeIn->caption)
-            .Key(u"text")
+            .Key("text")
             .String(page.typeIn->text)
-            .Key(u"min")
+            .Key("min")
             .Integer(page.typeIn->minimum)
-            .Key(u"max")
+            .Key("max")
             .Integer(page.typeIn->maximum)
-            .Key(u"value")
+            .Key("value")
             .String(page.typeIn->value)
             .EndObject();
     } else {
         out.Null();
     }
-    out.Key(u"back").Bool(page.back);
-    out.Key(u"forward").String(page.forward);
-    out.Key(u"forwardEnabled").Bool(page.forwardEnabled);
+    out.Key("back").Bool(page.back);
+    out.Key("forward").String(page.forward);
+    out.Key("forwardEnabled").Bool(page.forwardEnabled);
     out.EndObject();
 }
 
 void WriteQuestion(json::Writer& out, const wizard::CalibrationQuestion& question) {
     out.BeginObject()
-        .Key(u"record")
+        .Key("record")
         .Integer(question.record)
-        .Key(u"title")
+        .Key("title")
         .String(question.title)
-        .Key(u"prompt")
+        .Key("prompt")
         .String(Newlines(question.prompt))
-        .Key(u"labels")
+        .Key("labels")
         .Strings(question.labels)
-        .Key(u"texts")
+        .Key("texts")
         .Strings(question.texts)
         .EndObject();
 }

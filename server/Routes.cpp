@@ -86,10 +86,10 @@ std::string CatalogueInfo(const Issue& issue) {
            Quoted(issue.sha256) + "\"} 1\n";
 }
 
-http::Response FromReply(const Reply& reply) {
+http::Response FromReply(Reply reply) {
     http::Response response;
     response.status = reply.status;
-    response.body = reply.body;
+    response.body = std::move(reply.body);
     response.SetHeader("Content-Type", reply.contentType);
     if (!reply.fileName.empty())
         response.SetHeader("Content-Disposition",
@@ -187,7 +187,7 @@ Routes::Routes(Api& api, Metrics& metrics, AccessLog& accessLog, std::string all
             .EndObject();
         Reply reply;
         reply.body = out.Take();
-        return FromReply(reply);
+        return FromReply(std::move(reply));
     });
     Add("GET", "/metrics", "metrics", true, [this](const http::Request&) {
         Reply reply;
@@ -196,7 +196,7 @@ Routes::Routes(Api& api, Metrics& metrics, AccessLog& accessLog, std::string all
                                         gauges_.queued.load()) +
                      CatalogueInfo(*api_.Current()) + Metrics::ProcessText();
         reply.contentType = "text/plain; version=0.0.4; charset=utf-8";
-        return FromReply(reply);
+        return FromReply(std::move(reply));
     });
     Add("GET", "/api/search", "search", false, [this](const http::Request& request) {
         if (!request.HasParam("q"))

@@ -3,6 +3,7 @@
 #include "catalogue/EngineError.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -88,15 +89,26 @@ double ParseNumber(const std::string& ascii) {
 
 // "$#,##0.00" of a whole number of cents.
 QString FormatCents(bool negative, unsigned long long cents) {
-    QString whole = QString::number(cents / 100);
-    for (int pos = static_cast<int>(whole.size()) - 3; pos > 0; pos -= 3)
-        whole.insert(pos, u',');
-    const unsigned long long fraction = cents % 100;
-    QString text =
-        QStringLiteral("$") + whole + u'.' + QString::number(fraction).rightJustified(2, u'0');
+    // "-$1,234,567.05": the dollars in groups of three, two digits of cents.
+    char dollars[24];
+    const char* const dollarsEnd =
+        std::to_chars(dollars, dollars + sizeof dollars, cents / 100).ptr;
+    const auto digits = static_cast<int>(dollarsEnd - dollars);
+    char text[48];
+    char* o = text;
     if (negative && cents != 0)
-        text.prepend(u'-');
-    return text;
+        *o++ = '-';
+    *o++ = '$';
+    for (int i = 0; i < digits; ++i) {
+        if (i > 0 && (digits - i) % 3 == 0)
+            *o++ = ',';
+        *o++ = dollars[i];
+    }
+    const unsigned long long fraction = cents % 100;
+    *o++ = '.';
+    *o++ = static_cast<char>('0' + fraction / 10);
+    *o++ = static_cast<char>('0' + fraction % 10);
+    return QString::fromLatin1(text, static_cast<qsizetype>(o - text));
 }
 
 }  // namespace
@@ -124,6 +136,16 @@ QString NumberText(double value) {
 }
 
 QString Str(double value) {
+    // A whole number (the common case: records, positions) in one go: a blank where the sign
+    // would be, as below.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) {
+        char text[24];
+        text[0] = ' ';
+        const char* const end =
+            std::to_chars(text + 1, text + sizeof text, static_cast<long long>(value)).ptr;
+        const char* const start = value < 0 ? text + 1 : text;
+        return QString::fromLatin1(start, static_cast<qsizetype>(end - start));
+    }
     const QString text = NumberText(value);
     return text.startsWith(u'-') ? text : QStringLiteral(" ") + text;
 }

@@ -23,7 +23,7 @@ bool IsChoice(ControlKind kind) {
 
 bool SamePage(const QString& typ, const QString& grp, const QString& pageTyp,
               const QString& pageGrp) {
-    return typ.left(1) == pageTyp.left(1) && grp == pageGrp;
+    return QStringView(typ).left(1) == QStringView(pageTyp).left(1) && grp == pageGrp;
 }
 
 bool EveryRecordShown(int page, int menuSel) {

@@ -146,9 +146,9 @@ void PartWiz::Form_Activate() {
                                                              {Part.Caption});
         });
         MoveFirst();
-        Description.Caption = Text("Description");
+        Description.Caption = Text(field::Description);
         BasePrice.Caption = QStringLiteral("Base Price: ") +
-                            Guard([&] { return vb::FormatCurrency(Fld("P_Sell")); });
+                            Guard([&] { return vb::FormatCurrency(Fld(field::P_Sell)); });
         Step();
         toolkit.SetMousePointer(ui::vbDefault);
     } catch (const Abandon& a) {
@@ -192,24 +192,24 @@ catalogue::Recordset& PartWiz::Rs() {
     return *WizRs;
 }
 
-Variant PartWiz::Fld(const char* name) {
-    return Guard([&] { return Rs().Fields(QLatin1StringView(name)); });
+Variant PartWiz::Fld(const catalogue::FieldName& name) {
+    return Guard([&] { return Rs().Fields(name); });
 }
 
-QString PartWiz::Text(const char* name) {
-    return Guard([&] { return Rs().Fields(QLatin1StringView(name)).ToText(); });
+QString PartWiz::Text(const catalogue::FieldName& name) {
+    return Guard([&] { return Rs().Fields(name).ToText(); });
 }
 
-double PartWiz::Num(const char* name) {
-    return Guard([&] { return Rs().Fields(QLatin1StringView(name)).ToDouble(); });
+double PartWiz::Num(const catalogue::FieldName& name) {
+    return Guard([&] { return Rs().Fields(name).ToDouble(); });
 }
 
-int16_t PartWiz::Int(const char* name) {
-    return Guard([&] { return vb::CInt(Rs().Fields(QLatin1StringView(name)).ToDouble()); });
+int16_t PartWiz::Int(const catalogue::FieldName& name) {
+    return Guard([&] { return vb::CInt(Rs().Fields(name).ToDouble()); });
 }
 
-int32_t PartWiz::Lng(const char* name) {
-    return Guard([&] { return vb::CLng(Rs().Fields(QLatin1StringView(name)).ToDouble()); });
+int32_t PartWiz::Lng(const catalogue::FieldName& name) {
+    return Guard([&] { return vb::CLng(Rs().Fields(name).ToDouble()); });
 }
 
 // Money as the currency format writes it; an amount beyond the currency's range is an
@@ -219,7 +219,7 @@ QString PartWiz::Money(const Variant& amount) {
 }
 
 QString PartWiz::GrpText() {
-    return Guard([&] { return modsqg::FieldToText(Rs().Fields(QStringLiteral("Grp"))); });
+    return Guard([&] { return modsqg::FieldToText(Rs().Fields(field::Grp)); });
 }
 
 bool PartWiz::Find(const QString& criteria, bool first) {
@@ -252,7 +252,7 @@ int32_t PartWiz::CurrentSwRec() const {
     if (!WizRs || WizRs->EOF_() || WizRs->BOF())
         return 0;
     try {
-        return vb::CLng(WizRs->Fields(QStringLiteral("SWRec")).ToDouble());
+        return vb::CLng(WizRs->Fields(field::SWRec).ToDouble());
     } catch (const EngineError&) {
         return 0;
     }

@@ -242,11 +242,11 @@ private:
 
     // Record access through the trap of the running routine.
     catalogue::Recordset& Rs();
-    catalogue::Variant Fld(const char* name);
-    QString Text(const char* name);
-    double Num(const char* name);
-    int16_t Int(const char* name);
-    int32_t Lng(const char* name);
+    catalogue::Variant Fld(const catalogue::FieldName& name);
+    QString Text(const catalogue::FieldName& name);
+    double Num(const catalogue::FieldName& name);
+    int16_t Int(const catalogue::FieldName& name);
+    int32_t Lng(const catalogue::FieldName& name);
     QString GrpText();
     QString Money(const catalogue::Variant& amount);
     bool Find(const QString& criteria, bool first = true);

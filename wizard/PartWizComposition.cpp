@@ -36,8 +36,8 @@ bool PartWiz::DetermineSuffixWidth(int16_t& SuffixWidth) {
             ui::Toolkit().Beep();
             return false;
         }
-        SuffixWidth = Int("Switch");
-        SeperatorGlob = Text("Grp");
+        SuffixWidth = Int(field::Switch);
+        SeperatorGlob = Text(field::Grp);
         if (!SeperatorGlob.startsWith(u'Z')) {
             SetLabInst(
                 QStringLiteral("SuffixWidth rec must have \"Z\" as first char in group fld."),
@@ -63,7 +63,7 @@ bool PartWiz::ParseGroupRowCol(int16_t& Row, int16_t& Col, int16_t& Switch) {
         return false;
     });
     try {
-        QString grp = vb::Trim(Text("Grp"));
+        QString grp = vb::Trim(Text(field::Grp));
         if (grp.startsWith(u'Z'))
             grp = grp.mid(1);
         Row = Guard(
@@ -79,8 +79,8 @@ bool PartWiz::ParseGroupRowCol(int16_t& Row, int16_t& Col, int16_t& Switch) {
 }
 
 QString PartWiz::SwitchCode() {
-    const double v = Num("SWValue");
-    const int32_t d = Guard([&] { return vb::CLng(Num("SwitchDigits")); });
+    const double v = Num(field::SWValue);
+    const int32_t d = Guard([&] { return vb::CLng(Num(field::SwitchDigits)); });
     return Guard([&] {
         if (v < 0)
             return vb::Right(QStringLiteral("???") + CharFromCode(std::fabs(v)), d);
@@ -111,8 +111,8 @@ bool PartWiz::ComposeWizardResult() {
     // A refused combination is said before any calibration details are asked for: nothing
     // typed is asked in vain. The rules move through the records: the product's own texts are
     // read first.
-    const QString description = Text("Description");
-    const QString partItem = Text("Item");
+    const QString description = Text(field::Description);
+    const QString partItem = Text(field::Item);
     bool refused = false;
     ApplyRefuseIfRowCol(refused);
     if (refused)
@@ -133,12 +133,12 @@ bool PartWiz::ComposeWizardResult() {
             return false;
         };
         if (CurStep.ListRec != 0 && found(CurStep.ListRec)) {
-            if (!AddSelectionDetails(Text("Typ") != QLatin1String("A")))
+            if (!AddSelectionDetails(Text(field::Typ) != QLatin1String("A")))
                 return abandon();
         }
         for (int32_t rec : CurStep.OptRec) {
             if (rec != 0 && found(rec)) {
-                if (!AddSelectionDetails(Num("SWValue") != 0))
+                if (!AddSelectionDetails(Num(field::SWValue) != 0))
                     return abandon();
             }
         }
@@ -146,7 +146,7 @@ bool PartWiz::ComposeWizardResult() {
             const int32_t rec = CurStep.ChkRec[k];
             if (rec == 0 || !found(rec))
                 continue;
-            if (k == 6 && Text("Typ").endsWith(u'T')) {
+            if (k == 6 && Text(field::Typ).endsWith(u'T')) {
                 if (!AddTypeIn(CurStep.ChkRec[7]))
                     return abandon();
                 break;
@@ -160,11 +160,11 @@ bool PartWiz::ComposeWizardResult() {
     if (!CreateNewSuffixFromWizardResults(noOfDigits))
         return abandon();
 
-    const QString item = Text("Item");
+    const QString item = Text(field::Item);
     LstResults.Items[1] = FormatHeading(QStringLiteral("Part Number:")) + item +
                           (noOfDigits != 0 ? SeperatorGlob + OrderSuffix : QString());
     const double price = RoundMoney(Guard([&] {
-                                        const Variant sell = Fld("P_Sell");
+                                        const Variant sell = Fld(field::P_Sell);
                                         // Composed at the options' prices, as the window
                                         // always did; the run knows the base price is missing.
                                         if (const auto fault = modsqg::PriceFault(item, sell))
@@ -200,10 +200,10 @@ bool PartWiz::ComposeWizardResult() {
 }
 
 bool PartWiz::AddSelectionDetails(bool WithDetails) {
-    const QString heading = Text("SWHeading");
-    const QString typ = Text("Typ");
+    const QString heading = Text(field::SWHeading);
+    const QString typ = Text(field::Typ);
     const QString grp = GrpText();
-    const QString desc = Text("SWDesc");
+    const QString desc = Text(field::SWDesc);
     const QString head =
         typ.size() < 3 && grp > QStringLiteral(" ") ? heading + u' ' + grp : heading;
 
@@ -217,8 +217,8 @@ bool PartWiz::AddSelectionDetails(bool WithDetails) {
         }
     }
 
-    const int p = Int("Switch");
-    const int d = Int("SwitchDigits");
+    const int p = Int(field::Switch);
+    const int d = Int(field::SwitchDigits);
     const QString code = SwitchCode();
     if (!PositionsFit(p, d))
         return false;
@@ -237,14 +237,17 @@ bool PartWiz::AddSelectionDetails(bool WithDetails) {
 
     QStringList labels;
     QStringList texts;
-    const char* const heds[] = {"Hed1", "Hed2", "Hed3"};
-    const char* const cals[] = {"Cal1", "Cal2", "Cal3"};
+    const std::array<const catalogue::FieldName*, 3> heds = {&field::Hed1, &field::Hed2,
+                                                             &field::Hed3};
+    const std::array<const catalogue::FieldName*, 3> cals = {&field::Cal1, &field::Cal2,
+                                                             &field::Cal3};
     for (int i = 0; i < 3; ++i) {
-        const QString label = Guard([&] { return modsqg::FieldToText(Fld(heds[i])); });
+        const QString label =
+            Guard([&] { return modsqg::FieldToText(Fld(*heds[static_cast<size_t>(i)])); });
         if (label.isEmpty())
             break;
         labels << label;
-        texts << Guard([&] { return modsqg::FieldToText(Fld(cals[i])); });
+        texts << Guard([&] { return modsqg::FieldToText(Fld(*cals[static_cast<size_t>(i)])); });
     }
     if (labels.isEmpty()) {
         addLine();
@@ -259,7 +262,7 @@ bool PartWiz::AddSelectionDetails(bool WithDetails) {
 
     const QString prompt = QStringLiteral("Additional information required;") + kCrLf +
                            QStringLiteral("     ") + head + u' ' + desc + kCrLf + kCrLf +
-                           Guard([&] { return modsqg::FieldToText(Fld("Helper")); });
+                           Guard([&] { return modsqg::FieldToText(Fld(field::Helper)); });
     const std::vector<int16_t> lengths(static_cast<size_t>(labels.size()), 30);
     if (!dialogs::dlgEd::FldsEdit(prompt, texts, labels, lengths,
                                   QStringLiteral("Addition Information Required"), QString()))
@@ -343,14 +346,14 @@ void PartWiz::WriteSuffixPosition(int p, int digits, const QString& code) {
 }
 
 double PartWiz::AddPriceOfRow() {
-    const Variant priceField = Fld("AddPrice");
+    const Variant priceField = Fld(field::AddPrice);
     return priceField.IsNull() ? 0.0 : Guard([&] { return priceField.ToDouble(); });
 }
 
 bool PartWiz::AddTypeIn(int32_t number) {
-    const QString heading = Text("SWHeading");
-    const int p = Int("Switch");
-    const int d = Int("SwitchDigits");
+    const QString heading = Text(field::SWHeading);
+    const int p = Int(field::Switch);
+    const int d = Int(field::SwitchDigits);
     if (!PositionsFit(p, d))
         return false;
     const QString typed = vb::NumberText(number);
@@ -412,7 +415,7 @@ bool PartWiz::CreateNewSuffixFromWizardResults(int16_t& NoOfDigits) {
 }
 
 bool PartWiz::FillFromRow(int p) {
-    const int d = Int("SwitchDigits");
+    const int d = Int(field::SwitchDigits);
     const QString code = SwitchCode();
     if (!PositionsFit(p, d))
         return false;
@@ -447,7 +450,7 @@ bool PartWiz::ApplyFillRules(int p, bool& filled) {
         QStringLiteral("Switch = ") + QString::number(p) + QStringLiteral(" And Typ = 'ZZZ' ");
     bool found = Find(criteria, true);
     while (found && !AtEnd()) {
-        const QString code = Guard([&] { return modsqg::FieldToText(Fld("SWCode")); });
+        const QString code = Guard([&] { return modsqg::FieldToText(Fld(field::SWCode)); });
         const bool ifEqual = code == QLatin1String("Fill_if_Row_Col");
         if (ifEqual || code == QLatin1String("Fill_NotRow_Col")) {
             int16_t row = 0, col = 0, sw = static_cast<int16_t>(p);
@@ -488,12 +491,12 @@ bool PartWiz::ApplyRefuse(bool greater, bool& Refused) {
                                      : QStringLiteral("SWCode = 'RefuseIf_RowCol' ");
     if (!Find(criteria, true))
         return true;
-    int32_t rule = Lng("SWRec");
+    int32_t rule = Lng(field::SWRec);
     // Each rule is checked once; a rule that cannot be found again must not restart the walk.
     const long rules = Guard([&] { return Rs().RowCount(); });
     for (long checked = 0; checked <= rules; ++checked) {
-        const int16_t aSwitch = Int("Switch");
-        const int32_t aValue = Lng("SWValue");
+        const int16_t aSwitch = Int(field::Switch);
+        const int32_t aValue = Lng(field::SWValue);
         bool aSeen = false;
         bool bSeen = false;
         int aPage = 0, bPage = 0;
@@ -513,17 +516,17 @@ bool PartWiz::ApplyRefuse(bool greater, bool& Refused) {
                         toolkit.Beep();
                         continue;
                     }
-                    const double s = Num("Switch");
-                    const double v = Num("SWValue");
+                    const double s = Num(field::Switch);
+                    const double v = Num(field::SWValue);
                     if (s == aSwitch && v == aValue) {
                         aSeen = true;
                         aPage = i;
-                        textA = Text("SWHeading") + u' ' + Text("SWDesc");
+                        textA = Text(field::SWHeading) + u' ' + Text(field::SWDesc);
                     }
                     if (s == row && (greater ? v > col : v == col)) {
                         bSeen = true;
                         bPage = i;
-                        textB = Text("SWHeading") + u' ' + Text("SWDesc");
+                        textB = Text(field::SWHeading) + u' ' + Text(field::SWDesc);
                     }
                     if (aSeen && bSeen) {
                         toolkit.MsgBox(QStringLiteral("Cannot have;") + kCrLf + kCrLf + textA +
@@ -535,7 +538,7 @@ bool PartWiz::ApplyRefuse(bool greater, bool& Refused) {
                         return true;
                     }
                     // On a type-in page the last slot holds the number typed, not a record.
-                    if (k == 3 + 6 && Text("Typ").endsWith(u'T'))
+                    if (k == 3 + 6 && Text(field::Typ).endsWith(u'T'))
                         break;
                 }
             }
@@ -559,7 +562,7 @@ bool PartWiz::ApplyRefuse(bool greater, bool& Refused) {
         }
         if (!Find(criteria, false) || AtEnd())
             return true;
-        rule = Lng("SWRec");
+        rule = Lng(field::SWRec);
     }
     return true;
 }

@@ -15,8 +15,8 @@ using namespace detail;
 
 bool PartWiz::RecInHardWayCode() {
     const int n = static_cast<int>(SeperatorGlob.size() + Part.Caption.size());
-    const int s = Int("Switch");
-    const int d = Guard([&] { return vb::CLng(Num("SwitchDigits")); });
+    const int s = Int(field::Switch);
+    const int d = Guard([&] { return vb::CLng(Num(field::SwitchDigits)); });
     const QString code = SwitchCode();
     if (s <= 0)
         return false;
@@ -65,8 +65,8 @@ void PartWiz::CmdEnterCode_Click() {
             if (!WizRs)
                 throw EngineError(catalogue::err::ObjectNotSet,
                                   QStringLiteral("The wizard's records are not open."));
-            length = vb::CInt(WizRs->Fields(QStringLiteral("Switch")).ToDouble() +
-                              WizRs->Fields(QStringLiteral("SwitchDigits")).ToDouble() - 1);
+            length = vb::CInt(WizRs->Fields(field::Switch).ToDouble() +
+                              WizRs->Fields(field::SwitchDigits).ToDouble() - 1);
         } catch (const EngineError& e) {
             // The layout record cannot say how long the suffix is.
             DataError(QStringLiteral("Error in Wizard Data: the \"SuffixWidth\" record: ") +
@@ -109,7 +109,7 @@ void PartWiz::DecipherReplay() {
     while (!CurStep.Finished) {
         QString typ;
         try {
-            typ = WizRs ? WizRs->Fields(QStringLiteral("Typ")).ToText() : QString();
+            typ = WizRs ? WizRs->Fields(field::Typ).ToText() : QString();
         } catch (const EngineError&) {
         }
         if (StepNo == 0 && typ == QLatin1String("A")) {

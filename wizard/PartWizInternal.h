@@ -4,6 +4,7 @@
 // small conversions, and the error traps of the running routine.
 
 #include "wizard/PartWiz.h"
+#include "wizard/WizardFields.h"
 
 #include "startup/VbText.h"
 #include "startup/modsqg.h"

@@ -8,7 +8,7 @@ using namespace detail;
 // Navigation
 
 void PartWiz::CollectPage() {
-    CurStep.Typ = Text("Typ");
+    CurStep.Typ = Text(field::Typ);
     CurStep.Grp = GrpText();
     CurStep.ListRec = SelectedListRec();
     for (size_t g = 0; g < Groups.size(); ++g) {
@@ -86,7 +86,7 @@ void PartWiz::CmdBackNext_Click(int Index) {
         Guard([&] { StepAt(StepNo) = CurStep; });
         if (StepNo == 0) {
             MenuSel = Find(QStringLiteral("SWRec = ") + QString::number(CurStep.ListRec))
-                          ? Int("Menu")
+                          ? Int(field::Menu)
                           : int16_t{0};
         }
         if (Index == 1) {

@@ -61,7 +61,7 @@ void PartWiz::ShowRecHelp(int32_t SwRec) {
         try {
             WizRs->FindFirst(QStringLiteral("SWRec = ") + vb::Str(SwRec));
             if (!WizRs->NoMatch())
-                Helper.Caption = modsqg::FieldToText(WizRs->Fields(QStringLiteral("Helper")));
+                Helper.Caption = modsqg::FieldToText(WizRs->Fields(field::Helper));
         } catch (const EngineError&) {
             // No help text to show.
         }
@@ -174,7 +174,7 @@ void PartWiz::Step() {
                 if (!WizRs->NoMatch()) {
                     WizRs->MoveNext();
                     if (!WizRs->EOF_())
-                        rec = vb::CLng(WizRs->Fields(QStringLiteral("SWRec")).ToDouble());
+                        rec = vb::CLng(WizRs->Fields(field::SWRec).ToDouble());
                 }
             } catch (const EngineError&) {
             }
@@ -236,24 +236,24 @@ void PartWiz::StepBody() {
             MoveFirst();
             MenuSel = 0;
         }
-        CurStep.FirstRec = Lng("SWRec");
-        CurStep.Typ = Text("Typ");
+        CurStep.FirstRec = Lng(field::SWRec);
+        CurStep.Typ = Text(field::Typ);
         CurStep.Grp = GrpText();
     }
 
-    bool closing = KindOf(Text("Typ")) == ControlKind::Closing;
+    bool closing = KindOf(Text(field::Typ)) == ControlKind::Closing;
     if (!closing) {
         const QString grp = GrpText();
-        const QString heading = Text("SWHeading");
+        const QString heading = Text(field::SWHeading);
         LabListCap.Caption = grp > QStringLiteral(" ") ? heading + u' ' + grp : heading;
 
         for (;;) {
-            const Variant menu = Fld("Menu");
+            const Variant menu = Fld(field::Menu);
             bool shown = EveryRecordShown(StepNo, MenuSel);
             if (!shown && !menu.IsNull())
                 shown = ShownInGrouping(Guard([&] { return menu.ToDouble(); }), MenuSel);
             if (shown) {
-                switch (KindOf(Text("Typ"))) {
+                switch (KindOf(Text(field::Typ))) {
                     case ControlKind::List:
                         AddListEntry(listSel);
                         break;
@@ -278,7 +278,7 @@ void PartWiz::StepBody() {
                 closing = true;
                 break;
             }
-            if (!SamePage(Text("Typ"), GrpText(), CurStep.Typ, CurStep.Grp)) {
+            if (!SamePage(Text(field::Typ), GrpText(), CurStep.Typ, CurStep.Grp)) {
                 MovePrevious();
                 break;
             }
@@ -288,7 +288,7 @@ void PartWiz::StepBody() {
     if (closing) {
         CurStep.Finished = true;
         MovePrevious();
-        CurStep.LastRec = Lng("SWRec");
+        CurStep.LastRec = Lng(field::SWRec);
         Steps[static_cast<size_t>(StepNo)] = CurStep;
         if (!ComposeWizardResult()) {
             if (StepNo < 1) {
@@ -312,7 +312,7 @@ void PartWiz::StepBody() {
     }
 
     // Page end.
-    CurStep.LastRec = Lng("SWRec");
+    CurStep.LastRec = Lng(field::SWRec);
     if (LstOpt.ListCount() > 0) {
         LabListCap.Visible = true;
         LstOpt.Visible = true;
@@ -344,10 +344,10 @@ void PartWiz::StepBody() {
 
 PartWiz::ChoiceRecord PartWiz::ReadChoice() {
     ChoiceRecord choice;
-    choice.desc = Text("SWDesc");
-    choice.price = Fld("AddPrice");
+    choice.desc = Text(field::SWDesc);
+    choice.price = Fld(field::AddPrice);
     choice.priced = !choice.price.IsNull() && Guard([&] { return choice.price.ToDouble(); }) != 0;
-    choice.rec = Lng("SWRec");
+    choice.rec = Lng(field::SWRec);
     return choice;
 }
 
@@ -363,7 +363,7 @@ void PartWiz::AddListEntry(int& listSel) {
 }
 
 void PartWiz::AddOptionButton() {
-    const QString heading = Text("SWHeading");
+    const QString heading = Text(field::SWHeading);
     const ChoiceRecord choice = ReadChoice();
     const int g = headings_.Join(heading);
     if (g < 0)
@@ -418,16 +418,16 @@ void PartWiz::AddCheckBox() {
 // The type-in record rides on the seventh check box; its bounds are SWValue
 // (the minimum) and SWDesc (the maximum).
 void PartWiz::AddTypeInBox() {
-    FrmTypeIn.Caption = Text("SWHeading");
-    const QString desc = PadText(Text("SWDesc"), QStringLiteral("."), 100);
-    const int32_t rec = Lng("SWRec");
+    FrmTypeIn.Caption = Text(field::SWHeading);
+    const QString desc = PadText(Text(field::SWDesc), QStringLiteral("."), 100);
+    const int32_t rec = Lng(field::SWRec);
     Chk[kTypeInSlot].Caption = desc + kTab + vb::Str(rec);
     ChkRecs[kTypeInSlot] = rec;
     TypeIn.MaxLength = 6;
-    TypeInMin = Int("SWValue");
-    if (!vb::IsNumeric(Fld("SWDesc"))) {
+    TypeInMin = Int(field::SWValue);
+    if (!vb::IsNumeric(Fld(field::SWDesc))) {
         NoteFault(QStringLiteral("the type-in maximum (SWDesc) of record %1 is not numeric")
-                      .arg(Lng("SWRec")));
+                      .arg(Lng(field::SWRec)));
         ui::Toolkit().MsgBox(
             QStringLiteral("Wizard types '??T' are for type in boxes that add the typed digits to "
                            "the part extention. They must be entered as follows;") +
@@ -436,14 +436,14 @@ void PartWiz::AddTypeInBox() {
                 QStringLiteral("The entry must be numeric."),
             ui::vbExclamation, QString::fromLatin1(kWizardTitle), ui::Purpose::DataError);
     }
-    TypeInMax = Guard([&] { return vb::CInt(vb::Val(Text("SWDesc"))); });
+    TypeInMax = Guard([&] { return vb::CInt(vb::Val(Text(field::SWDesc))); });
     TypeIn.Text = CurStep.ChkRec[7] != 0 ? vb::Str(CurStep.ChkRec[7]) : vb::Str(TypeInMin);
     FrmTypeIn.Visible = true;
     TypeIn.TabStop = true;
     if (ReadHardWay) {
         const int start =
-            static_cast<int>(Part.Caption.size() + SeperatorGlob.size()) + Int("Switch");
-        const int digits = Int("SwitchDigits");
+            static_cast<int>(Part.Caption.size() + SeperatorGlob.size()) + Int(field::Switch);
+        const int digits = Int(field::SwitchDigits);
         if (HardWayCode.size() >= start + digits - 1) {
             TypeIn.Text = vb::Mid(HardWayCode, start, digits);
             // A one-character position holds 10 to 35 as "A" to "Z", as AddTypeIn writes them.

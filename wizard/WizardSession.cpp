@@ -6,6 +6,7 @@
 #include "startup/modsqg.h"
 #include "wizard/CodeExplainer.h"
 #include "wizard/PartWiz.h"
+#include "wizard/WizardFields.h"
 
 namespace wizard {
 
@@ -183,18 +184,17 @@ void WizardSession::Type(long number) {
 
 namespace {
 
-// The description, help text and characters of a record of the loaded product.
+// The description and help text of a record of the loaded product.
 PageOption Option(PartWiz& wiz, long record, const QString& price, bool selected) {
     PageOption option;
     option.record = record;
     option.price = price.trimmed();
     option.selected = selected;
     try {
-        wiz.WizRs->FindFirstNumber(QStringLiteral("SWRec"), static_cast<double>(record));
+        wiz.WizRs->FindFirstNumber(field::SWRec, static_cast<double>(record));
         if (!wiz.WizRs->NoMatch()) {
-            option.text = modsqg::FieldToText(wiz.WizRs->Fields(QStringLiteral("SWDesc")));
-            option.help = modsqg::FieldToText(wiz.WizRs->Fields(QStringLiteral("Helper")));
-            option.characters = wiz.SwitchCode();
+            option.text = modsqg::FieldToText(wiz.WizRs->Fields(field::SWDesc));
+            option.help = modsqg::FieldToText(wiz.WizRs->Fields(field::Helper));
         }
     } catch (const catalogue::EngineError&) {
         // Shown with the texts read so far.
@@ -328,9 +328,9 @@ std::optional<std::pair<long, long>> WizardSession::TypeInBounds(long record) {
         wiz_->WizRs->FindFirst(QStringLiteral("SWRec = ") + QString::number(record));
         if (wiz_->WizRs->NoMatch())
             return std::nullopt;
-        const long minimum = vb::CInt(wiz_->WizRs->Fields(QStringLiteral("SWValue")).ToDouble());
+        const long minimum = vb::CInt(wiz_->WizRs->Fields(field::SWValue).ToDouble());
         const long maximum =
-            vb::CInt(vb::Val(modsqg::FieldToText(wiz_->WizRs->Fields(QStringLiteral("SWDesc")))));
+            vb::CInt(vb::Val(modsqg::FieldToText(wiz_->WizRs->Fields(field::SWDesc))));
         return std::pair(minimum, maximum);
     } catch (const catalogue::EngineError&) {
         return std::nullopt;
@@ -341,8 +341,8 @@ bool WizardSession::SuffixLength(int& length) {
     int16_t width = 0;
     if (!wiz_->DetermineSuffixWidth(width))
         return false;
-    length = vb::CInt(wiz_->WizRs->Fields(QStringLiteral("Switch")).ToDouble() +
-                      wiz_->WizRs->Fields(QStringLiteral("SwitchDigits")).ToDouble() - 1);
+    length = vb::CInt(wiz_->WizRs->Fields(field::Switch).ToDouble() +
+                      wiz_->WizRs->Fields(field::SwitchDigits).ToDouble() - 1);
     return true;
 }
 

@@ -74,10 +74,9 @@ struct Choice {
 
 struct PageOption {
     long record = 0;
-    QString text;        // the option's description
-    QString price;       // the price shown beside it; empty when none
-    QString help;        // the help text the window shows for it
-    QString characters;  // what choosing it writes into the suffix (empty when nothing)
+    QString text;   // the option's description
+    QString price;  // the price shown beside it; empty when none
+    QString help;   // the help text the window shows for it
     bool selected = false;
 };
 

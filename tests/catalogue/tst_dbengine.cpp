@@ -316,21 +316,59 @@ private slots:
         QVERIFY(!rs->HasField(QStringLiteral("Items")));
     }
 
+    // A name the program spells once is looked up by each recordset for its own columns: the
+    // same field as by text, on recordsets whose columns differ, unknown names refused each time.
+    void fieldsByFieldName() {
+        static const catalogue::FieldName rec("SWRec");
+        static const catalogue::FieldName missing("Typ");
+        auto first = Recordset::OfFields({QStringLiteral("Item"), QStringLiteral("swrec")},
+                                         {Variant::Int32(1), Variant::Int32(2)});
+        auto second = Recordset::OfFields({QStringLiteral("SWREC")}, {Variant::Int32(3)});
+        first->MoveFirst();
+        second->MoveFirst();
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(first->Fields(rec), Variant::Int32(2));
+            QCOMPARE(second->Fields(rec), Variant::Int32(3));
+            QVERIFY_THROWS_EXCEPTION(EngineError, first->Fields(missing));
+        }
+        second->Close();
+        QVERIFY_THROWS_EXCEPTION(EngineError, second->Fields(rec));
+    }
+
     // A find by number gives the row the criteria text gives, the first time (row by row) and
-    // after (through the column's index), text and null fields among the numbers.
+    // after (through the column's index), text and null fields among the numbers: record
+    // numbers (an index by number) and numbers of any kind (an index by hash).
+    void findFirstNumber_data() {
+        QTest::addColumn<std::vector<Variant>>("fields");
+        QTest::addColumn<std::vector<double>>("numbers");
+        QTest::newRow("record numbers")
+            << std::vector<Variant>{Variant::Int32(3),  Variant::Text(QStringLiteral(" 7 ")),
+                                    Variant::Null(),    Variant::Int32(7),
+                                    Variant::Double(3), Variant::Int32(0)}
+            << std::vector<double>{3.0, 7.0, 8.0, -1.0, 0.0, -0.0, 2.5, 1e9};
+        QTest::newRow("fractions, negatives and large numbers")
+            << std::vector<Variant>{Variant::Double(2.5), Variant::Int32(-4),
+                                    Variant::Double(1e9), Variant::Text(QStringLiteral("2.5")),
+                                    Variant::Int32(0),    Variant::Double(-0.0)}
+            << std::vector<double>{2.5, -4.0, 1e9, 0.0, -0.0, 3.0};
+    }
     void findFirstNumber() {
+        QFETCH(std::vector<Variant>, fields);
+        QFETCH(std::vector<double>, numbers);
+        static const catalogue::FieldName rec("SWRec");
         const QStringList columns = {QStringLiteral("SWRec")};
-        const std::vector<Variant> fields = {Variant::Int32(3),
-                                             Variant::Text(QStringLiteral(" 7 ")), Variant::Null(),
-                                             Variant::Int32(7), Variant::Double(3)};
         auto byText = Recordset::OfFields(columns, fields);
         auto byNumber = Recordset::OfFields(columns, fields);
+        auto byName = Recordset::OfFields(columns, fields);
         for (int round = 0; round < 3; ++round) {
-            for (const double number : {3.0, 7.0, 8.0, -1.0}) {
+            for (const double number : numbers) {
                 byText->FindFirst(QStringLiteral("SWRec = %1").arg(number));
                 byNumber->FindFirstNumber(QStringLiteral("swrec"), number);
+                byName->FindFirstNumber(rec, number);
                 QCOMPARE(byNumber->NoMatch(), byText->NoMatch());
                 QCOMPARE(byNumber->AbsolutePosition(), byText->AbsolutePosition());
+                QCOMPARE(byName->NoMatch(), byText->NoMatch());
+                QCOMPARE(byName->AbsolutePosition(), byText->AbsolutePosition());
             }
         }
         QVERIFY_THROWS_EXCEPTION(EngineError, byNumber->FindFirstNumber(QStringLiteral("Typ"), 1));

@@ -1,5 +1,6 @@
 #include "json/JsonWriter.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -135,7 +136,7 @@ private slots:
         writer.BeginObject()
             .Key(u"part")
             .String(u"WTT")
-            .Key(u"record")
+            .Key("record")
             .Integer(12)
             .Key(u"empty")
             .BeginObject()
@@ -164,6 +165,35 @@ private slots:
         QCOMPARE(writer.Integer(3).Bytes(), std::string("3"));
     }
 
+    // A text far longer than the writer starts with, written amid others: nothing written
+    // before it or after it is lost as the writer grows, or in room reserved before.
+    void growing() {
+        QString longText;
+        for (int i = 0; i < 2000; ++i)
+            longText += QStringLiteral("ab\u00b5\"");
+        const auto write = [&](json::Writer& writer) {
+            writer.BeginArray();
+            for (int i = 0; i < 300; ++i)
+                writer.Integer(i);
+            writer.String(longText).Bool(true).EndArray();
+        };
+        json::Writer writer;
+        write(writer);
+        json::Writer reserved;
+        write(reserved.Reserve(1 << 16));
+        QCOMPARE(reserved.Take(), writer.Bytes());
+        QJsonParseError error{};
+        const QJsonDocument read = QJsonDocument::fromJson(writer.ByteArray(), &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        const QJsonArray array = read.array();
+        QCOMPARE(array.size(), 302);
+        QCOMPARE(array.at(299).toInt(), 299);
+        QCOMPARE(array.at(300).toString(), longText);
+        QCOMPARE(array.at(301).toBool(), true);
+        QCOMPARE(writer.Text().toUtf8(), writer.ByteArray());
+        QCOMPARE(writer.Bytes(), writer.ByteArray().toStdString());
+    }
+
     void indented() {
         json::Writer writer(json::Layout::Indented);
         writer.BeginObject()
@@ -174,7 +204,7 @@ private slots:
             .BeginObject()
             .Key(u"options")
             .Strings({})
-            .Key(u"notes")
+            .Key("notes")
             .Strings({QStringLiteral("n")})
             .EndObject()
             .EndArray()

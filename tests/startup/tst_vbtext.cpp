@@ -46,6 +46,10 @@ private slots:
                                              << "-1.25E+20";
         QTest::newRow("record number") << 12345.0 << "12345"
                                        << " 12345";
+        QTest::newRow("fifteen digits negative") << -999999999999999.0 << "-999999999999999"
+                                                 << "-999999999999999";
+        QTest::newRow("not a number") << std::nan("") << "0"
+                                      << " 0";
     }
     void numberText() {
         QFETCH(double, value);
@@ -172,6 +176,9 @@ private slots:
         QTest::newRow("currency exact") << Variant::Currency(12345000) << "$1,234.50";
         QTest::newRow("currency half cent away from zero") << Variant::Currency(12350) << "$1.24";
         QTest::newRow("currency negative half cent") << Variant::Currency(-12350) << "-$1.24";
+        QTest::newRow("currency negative billions")
+            << Variant::Currency(-12345678900500) << "-$1,234,567,890.05";
+        QTest::newRow("currency negative rounds to zero") << Variant::Currency(-49) << "$0.00";
         QTest::newRow("currency below half cent") << Variant::Currency(12349) << "$1.23";
         QTest::newRow("double") << Variant::Double(99.9) << "$99.90";
         QTest::newRow("whole number") << Variant::Int32(1500) << "$1,500.00";
