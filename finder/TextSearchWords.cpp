@@ -216,12 +216,4 @@ std::vector<uint32_t> TextSearchWords::Rows(const char* needle, size_t size) con
     return rows;
 }
 
-size_t TextSearchWords::MemoryBytes() const {
-    return static_cast<size_t>(words_.capacity()) +
-           (wordStart_.capacity() + rowsStart_.capacity() + rows_.capacity() +
-            bitmapOf_.capacity()) *
-               4 +
-           bitmaps_.capacity() * 8;
-}
-
 }  // namespace finder

@@ -41,8 +41,6 @@ public:
     // The rows whose folded text holds the bytes of `needle` (Answers(needle, size)), in order.
     std::vector<uint32_t> Rows(const char* needle, size_t size) const;
     uint32_t WordCount() const { return static_cast<uint32_t>(wordStart_.size() - 1); }
-    // The bytes held, for the memory report.
-    size_t MemoryBytes() const;
 
 private:
     static constexpr uint32_t kNoBitmap = UINT32_MAX;
